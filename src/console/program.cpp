@@ -1,0 +1,57 @@
+#include "console/program.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/pipe.h"
+#include "console/terminal_display.h"
+#include "platform/error.h"
+#include "platform/interrupt.h"
+#include "platform/terminal.h"
+
+namespace korva {
+
+int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
+                  const std::function<int(Console&)>& body) {
+  HostTerminal terminal;
+  if (terminal.output_is_terminal() &&
+      (terminal.columns() < Screen::kColumns || terminal.rows() < Screen::kRows)) {
+    std::string message =
+        std::string(program_name) + " needs a terminal of at least 80 x 25; this one is " +
+        std::to_string(terminal.columns()) + " x " + std::to_string(terminal.rows()) + ".\n";
+    std::fputs(message.c_str(), stderr);
+    return 1;
+  }
+  InstallInterruptHandlers();
+  terminal.EnterRawMode();
+  TerminalKeyboard keyboard(terminal);
+  TerminalDisplay display(terminal);
+  Console console(keyboard, &display, dialect);
+
+  int code = 0;
+  std::string trailer;  // said after the last screen, on standard error
+  try {
+    code = body(console);
+  } catch (const RuntimeError& error) {
+    // The report goes on the screen, where the run stopped, as DOS showed it.
+    console.screen().attribute = 7;
+    WritePlain(console, "\r\n" + error.Report() + "\r\n");
+    trailer = std::string(program_name) + ": " + error.detail() + "\n";
+    code = error.code();
+  } catch (const InputEnded& ended) {
+    trailer = std::string(program_name) + ": " + ended.what() + "; nothing more was done.\n";
+    code = 1;
+  }
+  try {
+    display.Finish(console.screen());
+  } catch (const RuntimeError&) {
+    // The console itself failed; nothing more can be shown.
+  }
+  terminal.Restore();
+  if (terminal.output_is_terminal()) std::fputs("\n", stdout);
+  std::fflush(stdout);
+  if (!trailer.empty()) std::fputs(trailer.c_str(), stderr);
+  return code;
+}
+
+}  // namespace korva

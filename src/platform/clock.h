@@ -1,0 +1,22 @@
+// The clock (local wall-clock time, no zone shift) and millisecond waits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace korva {
+
+struct DateTime {
+  std::uint16_t year = 1970, month = 1, day = 1;
+  std::uint16_t hour = 0, minute = 0, second = 0;
+  bool operator==(const DateTime&) const = default;
+};
+
+// The local date and time now. The environment variable KORVA_NOW
+// ("YYYY-MM-DD HH:MM:SS") or SetClockOverride fixes it, for repeatable runs.
+DateTime LocalNow();
+void SetClockOverride(std::optional<DateTime> fixed);
+
+void WaitMilliseconds(std::uint16_t milliseconds);
+
+}  // namespace korva

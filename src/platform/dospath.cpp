@@ -1,0 +1,109 @@
+#include "platform/dospath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace korva {
+
+bool HasDriveLetter(std::string_view dos_path) {
+  return dos_path.size() >= 2 && dos_path[1] == ':' &&
+         std::isalpha(static_cast<unsigned char>(dos_path[0]));
+}
+
+std::optional<std::string> DriveMapping(char drive_letter) {
+  std::string name = "KORVA_DRIVE_";
+  name += UpperChar(drive_letter);
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::pair<std::string, std::string> SplitDosPath(std::string_view dos_path) {
+  auto cut = dos_path.find_last_of("\\/");
+  if (cut == std::string_view::npos && HasDriveLetter(dos_path)) cut = 1;
+  if (cut == std::string_view::npos) return {"", std::string(dos_path)};
+  return {std::string(dos_path.substr(0, cut + 1)), std::string(dos_path.substr(cut + 1))};
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` whose name equals `name` ignoring case, if any.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
+                                          closedir);
+  if (!dir) return std::nullopt;
+  std::string wanted = UpperCase(name);
+  std::optional<std::string> found;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string candidate = entry->d_name;
+    if (UpperCase(candidate) != wanted) continue;
+    // Several names that differ only in case: take the smallest, so the choice
+    // does not depend on the directory's order.
+    if (!found || candidate < *found) found = candidate;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveDosPath(std::string_view dos_path) {
+  std::string base;
+  std::string_view rest = dos_path;
+  if (HasDriveLetter(dos_path)) {
+    auto mapped = DriveMapping(dos_path[0]);
+    if (!mapped) return std::nullopt;
+    base = *mapped;
+    rest.remove_prefix(2);
+    if (base.empty() || base.back() != '/') base += '/';
+  } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    base = "/";
+  }
+
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+
+  std::string path = base;
+  bool searching = true;  // once a component is missing, the rest cannot exist
+  for (const std::string& component : parts) {
+    std::string name = component;
+    if (searching && component != "." && component != "..") {
+      if (!Exists(path + component)) {
+        auto match = FindIgnoringCase(path, component);
+        if (match) {
+          name = *match;
+        } else {
+          searching = false;
+        }
+      }
+    }
+    path += name;
+    path += '/';
+  }
+  bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+  if (!parts.empty() && !trailing) path.pop_back();
+  if (path.empty()) path = ".";
+  return path;
+}
+
+}  // namespace korva

@@ -1,0 +1,82 @@
+#include "platform/error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+namespace korva {
+
+std::string RuntimeError::Report() const {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", code_ % 1000);
+  return std::string("Runtime error ") + number + " at " + location_ + ".";
+}
+
+void RaiseRuntimeError(int code, const std::string& detail, std::source_location where) {
+  std::string_view file = where.file_name();
+  auto slash = file.find_last_of('/');
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  throw RuntimeError(code, std::string(file) + ":" + std::to_string(where.line()), detail);
+}
+
+int DosErrorFromErrno(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EBADF:
+      return kInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskWriteError;
+    case EAGAIN:
+    case EDEADLK:
+      return kLockViolation;
+    case EINTR:
+      return kBreak;
+    default:
+      return kDiskReadError;
+  }
+}
+
+std::string DosErrorText(int code) {
+  switch (code) {
+    case kFileNotFound:
+      return "file not found";
+    case kPathNotFound:
+      return "path not found";
+    case kTooManyOpenFiles:
+      return "too many open files";
+    case kAccessDenied:
+      return "access denied";
+    case kInvalidHandle:
+      return "invalid file handle";
+    case kInvalidDrive:
+      return "invalid drive (map it with KORVA_DRIVE_<letter>)";
+    case kLockViolation:
+      return "lock violation: another program holds the file";
+    case kDiskReadError:
+      return "disk read error (read past the end of the file)";
+    case kDiskWriteError:
+      return "disk write error (the disk may be full)";
+    case kFileNotOpen:
+      return "file not open";
+    case kBreak:
+      return "interrupted by Ctrl-C";
+    default:
+      return "error";
+  }
+}
+
+}  // namespace korva

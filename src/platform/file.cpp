@@ -1,0 +1,242 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dospath.h"
+#include "platform/error.h"
+#include "platform/interrupt.h"
+
+namespace korva {
+
+namespace {
+
+bool DirectoryOf(const std::string& host_path) {
+  auto slash = host_path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// errno for a failed open, with DOS's difference between a missing file (2)
+// and a missing directory (3).
+int OpenError(int error_number, const std::string& host_path) {
+  if (error_number == ENOENT && !DirectoryOf(host_path)) return kPathNotFound;
+  return DosErrorFromErrno(error_number);
+}
+
+std::string HostPathOrFail(std::string_view dos_path, std::string_view verb,
+                           std::source_location where) {
+  auto host = ResolveDosPath(dos_path);
+  if (!host) {
+    RaiseRuntimeError(
+        kInvalidDrive,
+        std::string(verb) + " " + std::string(dos_path) + ": " + DosErrorText(kInvalidDrive),
+        where);
+  }
+  return *host;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly();
+    fd_ = std::exchange(other.fd_, -1);
+    record_size_ = other.record_size_;
+    position_ = other.position_;
+    dos_path_ = std::move(other.dos_path_);
+    host_path_ = std::move(other.host_path_);
+    locks_ = std::move(other.locks_);
+  }
+  return *this;
+}
+
+File::~File() {
+  CloseQuietly();
+}
+
+File File::Open(std::string_view dos_path, std::size_t record_size, std::uint8_t mode,
+                Where where) {
+  CheckInterrupt(where);
+  File file;
+  file.dos_path_ = dos_path;
+  file.record_size_ = record_size == 0 ? 1 : record_size;
+  file.host_path_ = HostPathOrFail(dos_path, "opening", where);
+  int access = mode & 7;
+  int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  file.fd_ = ::open(file.host_path_.c_str(), flags | O_CLOEXEC);
+  if (file.fd_ < 0) {
+    int code = OpenError(errno, file.host_path_);
+    RaiseRuntimeError(code, "opening " + file.host_path_ + ": " + DosErrorText(code), where);
+  }
+  struct stat st;
+  if (fstat(file.fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    file.CloseQuietly();
+    RaiseRuntimeError(kAccessDenied, "opening " + file.host_path_ + ": it is a directory", where);
+  }
+  return file;
+}
+
+File File::Create(std::string_view dos_path, std::size_t record_size, Where where) {
+  CheckInterrupt(where);
+  File file;
+  file.dos_path_ = dos_path;
+  file.record_size_ = record_size == 0 ? 1 : record_size;
+  file.host_path_ = HostPathOrFail(dos_path, "creating", where);
+  file.fd_ = ::open(file.host_path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file.fd_ < 0) {
+    int code = OpenError(errno, file.host_path_);
+    RaiseRuntimeError(code, "creating " + file.host_path_ + ": " + DosErrorText(code), where);
+  }
+  return file;
+}
+
+void File::Delete(std::string_view dos_path, Where where) {
+  std::string host = HostPathOrFail(dos_path, "deleting", where);
+  if (::unlink(host.c_str()) != 0) {
+    int code = OpenError(errno, host);
+    RaiseRuntimeError(code, "deleting " + host + ": " + DosErrorText(code), where);
+  }
+}
+
+void File::Fail(int error_number, std::string_view what, Where where) const {
+  int code = error_number;
+  RaiseRuntimeError(code, std::string(what) + " " + host_path_ + ": " + DosErrorText(code), where);
+}
+
+void File::Seek(std::int64_t record, Where where) {
+  if (!is_open()) Fail(kFileNotOpen, "positioning in", where);
+  if (record < 0) Fail(kDiskReadError, "positioning in", where);
+  position_ = record * static_cast<std::int64_t>(record_size_);
+}
+
+std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where) {
+  CheckInterrupt(where);
+  if (!is_open()) Fail(kFileNotOpen, "reading", where);
+  std::size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < bytes) {
+    ssize_t n = ::pread(fd_, out + done, bytes - done, byte_offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) {
+        CheckInterrupt(where);
+        continue;
+      }
+      Fail(DosErrorFromErrno(errno), "reading", where);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  position_ = byte_offset + static_cast<std::int64_t>(done);
+  return done;
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t count, Where where) {
+  return PRead(position_, buffer, count * record_size_, where);
+}
+
+void File::Read(void* buffer, std::size_t count, Where where) {
+  std::size_t wanted = count * record_size_;
+  if (PRead(position_, buffer, wanted, where) != wanted) Fail(kDiskReadError, "reading", where);
+}
+
+void File::ReadAt(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where) {
+  if (PRead(byte_offset, buffer, bytes, where) != bytes) Fail(kDiskReadError, "reading", where);
+}
+
+void File::Write(const void* buffer, std::size_t count, Where where) {
+  WriteAt(position_, buffer, count * record_size_, where);
+}
+
+void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t bytes, Where where) {
+  CheckInterrupt(where);
+  if (!is_open()) Fail(kFileNotOpen, "writing", where);
+  std::size_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < bytes) {
+    ssize_t n = ::pwrite(fd_, in + done, bytes - done, byte_offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) {
+        CheckInterrupt(where);
+        continue;
+      }
+      Fail(errno == EBADF ? kAccessDenied : DosErrorFromErrno(errno), "writing", where);
+    }
+    if (n == 0) Fail(kDiskWriteError, "writing", where);
+    done += static_cast<std::size_t>(n);
+  }
+  position_ = byte_offset + static_cast<std::int64_t>(bytes);
+}
+
+std::int64_t File::SizeInBytes(Where where) const {
+  if (!is_open()) Fail(kFileNotOpen, "sizing", where);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Fail(DosErrorFromErrno(errno), "sizing", where);
+  return st.st_size;
+}
+
+std::int64_t File::Size(Where where) const {
+  return SizeInBytes(where) / static_cast<std::int64_t>(record_size_);
+}
+
+void File::Truncate(Where where) {
+  if (!is_open()) Fail(kFileNotOpen, "truncating", where);
+  if (::ftruncate(fd_, position_) != 0) Fail(DosErrorFromErrno(errno), "truncating", where);
+}
+
+void File::Close(Where where) {
+  if (!is_open()) Fail(kFileNotOpen, "closing", where);
+  int fd = std::exchange(fd_, -1);
+  locks_.clear();
+  if (::close(fd) != 0 && errno != EINTR) Fail(DosErrorFromErrno(errno), "closing", where);
+}
+
+void File::CloseQuietly() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  locks_.clear();
+}
+
+bool File::LockBytes(std::int64_t offset, std::int64_t length) {
+  if (!is_open() || length <= 0) return false;
+  for (auto [start, len] : locks_) {
+    if (offset < start + len && start < offset + length) return false;  // already held here
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  if (fcntl(fd_, F_SETLK, &lock) != 0) {
+    lock.l_type = F_RDLCK;  // a file open for reading only can hold a read lock
+    if (errno != EBADF || fcntl(fd_, F_SETLK, &lock) != 0) return false;
+  }
+  locks_.emplace_back(offset, length);
+  return true;
+}
+
+bool File::UnlockBytes(std::int64_t offset, std::int64_t length) {
+  auto held = std::find(locks_.begin(), locks_.end(), std::make_pair(offset, length));
+  if (!is_open() || held == locks_.end()) return false;
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  if (fcntl(fd_, F_SETLK, &lock) != 0) return false;
+  locks_.erase(held);
+  return true;
+}
+
+bool ShareInstalled() {
+  const char* value = std::getenv("KORVA_SHARE");
+  return value == nullptr || std::strcmp(value, "0") != 0;
+}
+
+}  // namespace korva

@@ -1,0 +1,99 @@
+// Files as a DOS program sees them: opened by DOS path, addressed in records
+// of a fixed size, and every failure raised as the run-time error with its
+// DOS error number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+// DOS open-mode bytes: bits 0 to 2 the access, bits 4 to 6 the sharing.
+inline constexpr std::uint8_t kOpenRead = 0x00;
+inline constexpr std::uint8_t kOpenReadWrite = 0x02;
+inline constexpr std::uint8_t kOpenReadWriteDenyNone = 0x42;
+
+class File {
+ public:
+  using Where = std::source_location;
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept { *this = std::move(other); }
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  // Opens an existing file; the access is taken from the DOS open-mode byte
+  // (0 read, 1 write, 2 read/write); the sharing bits need nothing on this host.
+  static File Open(std::string_view dos_path, std::size_t record_size, std::uint8_t mode,
+                   Where where = Where::current());
+  // Opens an existing file for reading only.
+  static File OpenRead(std::string_view dos_path, std::size_t record_size,
+                       Where where = Where::current()) {
+    return Open(dos_path, record_size, kOpenRead, where);
+  }
+  // Creates a new, empty file open for reading and writing; an existing file
+  // of that name (in any case) is emptied.
+  static File Create(std::string_view dos_path, std::size_t record_size,
+                     Where where = Where::current());
+  // Deletes a file.
+  static void Delete(std::string_view dos_path, Where where = Where::current());
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& dos_path() const { return dos_path_; }
+  const std::string& host_path() const { return host_path_; }
+  std::size_t record_size() const { return record_size_; }
+
+  // Positions at a record.
+  void Seek(std::int64_t record, Where where = Where::current());
+  // The current position, in records.
+  std::int64_t Position() const { return position_ / static_cast<std::int64_t>(record_size_); }
+  // Reads `count` whole records at the position; fewer is error 100.
+  void Read(void* buffer, std::size_t count, Where where = Where::current());
+  // Reads up to `count` records' worth of bytes; returns the bytes read.
+  std::size_t ReadSome(void* buffer, std::size_t count, Where where = Where::current());
+  // Writes `count` records at the position; a short write is error 101.
+  void Write(const void* buffer, std::size_t count, Where where = Where::current());
+  // Positioned forms: a seek and a transfer in one call (byte offsets).
+  void ReadAt(std::int64_t byte_offset, void* buffer, std::size_t bytes,
+              Where where = Where::current());
+  void WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t bytes,
+               Where where = Where::current());
+  // The size in whole records, and in bytes.
+  std::int64_t Size(Where where = Where::current()) const;
+  std::int64_t SizeInBytes(Where where = Where::current()) const;
+  // Ends the file at the position.
+  void Truncate(Where where = Where::current());
+  void Close(Where where = Where::current());
+  // Closes and forgets any error of the close.
+  void CloseQuietly();
+
+  // Byte-range locks (DOS function 5Ch): true when granted. A region held by
+  // another program is refused, as is one this file already holds; unlocking
+  // a region this file does not hold is refused.
+  bool LockBytes(std::int64_t offset, std::int64_t length);
+  bool UnlockBytes(std::int64_t offset, std::int64_t length);
+
+ private:
+  std::size_t PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);
+  [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
+
+  int fd_ = -1;
+  std::size_t record_size_ = 1;
+  std::int64_t position_ = 0;  // in bytes
+  std::string dos_path_;
+  std::string host_path_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> locks_;
+};
+
+// True when DOS file sharing is available: always on this host, unless the
+// environment variable KORVA_SHARE is 0.
+bool ShareInstalled();
+
+}  // namespace korva

@@ -1,0 +1,40 @@
+#include "platform/interrupt.h"
+
+#include <csignal>
+
+#include "platform/error.h"
+
+namespace korva {
+
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) {
+  interrupted = 1;
+}
+}  // namespace
+
+void InstallInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked key read returns at once
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+bool InterruptRequested() {
+  return interrupted != 0;
+}
+void RequestInterrupt() {
+  interrupted = 1;
+}
+void ClearInterrupt() {
+  interrupted = 0;
+}
+
+void CheckInterrupt(std::source_location where) {
+  if (interrupted) RaiseRuntimeError(kBreak, "the run was interrupted by Ctrl-C", where);
+}
+
+}  // namespace korva

@@ -1,0 +1,33 @@
+// DOS file sharing: whether SHARE is loaded, the open mode used for every
+// existing file, and the region locks that let a BBS or tosser keep the same
+// message bases open while the converter writes them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file.h"
+
+namespace korva {
+
+struct FileSharing {
+  bool share_present = false;
+  // The DOS open-mode byte for existing files: 2 (read/write, compatibility),
+  // or $42 (read/write, deny none) once SHARE is found.
+  std::uint8_t default_open_mode = kOpenReadWrite;
+
+  // Start-up: detect SHARE and choose the open mode.
+  void StartUp();
+  // Changes the open mode when SHARE is loaded and the mode is one of 0-2,
+  // $30-$32 or $40-$42; anything else leaves it as it is.
+  void SetFileMode(std::uint8_t mode);
+};
+
+// Locks `count` records from `first_record` of a file (offsets in the file's
+// record size, 32-bit arithmetic). True when granted; without SHARE every
+// request is refused.
+bool LockRegion(const FileSharing& sharing, File& file, std::int32_t first_record,
+                std::int32_t count);
+bool UnlockRegion(const FileSharing& sharing, File& file, std::int32_t first_record,
+                  std::int32_t count);
+
+}  // namespace korva

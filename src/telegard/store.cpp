@@ -1,0 +1,1 @@
+#include "telegard/store.h"
