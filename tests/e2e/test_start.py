@@ -1,0 +1,73 @@
+"""korva's start in a real terminal: banner, confirmation, terminal restored."""
+
+from harness import Terminal, row_colours, run_tests
+
+BLUE_ON_BLUE_TITLE = 94  # light blue foreground (PC colour 9)
+
+
+def test_banner_rows_and_colours():
+    with Terminal("korva") as term:
+        term.wait_for("Proceed with conversion?")
+        rows = term.rows()
+        assert rows[0] == "\u2584" * 80
+        assert rows[1].startswith("\u2588 KORVA - Renegade -> Telegard v3.0+ Conversion Utility")
+        assert rows[1].endswith("\u2588") and len(rows[1]) == 80
+        assert rows[2][0] == "\u2593" and rows[2][-1] == "\u2588" and len(rows[2]) == 80
+        assert rows[3][0] == "\u2592" and rows[3][-1] == "\u2588"
+        assert rows[4] == "\u2580" * 80
+        assert rows[5].strip() == ""
+        assert rows[6].startswith("!WARNING! This utility will OVERWITE")
+        colours = term.colours()
+        top = row_colours(colours, 1)
+        assert top[0][1]["fg"] == 94 and top[78][1]["fg"] == 94 and top[79][1]["fg"] == 34
+        title = row_colours(colours, 2)
+        assert title[0][1] == {"fg": 94, "bg": 44}
+        assert title[2][1] == {"fg": 97, "bg": 44}  # the title in white on blue
+        assert title[79][1]["fg"] == 90  # dark grey block in column 80
+        bottom = row_colours(colours, 5)
+        assert bottom[0][1]["fg"] == 34 and bottom[1][1]["fg"] == 90
+        warning = row_colours(colours, 7)
+        assert warning[0][1]["fg"] == 97 and warning[10][1]["fg"] == 37
+        prompt = row_colours(colours, 11)
+        assert prompt[0][1]["fg"] == 91  # light red
+        term.send("N")
+        assert term.wait_exit() == 0
+
+
+def test_no_and_escape_abort_with_exit_code_zero():
+    for key in ("n", "N", "\x1b"):
+        with Terminal("korva") as term:
+            term.wait_for("Proceed with conversion?")
+            term.send("x")  # ignored: nothing changes
+            before = term.text()
+            if key == "\x1b":
+                term.send_key("Escape")
+            else:
+                term.send(key)
+            assert term.wait_exit() == 0
+            screen = term.text()
+            assert "Aborted." in screen
+            assert before.count("Aborted.") == 0
+
+
+def test_terminal_is_restored():
+    with Terminal("korva") as term:
+        term.wait_for("Proceed with conversion?")
+        _, _, visible = term.cursor()
+        term.send("N")
+        assert term.wait_exit() == 0
+        modes = term.stty()
+        assert " icanon" in modes and " echo" in modes, modes
+        _, _, visible = term.cursor()
+        assert visible
+
+
+def test_small_terminal_is_refused():
+    with Terminal("korva", width=70, height=20) as term:
+        code = term.wait_exit()
+        assert code != 0
+        assert "needs a terminal of at least 80 x 25" in term.text()
+
+
+if __name__ == "__main__":
+    run_tests(globals())
