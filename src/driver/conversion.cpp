@@ -2,6 +2,7 @@
 
 #include "console/pipe.h"
 #include "driver/banner.h"
+#include "driver/setup.h"
 
 namespace korva {
 
@@ -21,6 +22,7 @@ int RunConversion(Run& run) {
   run.sharing.StartUp();
   ShowBanner(run.console);
   if (!ConfirmConversion(run.console)) return 0;
+  if (!SetUpInstallations(run)) return 0;
   for (Stage stage : kStages) {
     if (stage != nullptr) stage(run);
   }

@@ -1,0 +1,23 @@
+"""The Renegade installation's directories and its colour scheme."""
+
+# RENEGADE.DAT directory fields (Pascal strings of 40).
+DATA_DIR, MENU_PATH, MESSAGE_PATH = 0, 82, 164
+
+# A colour scheme of the kind Renegade boards shipped with: 200 PC attributes.
+SCHEME_COLOURS = [
+    7, 14, 31, 11, 15, 10, 12, 9, 13, 3,   # ^0 to ^9: grey, yellow, white on blue, ...
+] + [(7 + i) % 128 for i in range(190)]
+
+
+def build(board):
+    board.renegade_data = "C:\\RG\\DATA\\"
+    board.renegade_menus = "C:\\RG\\MENUS\\"
+    board.renegade_messages = "C:\\RG\\MSGS\\"
+    board.renegade.text(DATA_DIR, 40, board.renegade_data)
+    board.renegade.text(MENU_PATH, 40, board.renegade_menus)
+    board.renegade.text(MESSAGE_PATH, 40, board.renegade_messages)
+    for d in (board.renegade_data, board.renegade_menus, board.renegade_messages):
+        board.host(d)
+    board.scheme.text(0, 30, "Renegade Default")
+    for i, attribute in enumerate(SCHEME_COLOURS):
+        board.scheme.u8(31 + i, attribute)
