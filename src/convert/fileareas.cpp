@@ -1,0 +1,8 @@
+#include "convert/stages.h"
+
+namespace korva {
+
+// Not yet built: the stage does nothing.
+void ConvertFileAreas(Run&) {}
+
+}  // namespace korva
