@@ -82,6 +82,7 @@ class TestBoard {
     run.telegard.config.SetText(242, 79, kTelegardMenus);
     run.telegard.config.SetText(402, 79, kTelegardMessages);
     run.telegard.config.SetText(804, 79, kTelegardFileLists);
+    console.screen().SetWindow(1, 7, 80, 25);  // below the banner, as in a run
   }
 
   // The host path of a DOS path on the board's drive.
