@@ -1,0 +1,182 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/pipe.h"
+#include "console/renderer.h"
+#include "platform/keyboard.h"
+
+namespace korva {
+namespace {
+
+std::string Row(const Screen& screen, int row) {
+  std::string text = screen.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TEST(Screen, WrapsAtTheRightEdgeAndScrollsTheWindowOnly) {
+  Screen screen;
+  screen.Put(std::string(80, 'A'));
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), 2);
+  screen.SetWindow(1, 7, 80, 25);
+  for (int i = 1; i <= 20; ++i) screen.Put("line " + std::to_string(i) + "\r\n");
+  EXPECT_EQ(Row(screen, 1), std::string(80, 'A'));  // above the window: untouched
+  EXPECT_EQ(Row(screen, 7), "line 3");
+  EXPECT_EQ(Row(screen, 24), "line 20");
+  EXPECT_EQ(Row(screen, 25), "");
+  EXPECT_EQ(screen.WhereY(), 19);
+}
+
+TEST(Screen, ControlCharacters) {
+  Screen screen;
+  screen.Put("abc\bX");
+  EXPECT_EQ(Row(screen, 1), "abX");
+  screen.Put("\rZ");
+  EXPECT_EQ(Row(screen, 1), "ZbX");
+  screen.Put("\n");
+  EXPECT_EQ(screen.cursor_column(), 2);  // LF keeps the column
+  EXPECT_EQ(screen.cursor_row(), 2);
+  screen.Put("\a");
+  EXPECT_EQ(screen.bells(), 1);
+  screen.Put("\r\b");
+  EXPECT_EQ(screen.cursor_column(), 1);  // never left of the window
+}
+
+TEST(Screen, GotoAndClearWorkInWindowCoordinates) {
+  Screen screen;
+  screen.Put("banner");
+  screen.SetWindow(1, 7, 80, 25);
+  screen.GotoXY(5, 2);
+  EXPECT_EQ(screen.cursor_column(), 5);
+  EXPECT_EQ(screen.cursor_row(), 8);
+  screen.GotoXY(81, 1);  // outside: the cursor stays
+  screen.GotoXY(1, 20);
+  EXPECT_EQ(screen.cursor_row(), 8);
+  screen.attribute = 0x1F;
+  screen.Put("x");
+  screen.ClearWindow();
+  EXPECT_EQ(Row(screen, 1), "banner");
+  EXPECT_EQ(Row(screen, 8), "");
+  EXPECT_EQ(screen.At(5, 8).attr, 0x1F);  // cleared in the current attribute
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 1);
+}
+
+class PipeTest : public ::testing::Test {
+ protected:
+  ScriptedKeyboard keys;
+  Console korva{keys, nullptr, PipeDialect::kKorva};
+  Console mci{keys, nullptr, PipeDialect::kKorvaMci};
+};
+
+TEST_F(PipeTest, KorvaColourCodes) {
+  struct Case {
+    std::uint8_t before;
+    const char* text;
+    std::uint8_t after;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0x07, "|16|09A", 0x09, "A"},     // light blue on black
+      {0x07, "|7", 0x07, ""},          // a single digit at the end is a code
+      {0x07, "|00x", 0x07, "|00x"},    // zero is no code
+      {0x07, "|ABx", 0x07, "|ABx"},
+      {0x07, "|", 0x07, "|"},
+      {0x07, "|24", 0x87, ""},         // background 0 with blink
+      {0x87, "|12", 0x8C, ""},         // a foreground code keeps blink
+      {0x07, "|40x", 0x07, "x"},       // swallowed without effect
+      {0x07, "| 9x", 0x09, "x"},       // a blank and a digit
+      {0x07, "|$Fx", 0x0F, "x"},       // "$" and a hex digit
+      {0x07, "|-1x", 0x07, "|-1x"},
+      {0x07, "|17|15", 0x1F, ""},
+      {0x07, "", 0x07, ""},
+  };
+  for (const Case& c : cases) {
+    Console console(keys, nullptr, PipeDialect::kKorva);
+    console.screen().attribute = c.before;
+    WritePipe(console, c.text);
+    EXPECT_EQ(console.screen().attribute, c.after) << c.text;
+    EXPECT_EQ(Row(console.screen(), 1), c.shown) << c.text;
+  }
+}
+
+TEST_F(PipeTest, KorvaMciColourCodes) {
+  struct Case {
+    std::uint8_t before;
+    const char* text;
+    std::uint8_t after;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0x07, "|00x", 0x00, "x"},   // black foreground
+      {0x87, "|12", 0x0C, ""},     // a foreground code clears blink
+      {0x07, "|17", 0x17, ""},
+      {0x8F, "|23", 0xFF, ""},     // background 7, blink kept
+      {0x07, "|24x", 0x07, "x"},   // 24 to 29 swallowed
+      {0x07, "|29", 0x07, ""},
+      {0x07, "|31x", 0x07, "|31x"},  // a 3 is no code
+      {0x07, "|7", 0x07, "|7"},
+      {0x07, "| 9", 0x07, "| 9"},
+  };
+  for (const Case& c : cases) {
+    Console console(keys, nullptr, PipeDialect::kKorvaMci);
+    console.screen().attribute = c.before;
+    WritePipe(console, c.text);
+    EXPECT_EQ(console.screen().attribute, c.after) << c.text;
+    EXPECT_EQ(Row(console.screen(), 1), c.shown) << c.text;
+  }
+}
+
+TEST_F(PipeTest, WritePipeAtMovesInsideTheWindowOnly) {
+  korva.screen().SetWindow(1, 7, 80, 25);
+  WritePipeAt(korva, 10, 3, "|14here");
+  EXPECT_EQ(korva.screen().At(10, 9).ch, 'h');
+  EXPECT_EQ(korva.screen().At(10, 9).attr, 0x0E);
+  WritePipeAt(korva, 90, 1, "x");  // outside: written where the cursor was
+  EXPECT_EQ(korva.screen().At(14, 9).ch, 'x');
+}
+
+TEST(Renderer, DrawsColoursAndPcCharacters) {
+  Screen screen;
+  screen.attribute = 0x19;  // light blue on blue
+  screen.Put("\xDB");
+  screen.attribute = 0x8C;  // blinking light red on black
+  screen.Put("A");
+  Renderer renderer;
+  std::string frame = renderer.Frame(screen);
+  EXPECT_NE(frame.find("\x1b[0;94;44m\xE2\x96\x88"), std::string::npos);  // U+2588
+  EXPECT_NE(frame.find("\x1b[0;91;40;5mA"), std::string::npos);
+  // The next frame sends only what changed.
+  screen.GotoXY(1, 2);
+  screen.attribute = 0x02;
+  screen.Put("\xB2");
+  std::string next = renderer.Frame(screen);
+  EXPECT_NE(next.find("\x1b[2;1H\x1b[0;32;40m\xE2\x96\x93"), std::string::npos);
+  EXPECT_EQ(next.find('A'), std::string::npos);
+  EXPECT_EQ(AttributeSequence(0x07), "\x1b[0;37;40m");
+  EXPECT_EQ(AttributeSequence(0x70), "\x1b[0;30;47m");
+}
+
+TEST(CursorShape, FollowsTheVideoBios) {
+  ScriptedKeyboard keys;
+  Console console(keys);
+  CursorLines& lines = console.screen().cursor;
+  SetCursorShape(console, kCursorFullBlock);
+  SetCursorShape(console, kCursorHidden);
+  EXPECT_FALSE(lines.visible());
+  SetCursorShape(console, kCursorVisible);
+  EXPECT_TRUE(lines.visible());
+  EXPECT_EQ(lines, (CursorLines{0, 7}));  // hidden and shown again: same lines
+  SetCursorShape(console, kCursorUnderline);
+  EXPECT_EQ(lines, (CursorLines{6, 7}));
+  SetCursorShape(console, kCursorHalfBlock);
+  EXPECT_EQ(lines, (CursorLines{4, 7}));
+}
+
+}  // namespace
+}  // namespace korva
