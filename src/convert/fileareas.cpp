@@ -1,8 +1,145 @@
+#include "convert/fileareas.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/pipe.h"
+#include "convert/filelists.h"
 #include "convert/stages.h"
+#include "displaycode/translate.h"
+#include "platform/file.h"
+#include "platform/text.h"
 
 namespace korva {
 
-// Not yet built: the stage does nothing.
-void ConvertFileAreas(Run&) {}
+namespace {
+
+// Texts carried over as they stand: (target, its capacity, source, its capacity).
+// The area directory has no fixed width in FBASES.DAT; Telegard keeps 40.
+struct TextCopy {
+  std::size_t target;
+  std::size_t target_capacity;
+  std::size_t source;
+  std::size_t source_capacity;
+};
+constexpr std::size_t kByLengthByte = kMaxText;
+constexpr TextCopy kFileAreaTextCopies[] = {
+    {41, 8, 41, 8},               // file list base name
+    {59, 40, 54, kByLengthByte},  // area directory
+    {147, 40, 164, 20},
+    {229, 40, 185, 20},
+    {270, 40, 206, 20},
+};
+
+// The area flags: (source bit of byte 163, target bit of byte 105). Bit 2 of
+// the source says where the file list lies and is not carried over.
+struct BitCopy {
+  int source_bit;
+  int target_bit;
+};
+constexpr BitCopy kFileAreaFlagBits[] = {
+    {0, 0},
+    {1, 1},
+    {5, 3},
+    {4, 4},
+};
+
+// Telegard's fixed texts of every area record.
+constexpr std::size_t kFixedTextOffsets[] = {106, 188};
+constexpr const char* kFixedText = "s255xL";
+
+constexpr std::size_t kAreaName = 0;
+constexpr std::size_t kAreaNameCapacity = 40;
+constexpr std::size_t kArchiverExtension = 100;
+constexpr std::size_t kAreaFlags = 105;
+constexpr std::size_t kFileListDirectory = 328;
+
+// The stage's screen: (row, text).
+struct ScreenRow {
+  int row;
+  const char* text;
+};
+constexpr ScreenRow kScreenRows[] = {
+    {1, "|03Processing: |11Converting file areas"},
+    {3, "|07Area      |08[                                         ]"},
+    {4, "|07Area #    |08[     |07/     |08]   |07File      |08[        ]"},
+    {5, "|07File #    |08[     |07/     |08]   |07File Name |08[        .   |08]"},
+};
+
+std::string Cut(std::string text, std::size_t capacity) {
+  if (text.size() > capacity) text.resize(capacity);
+  return text;
+}
+
+void ShowArea(Console& console, const RenegadeFileAreaRecord& area, std::int64_t number,
+              std::int64_t count) {
+  WritePipeAt(console, 12, 3, "|15" + PadRight(StripColourCodes(area.areaName()), ' ', 40));
+  WritePipeAt(console, 12, 4,
+              "|15" + PadLeft(NumberToText(static_cast<std::int32_t>(number)), ' ', 5));
+  WritePipeAt(console, 18, 4,
+              "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
+  WritePipeAt(console, 38, 4, "|15" + PadRight(area.fileName(), ' ', 8));
+}
+
+}  // namespace
+
+void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeConfig& renegade,
+                         const TelegardConfig& telegard, const ColourScheme& scheme,
+                         FileAreaRecord& target) {
+  // The colour translation lengthens the name, so the cut after it can push
+  // the end of a long name out before the MCI translation sees it.
+  std::string name = Cut(TranslateColourCodes(source.areaName(), scheme), kAreaNameCapacity);
+  target.SetText(kAreaName, kAreaNameCapacity, TranslateMciCodes(name));
+
+  for (const TextCopy& copy : kFileAreaTextCopies) {
+    target.SetText(copy.target, copy.target_capacity,
+                   Cut(source.Text(copy.source), copy.source_capacity));
+  }
+
+  // An archiver number outside 1 to 8 is how Renegade marks an area with no
+  // archiver; such an area gets no archive extension in Telegard either
+  // (an empty text), rather than bytes from beyond the archiver table.
+  target.SetText(kArchiverExtension, 3, renegade.archiverExtension(source.archiver()));
+
+  std::uint8_t flags = 0;
+  for (const BitCopy& bit : kFileAreaFlagBits) {
+    if ((source.flags() >> bit.source_bit) & 1)
+      flags |= static_cast<std::uint8_t>(1 << bit.target_bit);
+  }
+  target.SetU8(kAreaFlags, flags);
+
+  for (std::size_t offset : kFixedTextOffsets) target.SetText(offset, 40, kFixedText);
+
+  target.SetText(kFileListDirectory, 40, telegard.fileListPath());
+  if (source.listInAreaDirectory()) target.SetText(kFileListDirectory, 40, source.areaDirectory());
+}
+
+void ConvertFileAreas(Run& run) {
+  Console& console = run.console;
+  ClearWindow(console);
+  for (const ScreenRow& line : kScreenRows) WritePipeAt(console, 1, line.row, line.text);
+
+  const std::string renegade_data = run.renegade_config.dataDir();
+  File areas = File::OpenRead(renegade_data + "FBASES.DAT", RenegadeFileAreaRecord::kSize);
+  run.telegard.CreateFileAreas();
+  File extended = File::OpenRead(renegade_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
+
+  const std::int64_t count = areas.Size();
+  RenegadeFileAreaRecord area;
+  for (std::int64_t i = 0; i < count; ++i) {
+    areas.Seek(i);
+    areas.Read(area.data(), 1);
+    FileAreaRecord& target = run.telegard.file_area_record;
+    target.Clear();
+    ShowArea(console, area, i + 1, count);
+    BuildFileAreaRecord(area, run.renegade_config, run.telegard.config, run.colour_scheme, target);
+    run.telegard.AppendFileAreaRecord();
+    ConvertFileList(run, area, extended);
+  }
+
+  run.telegard.CloseFileAreas();
+  extended.Close();
+  areas.Close();
+}
 
 }  // namespace korva

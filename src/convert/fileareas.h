@@ -1,0 +1,45 @@
+// File areas: Renegade lists them in FBASES.DAT, Telegard in FAREAS.DAT, each
+// in its data directory, one fixed record per area. Renegade area i becomes
+// Telegard area i, and each area's file list is converted right after its
+// record is written (convert/filelists.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/renegade_config.h"
+#include "displaycode/scheme.h"
+#include "platform/record.h"
+#include "telegard/config.h"
+#include "telegard/store.h"
+
+namespace korva {
+
+// One record of Renegade's FBASES.DAT. Only the fields named here and the
+// copied texts of kFileAreaTextCopies are read.
+class RenegadeFileAreaRecord : public Record<237> {
+ public:
+  // The area name, with Renegade colour and MCI codes.
+  std::string areaName() const { return Text(0).substr(0, 40); }
+  // The base name of the area's file list (and of its Telegard list).
+  std::string fileName() const { return Text(41).substr(0, 8); }
+  // The area's directory, read by its length byte.
+  std::string areaDirectory() const { return Text(54); }
+  // The archiver of the area: entry n (1 to 8) of Renegade's archiver table.
+  std::uint8_t archiver() const { return U8(159); }
+  // The area's flags (bits 0, 1, 2, 4 and 5 mean something to the conversion).
+  std::uint8_t flags() const { return U8(163); }
+  // Bit 2: the area keeps its file list in its own directory rather than in
+  // Renegade's data directory.
+  bool listInAreaDirectory() const { return Bit(163, 2); }
+};
+
+// Fills `target`, which must start as zero bytes, with the Telegard area
+// record for `source`: the name through the colour and then the MCI
+// translation, the copied texts, the archiver's extension, the flags and the
+// file list directory.
+void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeConfig& renegade,
+                         const TelegardConfig& telegard, const ColourScheme& scheme,
+                         FileAreaRecord& target);
+
+}  // namespace korva

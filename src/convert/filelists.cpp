@@ -1,0 +1,176 @@
+#include "convert/filelists.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/pipe.h"
+#include "msgbase/calendar.h"
+#include "platform/text.h"
+
+namespace korva {
+
+namespace {
+
+// Texts and numbers carried over as they stand: (target, source, capacity).
+struct TextCopy {
+  std::size_t target;
+  std::size_t source;
+  std::size_t capacity;
+};
+constexpr TextCopy kFileEntryTextCopies[] = {
+    {0, 0, 12},    // file name
+    {13, 13, 45},  // first line of the description
+    {84, 83, 36},
+};
+struct WordCopy {
+  std::size_t target;
+  std::size_t source;
+};
+constexpr WordCopy kFileEntryWordCopies[] = {
+    {80, 74},
+    {82, 76},
+};
+
+// The file flags at offset 79 start as bits 2 and 3; each source bit of byte
+// 135 that is set then sets or clears one target bit.
+constexpr std::uint8_t kFileFlagsStart = 0x0C;
+struct FlagRule {
+  int source_bit;
+  int target_bit;
+  bool set;
+};
+constexpr FlagRule kFileFlagRules[] = {
+    {0, 2, false},
+    {1, 4, true},
+    {3, 5, true},
+};
+
+// .FB offsets.
+constexpr std::size_t kFirstDescriptionRecord = 59;
+constexpr std::size_t kFileSize = 63;
+constexpr std::size_t kUploadDate = 67;
+constexpr std::size_t kFileDate = 71;
+constexpr std::size_t kFileFlags = 79;
+
+// .FBE offsets.
+constexpr std::size_t kDescriptionFileName = 0;
+constexpr std::size_t kFirstSlot = 13;
+constexpr std::size_t kSlotWidth = 46;
+constexpr int kSlotsPerRecord = 5;
+constexpr std::size_t kLineCapacity = 45;
+constexpr std::size_t kNextRecord = 243;
+
+void ShowFile(Console& console, const RenegadeFileEntry& entry, std::int64_t number,
+              std::int64_t count) {
+  WritePipeAt(console, 12, 5,
+              "|15" + PadLeft(NumberToText(static_cast<std::int32_t>(number)), ' ', 5));
+  WritePipeAt(console, 18, 5,
+              "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
+  WritePipeAt(console, 38, 5, "|15" + PadRight(entry.fileName(), ' ', 12));
+}
+
+}  // namespace
+
+TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source) {
+  TelegardFileEntry target;
+  for (const TextCopy& copy : kFileEntryTextCopies) {
+    target.SetText(copy.target, copy.capacity, source.Text(copy.source).substr(0, copy.capacity));
+  }
+  for (const WordCopy& copy : kFileEntryWordCopies)
+    target.SetU16(copy.target, source.U16(copy.source));
+
+  target.SetU32(kFileSize, source.fileSize());
+  const UnixTime date = DaysSince1985ToUnix(source.fileDate());
+  target.SetI32(kUploadDate, date);
+  target.SetI32(kFileDate, date);
+
+  std::uint8_t flags = kFileFlagsStart;
+  for (const FlagRule& rule : kFileFlagRules) {
+    if (((source.flags() >> rule.source_bit) & 1) == 0) continue;
+    const auto mask = static_cast<std::uint8_t>(1u << rule.target_bit);
+    flags = rule.set ? static_cast<std::uint8_t>(flags | mask)
+                     : static_cast<std::uint8_t>(flags & ~mask);
+  }
+  target.SetU8(kFileFlags, flags);
+  return target;
+}
+
+std::optional<std::vector<std::string>> ReadExtendedDescription(File& extended,
+                                                                std::int64_t extended_records,
+                                                                int lines_per_file,
+                                                                std::int32_t group) {
+  // In 64 bits: lines_per_file x group + lines_per_file must not wrap round
+  // to a small number that would pass the test and read another file's lines.
+  const std::int64_t first = std::int64_t{lines_per_file} * group;
+  if (group < 0 || first + lines_per_file > extended_records) return std::nullopt;
+
+  std::vector<RenegadeDescriptionLine> records(static_cast<std::size_t>(lines_per_file));
+  static_assert(sizeof(RenegadeDescriptionLine) == RenegadeDescriptionLine::kSize);
+  extended.Seek(first);
+  extended.Read(records.data(), records.size());
+  std::vector<std::string> lines;
+  for (const RenegadeDescriptionLine& line : records) lines.push_back(line.Text(0));
+  return lines;
+}
+
+std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& file_name,
+                                                             const std::vector<std::string>& lines,
+                                                             std::int32_t first_record) {
+  std::vector<TelegardDescriptionRecord> chain(1);
+  chain.back().SetText(kDescriptionFileName, 12, file_name);
+  int slot = 0;
+  for (const std::string& line : lines) {
+    if (line.empty()) break;  // this line and every later one are dropped
+    if (slot == kSlotsPerRecord) {
+      const auto next = first_record + static_cast<std::int32_t>(chain.size());
+      chain.back().SetI32(kNextRecord, next);
+      chain.emplace_back();
+      chain.back().SetText(kDescriptionFileName, 12, file_name);
+      slot = 0;
+    }
+    chain.back().SetText(kFirstSlot + kSlotWidth * static_cast<std::size_t>(slot), kLineCapacity,
+                         line);
+    ++slot;
+  }
+  chain.back().SetI32(kNextRecord, -1);
+  return chain;
+}
+
+void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area, File& extended) {
+  const std::string list_directory =
+      area.listInAreaDirectory() ? area.areaDirectory() : run.renegade_config.dataDir();
+  File list = File::OpenRead(list_directory + area.fileName() + ".DIR", RenegadeFileEntry::kSize);
+  const std::string base_name = run.telegard.FileListBaseName();
+  File entries = File::Create(base_name + ".FB", TelegardFileEntry::kSize);
+  File descriptions = File::Create(base_name + ".FBE", TelegardDescriptionRecord::kSize);
+
+  const int lines_per_file = run.extended_lines_per_file;
+  const std::int64_t extended_records = extended.Size();
+  const std::int64_t count = list.Size();  // a partial record at the end is none
+  // The .FBE file is new and only appended to, so a record's number is the
+  // count of records written before it.
+  std::int32_t description_records = 0;
+  RenegadeFileEntry source;
+  for (std::int64_t i = 0; i < count; ++i) {
+    list.Seek(i);
+    list.Read(source.data(), 1);
+    ShowFile(run.console, source, i + 1, count);
+
+    TelegardFileEntry target = BuildFileEntry(source);
+    auto lines = ReadExtendedDescription(extended, extended_records, lines_per_file,
+                                         source.descriptionGroup());
+    if (lines) {
+      auto chain = BuildDescriptionChain(source.fileName(), *lines, description_records);
+      target.SetI32(kFirstDescriptionRecord, description_records);
+      descriptions.Write(chain.data(), chain.size());
+      description_records += static_cast<std::int32_t>(chain.size());
+    }
+    entries.Write(target.data(), 1);
+  }
+
+  list.Close();
+  entries.Close();
+  descriptions.Close();
+}
+
+}  // namespace korva

@@ -1,0 +1,73 @@
+// File lists: one fixed record per file, with its name, size, date and a
+// one-line description. Renegade keeps an area's list in a .DIR file and the
+// further lines of the descriptions, the extended descriptions, in the shared
+// EXTENDED.DAT; Telegard keeps the list in a .FB file and the extended
+// descriptions in a .FBE file beside it, as chains of five-line records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/fileareas.h"
+#include "convert/run.h"
+#include "platform/file.h"
+#include "platform/record.h"
+
+namespace korva {
+
+// One record of a Renegade .DIR file.
+class RenegadeFileEntry : public Record<146> {
+ public:
+  std::string fileName() const { return Text(0).substr(0, 12); }
+  // 128 x the 16-bit part at 79 + the byte at 78.
+  std::uint32_t fileSize() const { return 128u * U16(79) + U8(78); }
+  // Days since 1985-01-01.
+  std::uint16_t fileDate() const { return U16(129); }
+  // The file's group of lines in EXTENDED.DAT; negative when it has none.
+  std::int32_t descriptionGroup() const { return I32(131); }
+  // Bits 0, 1 and 3 mean something to the conversion.
+  std::uint8_t flags() const { return U8(135); }
+};
+
+// One line of an extended description in EXTENDED.DAT (a text of up to 50).
+using RenegadeDescriptionLine = Record<51>;
+
+// One record of a Telegard .FB file.
+using TelegardFileEntry = Record<145>;
+
+// One record of a Telegard .FBE file: the file's name, five line slots and the
+// number of the next record of the same chain (-1 in the last).
+using TelegardDescriptionRecord = Record<257>;
+static_assert(sizeof(TelegardDescriptionRecord) == TelegardDescriptionRecord::kSize,
+              "a chain is written as one run of records");
+
+// The .FB record for a .DIR record, all but the number of its first .FBE
+// record (offset 59), which stays 0.
+TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source);
+
+// The extended description of a file whose group is `group`: the
+// `lines_per_file` records from record lines_per_file x group of EXTENDED.DAT
+// (`extended`, holding `extended_records` records). None when the group is
+// negative or does not lie wholly inside the file: a corrupt group number
+// gives no description, never another file's.
+std::optional<std::vector<std::string>> ReadExtendedDescription(File& extended,
+                                                                std::int64_t extended_records,
+                                                                int lines_per_file,
+                                                                std::int32_t group);
+
+// The .FBE chain for a file's extended description, its records numbered from
+// `first_record`: lines up to the first empty one (the rest dropped), each cut
+// to 45 characters, five to a record. At least one record, even when the first
+// line is empty.
+std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& file_name,
+                                                             const std::vector<std::string>& lines,
+                                                             std::int32_t first_record);
+
+// Converts the file list of the area being converted: `area` is its FBASES.DAT
+// record, the store's FileAreaRecord its Telegard record (already written),
+// and `extended` EXTENDED.DAT, open for reading.
+void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area, File& extended);
+
+}  // namespace korva
