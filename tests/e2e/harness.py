@@ -183,3 +183,33 @@ def run_tests(namespace):
                 print("FAIL", name)
                 traceback.print_exc()
     sys.exit(1 if failed else 0)
+
+
+def make_board(**kwargs):
+    """Writes the sample board into a fresh temporary directory; returns it."""
+    import sys
+    sys.path.insert(0, os.path.join(SOURCE, "tools"))
+    from sampleboard.generate import main as generate
+    out = tempfile.mkdtemp(prefix="korva-board-")
+    args = [out]
+    for key, value in kwargs.items():
+        args += ["--" + key, str(value)]
+    return generate(args)
+
+
+def finish_pass(term, format_key="1", timeout=120.0):
+    """Answers the message area stage's format prompt (once, with a key that
+    decides every area when it is 1, 2 or 3) and waits for the end of the run."""
+    deadline = time.time() + timeout
+    answered = False
+    while time.time() < deadline:
+        code = term.exited()
+        if code is not None:
+            time.sleep(0.1)
+            return code
+        if not answered and "Choose:" in term.text():
+            term.send(format_key)
+            answered = format_key in "123"
+            time.sleep(0.2)
+        time.sleep(0.05)
+    raise AssertionError("the run did not end; the screen shows:\n" + term.text())

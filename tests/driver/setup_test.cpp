@@ -1,0 +1,127 @@
+#include "driver/setup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "driver/banner.h"
+#include "platform/error.h"
+#include "support/board.h"
+
+namespace korva {
+namespace {
+
+using korva::testing::TestBoard;
+
+class InstallationSetUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"TELEGARD", "TG", "BBS", "RENEGADE", "RG"}) unsetenv(v);
+    board.WriteFile("C:\\RG\\RENEGADE.DAT", std::string(9471, '\0'));
+    std::string config(9471, '\0');
+    config[0] = 11;
+    config.replace(1, 11, "C:\\RG\\DATA\\");
+    board.WriteFile("C:\\RG\\RENEGADE.DAT", config);
+    std::string scheme(231, '\0');
+    scheme[31] = 0x1E;
+    board.WriteFile("C:\\RG\\DATA\\SCHEME.DAT", scheme);
+    board.WriteFile("C:\\TG\\CONFIG.TG", std::string(7076, '\0'));
+    setenv("RG", "C:\\RG", 1);
+    setenv("TELEGARD", "C:\\NOWHERE", 1);
+    setenv("BBS", "C:\\TG", 1);
+  }
+  void TearDown() override {
+    for (const char* v : {"TELEGARD", "TG", "BBS", "RENEGADE", "RG"}) unsetenv(v);
+  }
+  std::string Screen() {
+    std::string all;
+    for (int row = 1; row <= 19; ++row) all += board.WindowRow(row) + "\n";
+    return all;
+  }
+  TestBoard board;
+  korva::Run& run = board.run;
+};
+
+TEST_F(InstallationSetUp, LocatesBothInstallationsAndLoadsTheRecords) {
+  EXPECT_EQ(LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG"), "C:\\TG\\");
+  EXPECT_EQ(LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"), "C:\\RG\\");
+  board.keys.Add("\r\rx\r");  // both defaults, then 10-05 (x is ignored)
+  ASSERT_TRUE(SetUpInstallations(run));
+  EXPECT_EQ(run.renegade_path, "C:\\RG\\");
+  EXPECT_EQ(run.telegard_path, "C:\\TG\\");
+  EXPECT_EQ(run.extended_lines_per_file, 4);
+  EXPECT_EQ(run.renegade_config.dataDir(), "C:\\RG\\DATA\\");
+  EXPECT_EQ(run.colour_scheme.colour(0), 0x1E);
+  EXPECT_TRUE(run.renegade_config_file.is_open());  // kept open for the first stage
+  std::string screen = Screen();
+  EXPECT_NE(screen.find("Renegade path: C:\\RG\\"), std::string::npos);
+  EXPECT_NE(screen.find("Telegard path: C:\\TG\\"), std::string::npos);
+  EXPECT_NE(screen.find("Selection? [10-05]: 10-05"), std::string::npos);
+  EXPECT_EQ(screen.find("xSelection"), std::string::npos);
+}
+
+TEST_F(InstallationSetUp, TypedPathsAreUpperCasedAndGetTheirBackslash) {
+  board.keys.Add("c:\\rg\rc:\\tg\r2");
+  ASSERT_TRUE(SetUpInstallations(run));
+  EXPECT_EQ(run.renegade_path, "C:\\RG\\");
+  EXPECT_EQ(run.telegard_path, "C:\\TG\\");
+  EXPECT_EQ(run.extended_lines_per_file, 9);
+  std::string screen = Screen();
+  EXPECT_NE(screen.find("Renegade path: C:\\RG\n"), std::string::npos);
+  EXPECT_NE(screen.find("Selection? [10-05]: 10-31"), std::string::npos);
+}
+
+TEST_F(InstallationSetUp, RenegadeIsTestedBeforeTelegard) {
+  board.keys.Add("C:\\X\rC:\\Y\r\r");
+  EXPECT_FALSE(SetUpInstallations(run));
+  std::string screen = Screen();
+  EXPECT_NE(screen.find("Aborted - C:\\X\\RENEGADE.DAT does not exist."), std::string::npos);
+  EXPECT_EQ(screen.find("CONFIG.TG"), std::string::npos);
+  EXPECT_EQ(board.console.screen().attribute & 0x0F, 12);
+}
+
+TEST_F(InstallationSetUp, MissingConfigTgAborts) {
+  board.keys.Add("\rC:\\RG\r\r");
+  EXPECT_FALSE(SetUpInstallations(run));
+  EXPECT_NE(Screen().find("Aborted - C:\\RG\\CONFIG.TG does not exist."), std::string::npos);
+}
+
+TEST_F(InstallationSetUp, ShortOrMissingRecordsAreRunTimeErrors) {
+  board.WriteFile("C:\\RG\\DATA\\SCHEME.DAT", std::string(100, '\0'));
+  board.keys.Add("\r\r\r");
+  try {
+    SetUpInstallations(run);
+    FAIL() << "a short SCHEME.DAT must stop the run";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), 100);
+  }
+}
+
+TEST_F(InstallationSetUp, ReadOnlyRenegadeBoardStillLoads) {
+  chmod(board.Host("C:\\RG\\RENEGADE.DAT").c_str(), 0444);
+  chmod(board.Host("C:\\RG\\DATA\\SCHEME.DAT").c_str(), 0444);
+  chmod(board.Host("C:\\RG\\DATA\\").c_str(), 0555);
+  board.keys.Add("\r\r\r");
+  EXPECT_TRUE(SetUpInstallations(run));
+}
+
+TEST(Confirmation, KeysAsTheWarningSays) {
+  struct Case {
+    std::string keys;
+    bool proceeds;
+  };
+  const Case cases[] = {
+      {"y", true}, {"Y", true}, {"\r", true}, {"n", false}, {"N", false}, {"\x1b", false},
+      {"q7 y", true}, {std::string("\0N", 2) + "y", true},  // a two-part key is ignored whole
+  };
+  for (const Case& c : cases) {
+    TestBoard board;
+    board.keys.Add(c.keys);
+    ShowBanner(board.console);
+    EXPECT_EQ(ConfirmConversion(board.console), c.proceeds) << c.keys;
+    EXPECT_EQ(board.WindowRow(5), "Proceed with conversion? [Yes]:");
+    EXPECT_EQ(board.WindowRow(7), c.proceeds ? "" : "Aborted.");
+  }
+}
+
+}  // namespace
+}  // namespace korva
