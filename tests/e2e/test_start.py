@@ -62,6 +62,16 @@ def test_terminal_is_restored():
         assert visible
 
 
+def test_ctrl_c_stops_with_the_report_and_restores_the_terminal():
+    with Terminal("korva") as term:
+        term.wait_for("Proceed with conversion?")
+        term.send_key("C-c")
+        assert term.wait_exit() == 255
+        assert "Runtime error 255 at " in term.text()
+        modes = term.stty()
+        assert " icanon" in modes and " echo" in modes, modes
+
+
 def test_small_terminal_is_refused():
     with Terminal("korva", width=70, height=20) as term:
         code = term.wait_exit()
