@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -17,12 +19,26 @@
 
 namespace korva {
 
+// Answers given on the command line. A question that has its answer here is
+// not asked; its screen is drawn as usual, with the answer shown.
+struct Answers {
+  bool proceed = false;
+  std::optional<std::string> renegade_path;
+  std::optional<std::string> telegard_path;
+  std::optional<int> extended_lines;  // 4 (10-05) or 9 (10-31)
+  // The format key for every message area ('1' JAM, '2' Squish, '3' none),
+  // and keys for single areas by base name ('J', 'S' or 'D').
+  std::optional<char> all_areas_format;
+  std::map<std::string, char> area_formats;
+};
+
 struct Run {
   explicit Run(Console& console_in) : console(console_in) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   Console& console;
+  Answers answers;
   FileSharing sharing;  // SharePresent and DefaultOpenMode
 
   // Set-up: the two installations, with trailing backslashes.

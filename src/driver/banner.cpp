@@ -14,19 +14,19 @@ void ShowBanner(Console& console) {
   console.screen().SetWindow(1, 7, 80, 25);
 }
 
-bool ConfirmConversion(Console& console) {
+bool ConfirmConversion(Console& console, bool answered) {
   WritePipe(console,
             "|15!WARNING! |07This utility will OVERWITE any existing Telegard setup with,\r\n"
             "|07information from your Renegade setup.  You MUST have installed Telegard v3.0,\r\n"
             "|07prior to using this program (ie. CONFIG.TG must have been created).\r\n\r\n"
             "|12Proceed with conversion? [Yes]: |15");
-  char key;
-  do {
+  char key = answered ? 'Y' : '\0';
+  while (key != kEnter && key != kEsc && key != 'Y' && key != 'N') {
     key = UpperChar(console.ReadKey());
     // A two-part key (a zero and a scan code) is ignored whole: scan code 78
     // must not count as "N".
     if (key == '\0') console.ReadKey();
-  } while (key != kEnter && key != kEsc && key != 'Y' && key != 'N');
+  }
   WritePipe(console, "\r\n\r\n");
   if (key == kEsc || key == 'N') {
     WritePipe(console, "|12Aborted.\r\n\r\n");

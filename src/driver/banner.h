@@ -9,7 +9,8 @@ namespace korva {
 // window below it, rows 7 to 25.
 void ShowBanner(Console& console);
 // The warning and "Proceed with conversion?". True to go on; false after
-// "Aborted." (an orderly end of the run).
-bool ConfirmConversion(Console& console);
+// "Aborted." (an orderly end of the run). `answered`: --yes was given, and
+// nothing is asked.
+bool ConfirmConversion(Console& console, bool answered = false);
 
 }  // namespace korva

@@ -1,17 +1,48 @@
 #include "driver/program.h"
 
+#include <cstdio>
+
 #include "console/program.h"
 #include "driver/conversion.h"
+#include "driver/options.h"
+#include "platform/dospath.h"
 
 namespace korva {
 
-int RunConversionProgram(Console& console) {
-  Run run(console);
-  return RunConversion(run);
+namespace {
+
+void ApplyAnswers(const Options& options, Answers& answers) {
+  answers.proceed = options.yes;
+  answers.renegade_path = options.renegade;
+  answers.telegard_path = options.telegard;
+  answers.extended_lines = options.extended_lines;
+  answers.all_areas_format = options.messages;
+  answers.area_formats = options.area_formats;
 }
 
-int RunProgram(std::string_view name, int (*body)(Console&)) {
-  return RunOnTerminal(name, PipeDialect::kKorva, body);
+}  // namespace
+
+int KorvaMain(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed = ParseOptions(arguments);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "korva: %s\n%s", parsed.error.c_str(), KorvaUsage().c_str());
+    return 2;
+  }
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(KorvaUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", KorvaVersion().c_str());
+    return 0;
+  }
+  for (const auto& [letter, directory] : options.drives) MapDrive(letter, directory);
+  return RunOnTerminal("korva", PipeDialect::kKorva, [&](Console& console) {
+    Run run(console);
+    ApplyAnswers(options, run.answers);
+    return RunConversion(run);
+  });
 }
 
 }  // namespace korva

@@ -1,16 +1,13 @@
-// korva as a program on the host terminal.
+// korva as a program: its command line, then the conversion on the terminal.
 #pragma once
 
-#include <string_view>
-
-#include "console/console.h"
+#include <string>
+#include <vector>
 
 namespace korva {
 
-// The conversion on the given console: makes the run's state and runs it.
-int RunConversionProgram(Console& console);
-
-// Runs a program body on the terminal (see console/program.h).
-int RunProgram(std::string_view name, int (*body)(Console&));
+// Runs korva with its command-line arguments (without the program name) and
+// returns the exit code.
+int KorvaMain(const std::vector<std::string>& arguments);
 
 }  // namespace korva

@@ -4,6 +4,7 @@
 #include "console/pipe.h"
 #include "platform/dirsearch.h"
 #include "platform/environment.h"
+#include "platform/record.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -13,8 +14,14 @@ namespace {
 constexpr std::string_view kPathCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}.?*:\\";
 
-std::string AskPath(Console& console, std::string_view prompt, const std::string& initial) {
+std::string AskPath(Console& console, std::string_view prompt, const std::string& initial,
+                    const std::optional<std::string>& answer) {
   WritePipe(console, prompt);
+  if (answer) {
+    // Answered on the command line: shown in the field's colour, not asked.
+    WritePlain(console, UpperCase(*answer));
+    return CapText(UpperCase(*answer));
+  }
   EditLineField field;
   field.allowed = kPathCharacters;
   field.max_length = 60;
@@ -37,11 +44,11 @@ void ChooseVersion(Run& run) {
             "|03(|111|03) Version 10-05 Exp or earlier (5-line descriptions)\r\n"
             "|03(|112|03) Version 10-31 Exp           (10-line descriptions)\r\n\r\n"
             "|12Selection? [10-05]: |15");
-  char key;
-  do {
+  char key = run.answers.extended_lines ? (*run.answers.extended_lines == 9 ? '2' : '1') : '\0';
+  while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
     if (key == '\0') run.console.ReadKey();  // a two-part key is ignored whole
-  } while (key != kEnter && key != '1' && key != '2');
+  }
   if (key == '2') {
     WritePipe(run.console, "10-31\r\n");
     run.extended_lines_per_file = 9;
@@ -68,9 +75,11 @@ bool SetUpInstallations(Run& run) {
   run.telegard_path = LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
   run.renegade_path = LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
 
-  run.renegade_path = AskPath(console, "|03Renegade path: |11", run.renegade_path);
+  run.renegade_path =
+      AskPath(console, "|03Renegade path: |11", run.renegade_path, run.answers.renegade_path);
   WritePipe(console, "\r\n");
-  run.telegard_path = AskPath(console, "|03Telegard path: |11", run.telegard_path);
+  run.telegard_path =
+      AskPath(console, "|03Telegard path: |11", run.telegard_path, run.answers.telegard_path);
   WritePipe(console, "\r\n\r\n");
   ChooseVersion(run);
 

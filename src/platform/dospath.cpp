@@ -25,6 +25,12 @@ std::optional<std::string> DriveMapping(char drive_letter) {
   return std::string(value);
 }
 
+void MapDrive(char drive_letter, const std::string& host_directory) {
+  std::string name = "KORVA_DRIVE_";
+  name += UpperChar(drive_letter);
+  setenv(name.c_str(), host_directory.c_str(), 1);
+}
+
 std::pair<std::string, std::string> SplitDosPath(std::string_view dos_path) {
   auto cut = dos_path.find_last_of("\\/");
   if (cut == std::string_view::npos && HasDriveLetter(dos_path)) cut = 1;

@@ -24,6 +24,10 @@ std::optional<std::string> ResolveDosPath(std::string_view dos_path);
 // The host directory a drive letter is mapped to, if any.
 std::optional<std::string> DriveMapping(char drive_letter);
 
+// Maps a drive letter to a host directory for the rest of the run (the same
+// as setting KORVA_DRIVE_X).
+void MapDrive(char drive_letter, const std::string& host_directory);
+
 // True when the path names a drive letter ("C:...").
 bool HasDriveLetter(std::string_view dos_path);
 

@@ -110,7 +110,9 @@ TEST(Confirmation, KeysAsTheWarningSays) {
     bool proceeds;
   };
   const Case cases[] = {
-      {"y", true}, {"Y", true}, {"\r", true}, {"n", false}, {"N", false}, {"\x1b", false},
+      {"y", true},    {"Y", true},
+      {"\r", true},   {"n", false},
+      {"N", false},   {"\x1b", false},
       {"q7 y", true}, {std::string("\0N", 2) + "y", true},  // a two-part key is ignored whole
   };
   for (const Case& c : cases) {

@@ -1,0 +1,157 @@
+#include "driver/options.h"
+
+#include <cctype>
+
+#include "platform/text.h"
+
+namespace korva {
+
+namespace {
+
+// The option words that take a value, and what each means.
+struct FormatWord {
+  const char* word;
+  char all_areas;  // the key that decides every remaining area
+  char one_area;   // the key that decides one area
+};
+constexpr FormatWord kFormatWords[] = {
+    {"jam", '1', 'J'},
+    {"squish", '2', 'S'},
+    {"skip", '3', 'D'},
+};
+
+const FormatWord* FindFormat(const std::string& word) {
+  std::string lower = LowerCase(word);
+  for (const FormatWord& f : kFormatWords) {
+    if (lower == f.word) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string KorvaVersion() {
+  return "korva 1.0.0";
+}
+
+std::string KorvaUsage() {
+  return "Usage: korva [OPTION]...\n"
+         "Converts a Renegade BBS installation over a Telegard v3.0 installation.\n"
+         "Run without options, korva asks for everything it needs.\n"
+         "\n"
+         "Answers, so that nothing is asked:\n"
+         "  --renegade DIR              the Renegade directory (the one with RENEGADE.DAT)\n"
+         "  --telegard DIR              the Telegard directory (the one with CONFIG.TG)\n"
+         "  --renegade-version VERSION  10-05 (5-line descriptions) or 10-31 (10-line)\n"
+         "  --messages FORMAT           jam, squish or skip, for every message area\n"
+         "  --area-format BASE=FORMAT   jam, squish or skip for the area whose base is BASE\n"
+         "                              (repeatable; other areas follow --messages or are asked)\n"
+         "  --yes                       go ahead without the confirmation\n"
+         "  --drive X=DIR               drive X: is the directory DIR (as KORVA_DRIVE_X=DIR)\n"
+         "\n"
+         "Other runs:\n"
+         "  --check                     check that everything the run needs is there; write "
+         "nothing\n"
+         "  --dry-run                   convert into a scratch copy of the Telegard installation,\n"
+         "                              check it, say what would be written, and delete it\n"
+         "  --no-backup                 do not make the safety copy of the Telegard files\n"
+         "  --report FILE               write a plain-text report of the run to FILE\n"
+         "  --help                      show this text\n"
+         "  --version                   show the version\n"
+         "\n"
+         "Environment: KORVA_DRIVE_X maps drive X:; RENEGADE, RG, BBS and TELEGARD, TG, BBS\n"
+         "offer the two directories; KORVA_SHARE=0 runs without region locks.\n"
+         "Exit codes: 0 done or aborted; 1 input ended or wrong terminal; 2 bad options;\n"
+         "other numbers are DOS error numbers of a failed file operation.\n";
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed;
+  Options& o = parsed.options;
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = arguments[i];
+    std::string value;
+    bool inline_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      auto eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        inline_value = true;
+      }
+    }
+    auto take_value = [&]() -> bool {
+      if (inline_value) return true;
+      if (i + 1 >= arguments.size()) return false;
+      value = arguments[++i];
+      return true;
+    };
+    auto flag = [&](bool& target) -> bool {
+      if (inline_value) return false;
+      target = true;
+      return true;
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      if (!flag(o.help)) return fail("option --help takes no value");
+    } else if (arg == "--version") {
+      if (!flag(o.version)) return fail("option --version takes no value");
+    } else if (arg == "--check") {
+      if (!flag(o.check)) return fail("option --check takes no value");
+    } else if (arg == "--dry-run") {
+      if (!flag(o.dry_run)) return fail("option --dry-run takes no value");
+    } else if (arg == "--no-backup") {
+      if (!flag(o.no_backup)) return fail("option --no-backup takes no value");
+    } else if (arg == "--yes") {
+      if (!flag(o.yes)) return fail("option --yes takes no value");
+    } else if (arg == "--report") {
+      if (!take_value() || value.empty()) return fail("option --report needs a file name");
+      o.report_file = value;
+    } else if (arg == "--renegade" || arg == "--telegard") {
+      if (!take_value() || value.empty()) return fail("option " + arg + " needs a directory");
+      (arg == "--renegade" ? o.renegade : o.telegard) = value;
+    } else if (arg == "--renegade-version") {
+      if (!take_value()) return fail("option --renegade-version needs 10-05 or 10-31");
+      if (value == "10-05") {
+        o.extended_lines = 4;
+      } else if (value == "10-31") {
+        o.extended_lines = 9;
+      } else {
+        return fail("option --renegade-version: '" + value + "' is not 10-05 or 10-31");
+      }
+    } else if (arg == "--messages") {
+      if (!take_value()) return fail("option --messages needs jam, squish or skip");
+      const FormatWord* format = FindFormat(value);
+      if (format == nullptr) {
+        return fail("option --messages: '" + value + "' is not jam, squish or skip");
+      }
+      o.messages = format->all_areas;
+    } else if (arg == "--area-format") {
+      if (!take_value()) return fail("option --area-format needs BASE=jam|squish|skip");
+      auto eq = value.find('=');
+      const FormatWord* format =
+          eq == std::string::npos ? nullptr : FindFormat(value.substr(eq + 1));
+      std::string base = eq == std::string::npos ? "" : UpperCase(value.substr(0, eq));
+      if (format == nullptr || base.empty() || base.size() > 8) {
+        return fail("option --area-format: '" + value + "' is not BASE=jam|squish|skip");
+      }
+      o.area_formats[base] = format->one_area;
+    } else if (arg == "--drive") {
+      if (!take_value()) return fail("option --drive needs X=DIR");
+      if (value.size() < 3 || value[1] != '=' ||
+          !std::isalpha(static_cast<unsigned char>(value[0]))) {
+        return fail("option --drive: '" + value + "' is not X=DIR");
+      }
+      o.drives.emplace_back(UpperChar(value[0]), value.substr(2));
+    } else {
+      return fail("unknown option '" + arguments[i] + "'");
+    }
+  }
+  return parsed;
+}
+
+}  // namespace korva

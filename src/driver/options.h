@@ -1,0 +1,42 @@
+// korva's command line. Run without options, korva is the interactive
+// program; every answer can also be given as an option, for a rehearsed,
+// repeatable migration.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool check = false;      // --check: resolve everything, write nothing
+  bool dry_run = false;    // --dry-run: convert into a scratch copy of the Telegard side
+  bool no_backup = false;  // --no-backup: skip the safety copy
+  std::optional<std::string> report_file;
+  // Answers.
+  std::optional<std::string> renegade;       // --renegade DIR
+  std::optional<std::string> telegard;       // --telegard DIR
+  std::optional<int> extended_lines;         // --renegade-version 10-05 (4) | 10-31 (9)
+  std::optional<char> messages;              // --messages jam|squish|skip: '1', '2' or '3'
+  std::map<std::string, char> area_formats;  // --area-format BASE=jam|squish|skip: 'J', 'S', 'D'
+  bool yes = false;                          // --yes
+  std::vector<std::pair<char, std::string>> drives;  // --drive C=/srv/bbs
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The usage text of --help.
+std::string KorvaUsage();
+std::string KorvaVersion();
+
+}  // namespace korva

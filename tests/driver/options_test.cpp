@@ -1,0 +1,60 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+namespace korva {
+namespace {
+
+TEST(Options, GoodCommandLines) {
+  ParsedOptions p = ParseOptions({"--renegade", "C:\\RG", "--telegard=C:\\TG", "--renegade-version",
+                                  "10-31", "--messages", "Squish", "--area-format", "general=skip",
+                                  "--area-format=NETMAIL=jam", "--yes", "--drive", "c=/srv/bbs",
+                                  "--report", "out.txt", "--no-backup"});
+  ASSERT_EQ(p.error, "");
+  const Options& o = p.options;
+  EXPECT_EQ(*o.renegade, "C:\\RG");
+  EXPECT_EQ(*o.telegard, "C:\\TG");
+  EXPECT_EQ(*o.extended_lines, 9);
+  EXPECT_EQ(*o.messages, '2');
+  EXPECT_EQ(o.area_formats.at("GENERAL"), 'D');
+  EXPECT_EQ(o.area_formats.at("NETMAIL"), 'J');
+  EXPECT_TRUE(o.yes);
+  EXPECT_TRUE(o.no_backup);
+  ASSERT_EQ(o.drives.size(), 1u);
+  EXPECT_EQ(o.drives[0], (std::pair<char, std::string>{'C', "/srv/bbs"}));
+  EXPECT_EQ(*o.report_file, "out.txt");
+  EXPECT_FALSE(o.check);
+  EXPECT_FALSE(ParseOptions({}).options.yes);
+  EXPECT_EQ(*ParseOptions({"--renegade-version=10-05"}).options.extended_lines, 4);
+  EXPECT_TRUE(ParseOptions({"--check", "--dry-run"}).options.dry_run);
+}
+
+TEST(Options, BadCommandLinesNameTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* names;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"-x"}, "-x"},
+      {{"file.txt"}, "file.txt"},
+      {{"--renegade"}, "--renegade"},
+      {{"--renegade-version", "10-99"}, "--renegade-version"},
+      {{"--messages", "hudson"}, "--messages"},
+      {{"--area-format", "GENERAL"}, "--area-format"},
+      {{"--area-format", "=jam"}, "--area-format"},
+      {{"--area-format", "TOOLONGNAME=jam"}, "--area-format"},
+      {{"--drive", "CC=/x"}, "--drive"},
+      {{"--drive", "1=/x"}, "--drive"},
+      {{"--yes=no"}, "--yes"},
+      {{"--report"}, "--report"},
+  };
+  for (const Case& c : cases) {
+    ParsedOptions p = ParseOptions(c.args);
+    EXPECT_NE(p.error.find(c.names), std::string::npos) << p.error;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos);  // one line
+  }
+}
+
+}  // namespace
+}  // namespace korva
