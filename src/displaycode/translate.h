@@ -33,16 +33,12 @@ std::size_t TranslateMciCode(std::string_view text, std::size_t at, std::string&
 // Every MCI code of the text translated; at most 255 characters.
 std::string TranslateMciCodes(std::string_view text);
 
-// A backquote (character 96) and the two hexadecimal digits of colour entry
-// `digit` ("0" to "9") of the scheme, e.g. "`0E".
+// A backquote (character 96) and the two upper-case hexadecimal digits of
+// colour entry `digit` ("0" to "9") of the scheme: "`0E" for an entry of 14.
 std::string SchemeColourCode(char digit, const ColourScheme& scheme);
 
-// True when `text[at]` is a caret followed, inside `text`, by a digit: the
-// two characters then form a colour code that `SchemeColourCode` of the digit
-// replaces.
-bool IsColourCode(std::string_view text, std::size_t at);
-
-// Every caret colour code of the text translated; at most 255 characters.
+// Every caret colour code (a caret followed by a digit) of the text replaced
+// by its SchemeColourCode; at most 255 characters.
 std::string TranslateColourCodes(std::string_view text, const ColourScheme& scheme);
 
 // TranslateColourCodes applied to the result of TranslateMciCodes.

@@ -1,0 +1,455 @@
+#include "displaycode/korvamci.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/banner.h"
+#include "console/console.h"
+#include "platform/error.h"
+#include "platform/keyboard.h"
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or clears the immutable flag of a file; false when the file system or
+// the process's rights do not allow it.
+bool SetImmutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// A file that cannot be opened for writing, as a DOS read-only file: its write
+// permissions taken away and, for the superuser (whom permissions do not
+// stop), the immutable flag set. Undone at the end of the test.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (::geteuid() == 0) immutable_ = SetImmutable(path_, true);
+  }
+  ~ReadOnlyFile() {
+    if (immutable_) SetImmutable(path_, false);
+    fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+  }
+  // False when this process could write to the file all the same.
+  bool effective() const { return ::geteuid() != 0 || immutable_; }
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+};
+
+class KorvaMciTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvamci-test-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    ::unsetenv("KORVA_DRIVE_C");
+  }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    if (fs::path(name).has_parent_path()) fs::create_directories(fs::path(name).parent_path());
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static bool Exists(const std::string& name) { return fs::exists(fs::symlink_status(name)); }
+  // The names in a directory, hidden ones included, in order.
+  static std::vector<std::string> Names(const std::string& directory = ".") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // A scheme whose entry 1 is yellow on black and entry 2 white on blue.
+  static void WriteScheme(std::size_t size = 231) {
+    std::string bytes(size, '\0');
+    for (std::size_t n = 31; n < size; ++n) bytes[n] = static_cast<char>(n - 31);
+    if (size > 33) {
+      bytes[32] = 14;
+      bytes[33] = 31;
+    }
+    Write("SCHEME.DAT", bytes);
+  }
+
+  int Run(std::initializer_list<const char*> args) {
+    std::vector<const char*> argv = {"korvamci"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunKorvaMci(console_,
+                       ParseKorvaMciArguments(static_cast<int>(argv.size()), argv.data()));
+  }
+
+  // Screen row (1-based), trailing blanks dropped.
+  std::string Row(int row) const {
+    std::string text = console_.screen().RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  // The rows under the banner, from row 7 to the last one written.
+  std::vector<std::string> Output() const {
+    std::vector<std::string> rows;
+    for (int row = 7; row <= Screen::kRows; ++row) rows.push_back(Row(row));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+  std::uint8_t Attribute(int column, int row) const {
+    return console_.screen().At(column, row).attr;
+  }
+
+  std::string dir_;
+  fs::path previous_;
+  ScriptedKeyboard keys_;
+  Console console_{keys_, nullptr, PipeDialect::kKorvaMci};
+};
+
+const std::vector<std::string> kSyntax = {
+    "Syntax: KORVAMCI <filespec>",
+    "",
+    "IMPORTANT: Your Renegade SCHEME.DAT file must exist in the current directory",
+    "for KORVAMCI to properly convert files (it is required for converting",
+    "Renegade's ^# style colour codes.  You need to either copy this program to",
+    "your RENEGADE\\DATA\\ directory and run it from there, or copy SCHEME.DAT",
+    "to the directory you are running it from.",
+};
+
+// ---- Arguments ----
+
+TEST(KorvaMciArguments, TheFirstArgumentIsTheFileSpecification) {
+  const char* none[] = {"korvamci"};
+  EXPECT_FALSE(ParseKorvaMciArguments(1, none).file_spec);
+  const char* one[] = {"korvamci", "*.ANS"};
+  EXPECT_EQ(ParseKorvaMciArguments(2, one).file_spec, "*.ANS");
+  const char* more[] = {"korvamci", "*.ASC", "*.ANS"};
+  EXPECT_EQ(ParseKorvaMciArguments(3, more).file_spec, "*.ASC");
+  const char* empty[] = {"korvamci", ""};
+  EXPECT_FALSE(ParseKorvaMciArguments(2, empty).file_spec);
+}
+
+// ---- Banner and syntax text ----
+
+TEST_F(KorvaMciTest, BannerInFiveRowsThenAnEmptyRow) {
+  WriteScheme();
+  EXPECT_EQ(Run({"*.XYZ"}), 0);
+  EXPECT_EQ(Row(1), std::string(80, kLowerHalfBlock));
+  EXPECT_EQ(Row(2), std::string(1, kFullBlock) +
+                        " KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility"
+                        "     " +
+                        kFullBlock);
+  EXPECT_EQ(Row(3).size(), 80u);
+  EXPECT_EQ(Row(3).front(), kDarkShade);
+  EXPECT_NE(Row(3).find("KORVAMCI"), std::string::npos);
+  EXPECT_EQ(Row(4).front(), kMediumShade);
+  EXPECT_NE(Row(4).find("README.md"), std::string::npos);
+  EXPECT_EQ(Row(5), std::string(80, kUpperHalfBlock));
+  EXPECT_EQ(Row(6), "");
+  // Colours, as korvamci's pipe codes give them.
+  EXPECT_EQ(Attribute(1, 1), 0x09);
+  EXPECT_EQ(Attribute(80, 1), 0x01);
+  EXPECT_EQ(Attribute(1, 2), 0x19);
+  EXPECT_EQ(Attribute(3, 2), 0x1F);
+  EXPECT_EQ(Attribute(80, 2), 0x18);
+  EXPECT_EQ(Attribute(3, 3), 0x19);
+  EXPECT_EQ(Attribute(3, 4), 0x17);
+  EXPECT_EQ(Attribute(1, 5), 0x01);
+  EXPECT_EQ(Attribute(2, 5), 0x08);
+}
+
+TEST_F(KorvaMciTest, WithoutAnArgumentTheSyntaxText) {
+  WriteScheme();
+  Write("WELCOME.ANS", "%LO");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(Output(), kSyntax);
+  EXPECT_EQ(Attribute(1, 7), 0x07);
+  EXPECT_EQ(Read("WELCOME.ANS"), "%LO");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SCHEME.DAT", "WELCOME.ANS"}));
+}
+
+TEST_F(KorvaMciTest, WithoutSchemeDatTheSyntaxText) {
+  Write("WELCOME.ANS", "%LO");
+  EXPECT_EQ(Run({"*.ANS"}), 0);
+  EXPECT_EQ(Output(), kSyntax);
+  EXPECT_EQ(Read("WELCOME.ANS"), "%LO");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"WELCOME.ANS"}));
+}
+
+TEST_F(KorvaMciTest, SchemeDatFoundInAnyCase) {
+  WriteScheme();
+  fs::rename("SCHEME.DAT", "scheme.dat");
+  Write("WELCOME.ANS", "^1x");
+  EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
+  EXPECT_EQ(Read("WELCOME.ANS"), "`0Ex");
+}
+
+// ---- Converting ----
+
+TEST_F(KorvaMciTest, ConvertsEachFileAndKeepsItsOriginal) {
+  WriteScheme();
+  const std::string welcome = "^1Hello %BN!\r\nYou are caller %CN#05.\r\n";
+  Write("WELCOME.ANS", welcome);
+  Write("NEWS", "%AB#00 news ^2today");
+  Write("OLD.BAK", "%LO old backup");
+  EXPECT_EQ(Run({"*.*"}), 0);
+
+  EXPECT_EQ(Read("WELCOME.ANS"), "`0EHello ~SA!\r\nYou are caller ~EL05~CC.\r\n");
+  EXPECT_EQ(Read("WELCOME.BAK"), welcome);
+  EXPECT_EQ(Read("NEWS"), "~TG news `1Ftoday");
+  EXPECT_EQ(Read("NEWS.BAK"), "%AB#00 news ^2today");
+  EXPECT_EQ(Read("OLD.BAK"), "%LO old backup");  // passed over
+  // The colour scheme that the run reads is left as it is, with no backup.
+  EXPECT_FALSE(Exists("SCHEME.BAK"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NEWS", "NEWS.BAK", "OLD.BAK", "SCHEME.DAT",
+                                               "WELCOME.ANS", "WELCOME.BAK"}));
+  EXPECT_EQ(Output(), (std::vector<std::string>{
+                          "NEWS",
+                          "SCHEME.DAT",
+                          "  the colour scheme of this run: left as it is",
+                          "WELCOME.ANS",
+                          "*Done*",
+                      }));
+  EXPECT_EQ(Attribute(1, 7), 0x07);
+  EXPECT_EQ(Attribute(3, 9), 0x08);
+}
+
+TEST_F(KorvaMciTest, EmptyFileStaysEmptyWithAnEmptyBackup) {
+  WriteScheme();
+  Write("EMPTY.TXT", "");
+  EXPECT_EQ(Run({"EMPTY.TXT"}), 0);
+  EXPECT_EQ(Read("EMPTY.TXT"), "");
+  ASSERT_TRUE(Exists("EMPTY.BAK"));
+  EXPECT_EQ(Read("EMPTY.BAK"), "");
+}
+
+TEST_F(KorvaMciTest, FileWithoutCodesIsRewrittenTheSameAndBackedUp) {
+  WriteScheme();
+  Write("PLAIN.TXT", "Nothing to see here.\r\n");
+  EXPECT_EQ(Run({"PLAIN.TXT"}), 0);
+  EXPECT_EQ(Read("PLAIN.TXT"), "Nothing to see here.\r\n");
+  EXPECT_EQ(Read("PLAIN.BAK"), "Nothing to see here.\r\n");
+}
+
+TEST_F(KorvaMciTest, FilesGrowAndShrinkWithTheirCodes) {
+  WriteScheme();
+  Write("GROW.TXT", "%AB#05");
+  Write("SHRINK.TXT", "%AB#00");
+  EXPECT_EQ(Run({"*.TXT"}), 0);
+  EXPECT_EQ(Read("GROW.TXT"), "~EL05~TG");
+  EXPECT_EQ(Read("SHRINK.TXT"), "~TG");  // ends right after the text
+  EXPECT_EQ(fs::file_size("SHRINK.TXT"), 3u);
+}
+
+TEST_F(KorvaMciTest, CodesAtLineEndsAndAtTheEndOfTheFile) {
+  WriteScheme();
+  Write("A.TXT", "100%\r\n^1\r\n50%");
+  Write("B.TXT", "tail %A");
+  Write("C.TXT", "caret ^");
+  EXPECT_EQ(Run({"?.TXT"}), 0);
+  EXPECT_EQ(Read("A.TXT"), "100~\r\n`0E\r\n50%");
+  EXPECT_EQ(Read("B.TXT"), "tail %A");
+  EXPECT_EQ(Read("C.TXT"), "caret ^");
+}
+
+TEST_F(KorvaMciTest, FilesOfAnyLengthConvertWhole) {
+  WriteScheme();
+  std::string original;
+  std::string converted;
+  for (int i = 0; i < 10000; ++i) {  // 110,000 bytes, growing to 150,000
+    original += "^1%AB#05%LO";
+    converted += "`0E~EL05~TG~UA";
+  }
+  Write("BIG.ANS", original);
+  EXPECT_EQ(Run({"BIG.ANS"}), 0);
+  EXPECT_EQ(Read("BIG.ANS"), converted);
+  EXPECT_EQ(Read("BIG.BAK"), original);
+}
+
+TEST_F(KorvaMciTest, ASecondRunReplacesEachBackupWithTheFirstRunsResult) {
+  WriteScheme();
+  Write("WELCOME.ANS", "%LO ^1 %%LO");
+  EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
+  EXPECT_EQ(Read("WELCOME.ANS"), "~UA `0E ~%LO");
+  EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
+  EXPECT_EQ(Read("WELCOME.BAK"), "~UA `0E ~%LO");
+  EXPECT_EQ(Read("WELCOME.ANS"), "~UA `0E ~~UA");
+}
+
+TEST_F(KorvaMciTest, SpecificationMatchingNothing) {
+  WriteScheme();
+  EXPECT_EQ(Run({"*.ANS"}), 0);
+  EXPECT_EQ(Output(), (std::vector<std::string>{"*Done*"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SCHEME.DAT"}));
+}
+
+TEST_F(KorvaMciTest, LowerCaseNames) {
+  WriteScheme();
+  Write("welcome.ans", "%LO");
+  Write("old.bak", "%LO");
+  EXPECT_EQ(Run({"*.*"}), 0);
+  EXPECT_EQ(Read("welcome.ans"), "~UA");
+  EXPECT_EQ(Read("welcome.BAK"), "%LO");
+  EXPECT_EQ(Read("old.bak"), "%LO");
+  EXPECT_EQ(Output(), (std::vector<std::string>{"SCHEME.DAT",
+                                                "  the colour scheme of this run: left as it is",
+                                                "welcome.ans", "*Done*"}));
+}
+
+TEST_F(KorvaMciTest, TwoFilesOfOneBaseNameKeepBothBackups) {
+  WriteScheme();
+  Write("NEWS.ANS", "ansi %LO");
+  Write("NEWS.ASC", "ascii %LO");
+  EXPECT_EQ(Run({"NEWS.*"}), 0);
+  EXPECT_EQ(Read("NEWS.BAK"), "ansi %LO");
+  EXPECT_EQ(Read("NEWS.ASC.BAK"), "ascii %LO");
+  EXPECT_EQ(Read("NEWS.ANS"), "ansi ~UA");
+  EXPECT_EQ(Read("NEWS.ASC"), "ascii ~UA");
+  EXPECT_EQ(Output(), (std::vector<std::string>{
+                          "NEWS.ANS", "NEWS.ASC",
+                          "  NEWS.BAK holds an earlier file's backup; this one's is NEWS.ASC.BAK",
+                          "*Done*"}));
+
+  // A second run makes the same names, each the copy of its own file.
+  EXPECT_EQ(Run({"NEWS.*"}), 0);
+  EXPECT_EQ(Read("NEWS.BAK"), "ansi ~UA");
+  EXPECT_EQ(Read("NEWS.ASC.BAK"), "ascii ~UA");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.ASC.BAK", "NEWS.BAK",
+                                               "SCHEME.DAT"}));
+}
+
+TEST_F(KorvaMciTest, NamesThatDifferOnlyInCaseKeepTheirBackups) {
+  WriteScheme();
+  Write("NEWS.ANS", "1 %LO");
+  Write("NEWS.ASC", "2 %LO");
+  Write("news.asc", "3 %LO");
+  EXPECT_EQ(Run({"NEWS.*"}), 0);
+  EXPECT_EQ(Read("NEWS.BAK"), "1 %LO");
+  EXPECT_EQ(Read("NEWS.ASC.BAK"), "2 %LO");
+  EXPECT_EQ(Read("news.asc.2.BAK"), "3 %LO");
+  EXPECT_EQ(Read("news.asc"), "3 ~UA");
+}
+
+TEST_F(KorvaMciTest, DirectoryOfTheSpecificationHoldsFilesAndBackups) {
+  WriteScheme();
+  Write("SCREENS/WELCOME.ANS", "%LO");
+  Write("SCREENS/GOODBYE.ANS", "^2bye");
+  ::setenv("KORVA_DRIVE_C", dir_.c_str(), 1);
+  EXPECT_EQ(Run({"C:\\SCREENS\\*.ANS"}), 0);
+  EXPECT_EQ(Read("SCREENS/WELCOME.ANS"), "~UA");
+  EXPECT_EQ(Read("SCREENS/WELCOME.BAK"), "%LO");
+  EXPECT_EQ(Read("SCREENS/GOODBYE.ANS"), "`1Fbye");
+  EXPECT_EQ(Read("SCREENS/GOODBYE.BAK"), "^2bye");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SCHEME.DAT", "SCREENS"}));
+  EXPECT_EQ(Output(), (std::vector<std::string>{"GOODBYE.ANS", "WELCOME.ANS", "*Done*"}));
+
+  // A relative directory, with either separator.
+  Write("SCREENS/MORE/MENU.ASC", "%LO");
+  EXPECT_EQ(Run({"screens\\more/*.asc"}), 0);
+  EXPECT_EQ(Read("SCREENS/MORE/MENU.ASC"), "~UA");
+  EXPECT_EQ(Read("SCREENS/MORE/MENU.BAK"), "%LO");
+}
+
+TEST_F(KorvaMciTest, ConvertedFileKeepsItsPermissionsAndNoLeftovers) {
+  WriteScheme();
+  Write("WELCOME.ANS", "%LO");
+  fs::permissions("WELCOME.ANS",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
+  EXPECT_EQ(fs::status("WELCOME.ANS").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"SCHEME.DAT", "WELCOME.ANS", "WELCOME.BAK"}));
+}
+
+TEST_F(KorvaMciTest, ALinkedFileIsConvertedAndTheLinkKept) {
+  WriteScheme();
+  Write("REAL/TARGET.TXT", "%LO");
+  fs::create_symlink("REAL/TARGET.TXT", "LINK.ANS");
+  EXPECT_EQ(Run({"LINK.ANS"}), 0);
+  EXPECT_TRUE(fs::is_symlink("LINK.ANS"));
+  EXPECT_EQ(Read("REAL/TARGET.TXT"), "~UA");
+  EXPECT_EQ(Read("LINK.BAK"), "%LO");
+  EXPECT_FALSE(fs::is_symlink("LINK.BAK"));
+}
+
+// ---- Failures ----
+
+TEST_F(KorvaMciTest, ReadOnlyFileStopsTheRunBeforeItIsTouched) {
+  WriteScheme();
+  Write("A.TXT", "%LO a");
+  Write("B.TXT", "%LO b");
+  Write("C.TXT", "%LO c");
+  Write("B.BAK", "old backup of b");
+  ReadOnlyFile read_only("B.TXT");
+  if (!read_only.effective()) GTEST_SKIP() << "this process may write to any file";
+  try {
+    Run({"*.TXT"});
+    FAIL() << "the read-only file was opened for writing";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), kAccessDenied);
+  }
+  EXPECT_EQ(Read("A.TXT"), "~UA a");  // converted before the stop
+  EXPECT_EQ(Read("A.BAK"), "%LO a");
+  EXPECT_EQ(Read("B.TXT"), "%LO b");  // untouched, and its old backup too
+  EXPECT_EQ(Read("B.BAK"), "old backup of b");
+  EXPECT_EQ(Read("C.TXT"), "%LO c");  // never reached
+  EXPECT_FALSE(Exists("C.BAK"));
+  EXPECT_EQ(Output(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}
+
+TEST_F(KorvaMciTest, ShortSchemeDatStopsTheRun) {
+  WriteScheme(230);
+  Write("A.TXT", "%LO a");
+  try {
+    Run({"*.TXT"});
+    FAIL() << "a short SCHEME.DAT was read";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), kDiskReadError);
+  }
+  EXPECT_EQ(Read("A.TXT"), "%LO a");
+  EXPECT_FALSE(Exists("A.BAK"));
+}
+
+TEST_F(KorvaMciTest, BackupThatCannotBeMadeLeavesTheFileUntouched) {
+  WriteScheme();
+  Write("A.TXT", "%LO a");
+  fs::create_directory("A.BAK");  // a directory where the backup would go
+  EXPECT_THROW(Run({"A.TXT"}), RuntimeError);
+  EXPECT_EQ(Read("A.TXT"), "%LO a");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "SCHEME.DAT"}));
+}
+
+}  // namespace
+}  // namespace korva
