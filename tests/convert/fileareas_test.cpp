@@ -1,0 +1,270 @@
+#include "convert/fileareas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/fileareas_board.h"
+#include "convert/stages.h"
+#include "platform/error.h"
+
+namespace korva {
+namespace {
+
+using testing::AreaFields;
+using testing::FileAreaBoard;
+using testing::MakeArea;
+using testing::MakeEntry;
+
+FileAreaRecord Build(const FileAreaBoard& board, const RenegadeFileAreaRecord& source) {
+  FileAreaRecord target;
+  BuildFileAreaRecord(source, board.run.renegade_config, board.run.telegard.config,
+                      board.run.colour_scheme, target);
+  return target;
+}
+
+// Every byte of the Telegard record, written out field by field.
+TEST(FileAreaRecordTest, EveryByteOfAnArea) {
+  FileAreaBoard board;
+  RenegadeFileAreaRecord source = MakeArea({.name = "^3Games ^5%BN",
+                                            .file_name = "GAMES",
+                                            .directory = "C:\\RG\\FILES\\GAMES\\",
+                                            .archiver = 2,
+                                            .flags = 0x3F,
+                                            .text164 = "DSL20",
+                                            .text185 = "UL5",
+                                            .text206 = "VAL"});
+  // Bytes the conversion does not read.
+  for (std::size_t offset : {40u, 50u, 53u, 100u, 150u, 160u, 227u, 236u}) {
+    source.SetU8(offset, static_cast<std::uint8_t>(source.U8(offset) | 0xA5));
+  }
+  source.SetText(0, 40, "^3Games ^5%BN");
+
+  std::vector<std::uint8_t> expected(411, 0);
+  auto text = [&](std::size_t offset, const std::string& t) {
+    expected[offset] = static_cast<std::uint8_t>(t.size());
+    std::copy(t.begin(), t.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset) + 1);
+  };
+  text(0, "`0BGames `0A~SA");
+  text(41, "GAMES");
+  text(59, "C:\\RG\\FILES\\GAMES\\");
+  text(100, "ARJ");
+  expected[105] = 0x1B;  // bits 0, 1, 3 (source 5) and 4 (source 4); source bit 2 dropped
+  text(106, "s255xL");
+  text(147, "DSL20");
+  text(188, "s255xL");
+  text(229, "UL5");
+  text(270, "VAL");
+  text(328, "C:\\RG\\FILES\\GAMES\\");  // bit 2: the list lies in the area's directory
+
+  FileAreaRecord target = Build(board, source);
+  EXPECT_EQ(std::vector<std::uint8_t>(target.data(), target.data() + 411), expected);
+}
+
+TEST(FileAreaRecordTest, NameGoesThroughColoursThenMciCodesCutAfterEach) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"^3Games ^5%BN", "`0BGames `0A~SA"},
+      {"%LO's ^1Files", "~UA's `0EFiles"},
+      {"100%", "100%"},
+      {"", ""},
+      // The colour code lengthens the name by one: its last character goes.
+      {std::string(38, 'A') + "^3", std::string(38, 'A') + "`0"},
+      // The MCI code lengthens it by two: "~EL15~TG" loses "TG".
+      {std::string(34, 'B') + "%AB#15", std::string(34, 'B') + "~EL15~"},
+      // The first cut leaves "%B" at the end, too short to be an MCI code.
+      {std::string(35, 'C') + "^1%BN", std::string(35, 'C') + "`0E%B"},
+  };
+  FileAreaBoard board;
+  for (const Case& c : cases) {
+    FileAreaRecord target = Build(board, MakeArea({.name = c.name}));
+    EXPECT_EQ(target.Text(0), c.expected) << c.name;
+  }
+}
+
+TEST(FileAreaRecordTest, ArchiverExtension) {
+  struct Case {
+    int archiver;
+    std::string extension;
+  };
+  // Renegade leaves the archiver at 0 for an area that has none; such an
+  // area, and any number beyond the table, gets no extension.
+  const std::vector<Case> cases = {{0, ""},    {1, "ZIP"}, {2, "ARJ"}, {5, "PAK"},
+                                   {8, "SQZ"}, {9, ""},    {255, ""}};
+  FileAreaBoard board;
+  for (const Case& c : cases) {
+    FileAreaRecord target =
+        Build(board, MakeArea({.name = "A", .archiver = static_cast<std::uint8_t>(c.archiver)}));
+    EXPECT_EQ(target.Text(100), c.extension) << c.archiver;
+    EXPECT_EQ(target.U8(100 + 1 + c.extension.size()), 0) << c.archiver;
+  }
+}
+
+TEST(FileAreaRecordTest, FlagBits) {
+  struct Case {
+    std::uint8_t source;
+    std::uint8_t target;
+  };
+  const std::vector<Case> cases = {
+      {0x00, 0x00}, {0x01, 0x01}, {0x02, 0x02}, {0x04, 0x00}, {0x08, 0x00},
+      {0x10, 0x10}, {0x20, 0x08}, {0x40, 0x00}, {0x80, 0x00}, {0xFF, 0x1B},
+  };
+  FileAreaBoard board;
+  for (const Case& c : cases) {
+    FileAreaRecord target = Build(board, MakeArea({.name = "A", .flags = c.source}));
+    EXPECT_EQ(target.U8(105), c.target) << int(c.source);
+  }
+}
+
+TEST(FileAreaRecordTest, FileListDirectory) {
+  FileAreaBoard board;
+  const std::string long_directory = "C:\\RG\\FILES\\SOME\\VERY\\DEEP\\TREE\\OF\\UPLOADS\\";
+  ASSERT_GT(long_directory.size(), 40u);
+  struct Case {
+    std::uint8_t flags;
+    std::string directory;
+    std::string list_directory;
+  };
+  const std::vector<Case> cases = {
+      {0x00, "C:\\RG\\FILES\\UTILS\\", FileAreaBoard::kTelegardFileLists},
+      {0x04, "C:\\RG\\FILES\\UTILS\\", "C:\\RG\\FILES\\UTILS\\"},
+      {0xFB, "C:\\RG\\FILES\\UTILS\\", FileAreaBoard::kTelegardFileLists},
+      {0x04, long_directory, long_directory.substr(0, 40)},
+  };
+  for (const Case& c : cases) {
+    RenegadeFileAreaRecord source = MakeArea({.name = "A", .file_name = "UTILS"});
+    source.SetText(54, 100, c.directory);
+    source.SetU8(163, c.flags);
+    board.run.telegard.file_area_record = Build(board, source);
+    EXPECT_EQ(board.run.telegard.file_area_record.Text(328), c.list_directory);
+    EXPECT_EQ(board.run.telegard.file_area_record.Text(59), c.directory.substr(0, 40));
+    EXPECT_EQ(board.run.telegard.FileListBaseName(), c.list_directory + "UTILS");
+  }
+}
+
+// The name as row 3 shows it: 40 columns, then the blank before the "]".
+std::string NameField(const std::string& name) {
+  return name + std::string(41 - name.size(), ' ');
+}
+
+// A board with three areas: one whose list lies in the data directory, one
+// whose list lies in its own directory, and one without files.
+class FileAreaStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.WriteAreas({
+        MakeArea({.name = "^1New ^2Uploads", .file_name = "NEWUP", .flags = 0x01}),
+        MakeArea({.name = "Utilities %BN",
+                  .file_name = "UTILS",
+                  .directory = "C:\\RG\\FILES\\UTILS\\",
+                  .archiver = 3,
+                  .flags = 0x04}),
+        MakeArea({.name = "Empty", .file_name = "EMPTY", .archiver = 0}),
+    });
+    board.WriteExtended({"line one", "", "", ""});
+    board.WriteAll("C:\\RG\\DATA\\NEWUP.DIR",
+                   std::vector{MakeEntry({.name = "pkz204g.exe", .group = 0}),
+                               MakeEntry({.name = "arj241.exe"})});
+    board.WriteAll("C:\\RG\\FILES\\UTILS\\UTILS.DIR", std::vector{MakeEntry({.name = "4dos.zip"})});
+    board.WriteAll("C:\\RG\\DATA\\EMPTY.DIR", std::vector<RenegadeFileEntry>{});
+  }
+
+  FileAreaBoard board;
+};
+
+TEST_F(FileAreaStageTest, RebuildsFareasAndConvertsEveryList) {
+  // An older FAREAS.DAT with more areas than Renegade has.
+  board.WriteFile(FileAreaBoard::kFareas, std::vector<std::uint8_t>(411 * 5, 0xEE));
+  ConvertFileAreas(board.run);
+
+  auto areas = board.ReadRecords<411>(FileAreaBoard::kFareas);
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[0].Text(0), "`0ENew `1FUploads");
+  EXPECT_EQ(areas[0].Text(328), "C:\\TG\\FILES\\");
+  EXPECT_EQ(areas[1].Text(0), "Utilities ~SA");
+  EXPECT_EQ(areas[1].Text(100), "LZH");
+  EXPECT_EQ(areas[1].Text(328), "C:\\RG\\FILES\\UTILS\\");
+  EXPECT_EQ(areas[2].Text(100), "");
+
+  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FB").size(), 2u * 145);
+  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FBE").size(), 257u);
+  EXPECT_EQ(board.ReadFile("C:\\RG\\FILES\\UTILS\\UTILS.FB").size(), 145u);
+  EXPECT_EQ(board.ReadFile("C:\\RG\\FILES\\UTILS\\UTILS.FBE").size(), 0u);
+  EXPECT_FALSE(board.Exists("C:\\TG\\FILES\\UTILS.FB"));
+  ASSERT_TRUE(board.Exists("C:\\TG\\FILES\\EMPTY.FB"));
+  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\EMPTY.FB").size(), 0u);
+  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\EMPTY.FBE").size(), 0u);
+}
+
+TEST_F(FileAreaStageTest, ProgressScreenShowsTheLastArea) {
+  ConvertFileAreas(board.run);
+  EXPECT_EQ(board.WindowRow(1), "Processing: Converting file areas");
+  EXPECT_EQ(board.WindowRow(2), "");
+  EXPECT_EQ(board.WindowRow(3), "Area      [" + NameField("Empty") + "]");
+  EXPECT_EQ(board.WindowRow(4), "Area #    [    3/3    ]   File      [EMPTY   ]");
+  // The empty area shows no file: row 5 keeps the last file of the area before.
+  EXPECT_EQ(board.WindowRow(5), "File #    [    1/1    ]   File Name [4dos.zip    ]");
+
+  const Screen& screen = board.console.screen();
+  const int top = screen.window_top();
+  EXPECT_EQ(screen.At(1, top).attr, 3);        // "Processing:"
+  EXPECT_EQ(screen.At(13, top).attr, 11);      // "Converting file areas"
+  EXPECT_EQ(screen.At(1, top + 2).attr, 7);    // "Area"
+  EXPECT_EQ(screen.At(11, top + 2).attr, 8);   // "["
+  EXPECT_EQ(screen.At(12, top + 2).attr, 15);  // the name
+  EXPECT_EQ(screen.At(16, top + 3).attr, 15);  // the area number
+  EXPECT_EQ(screen.At(17, top + 3).attr, 7);   // "/"
+  EXPECT_EQ(screen.At(18, top + 3).attr, 15);  // the count
+  EXPECT_EQ(screen.At(38, top + 3).attr, 15);  // the file name
+  EXPECT_EQ(screen.At(50, top + 4).attr, 8);   // the closing "]" of the file name
+}
+
+TEST_F(FileAreaStageTest, AreaNameOnScreenHasNoColourCodes) {
+  board.WriteAreas({MakeArea({.name = "^1New ^2Uploads |12now", .file_name = "NEWUP"})});
+  ConvertFileAreas(board.run);
+  EXPECT_EQ(board.WindowRow(3), "Area      [" + NameField("New Uploads now") + "]");
+  EXPECT_EQ(board.WindowRow(4), "Area #    [    1/1    ]   File      [NEWUP   ]");
+}
+
+TEST_F(FileAreaStageTest, EmptyFbasesLeavesAnEmptyFareas) {
+  board.WriteFile(FileAreaBoard::kFareas, std::vector<std::uint8_t>(411 * 2, 0xEE));
+  board.WriteAreas({});
+  ConvertFileAreas(board.run);
+  ASSERT_TRUE(board.Exists(FileAreaBoard::kFareas));
+  EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), 0u);
+  EXPECT_FALSE(board.Exists("C:\\TG\\FILES\\NEWUP.FB"));
+}
+
+TEST_F(FileAreaStageTest, MissingFilesStopTheRun) {
+  struct Case {
+    std::string missing;
+    std::size_t fareas_bytes;
+  };
+  const std::vector<Case> cases = {
+      {FileAreaBoard::kFbases, 411},                 // before FAREAS.DAT is touched
+      {FileAreaBoard::kExtended, 0},                 // FAREAS.DAT already emptied
+      {"C:\\RG\\FILES\\UTILS\\UTILS.DIR", 2 * 411},  // its area already written
+  };
+  for (const Case& c : cases) {
+    FileAreaStageTest::SetUp();
+    board.WriteFile(FileAreaBoard::kFareas, std::vector<std::uint8_t>(411, 0xEE));
+    std::filesystem::remove(board.Host(c.missing));
+    try {
+      ConvertFileAreas(board.run);
+      ADD_FAILURE() << c.missing << " is missing, yet the stage ended";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), kFileNotFound) << c.missing;
+    }
+    board.run.telegard.CloseFileAreas();
+    EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), c.fareas_bytes) << c.missing;
+  }
+  // The area whose list is missing has its record, but no .FB.
+  EXPECT_FALSE(board.Exists("C:\\RG\\FILES\\UTILS\\UTILS.FB"));
+}
+
+}  // namespace
+}  // namespace korva
