@@ -1,0 +1,72 @@
+// The message area stage's parts: its screen and format prompt, the keys of
+// the prompt, and the conversion of one Renegade message base into a JAM or
+// Squish base in the Telegard message directory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "convert/message_area_records.h"
+#include "convert/renegade_msgbase.h"
+#include "convert/run.h"
+
+namespace korva {
+
+// Private mail: the base name on both sides, and the area kind handed to the
+// conversion (the e-mail area never gets an area type bit, whatever the kind).
+inline constexpr std::string_view kEmailBaseName = "EMAIL";
+inline constexpr std::uint16_t kEmailAreaKind = 0;
+
+enum class TargetFormat : std::uint8_t { kNone, kJam, kSquish };
+
+// A key of the format prompt and what it decides.
+struct FormatKey {
+  char key;
+  TargetFormat target;
+  std::uint8_t base_format;  // written to the area record
+  bool for_all_remaining;    // no prompt for the areas after this one
+};
+inline constexpr FormatKey kFormatKeys[] = {
+    {'J', TargetFormat::kJam, kBaseFormatJam, false},
+    {'S', TargetFormat::kSquish, kBaseFormatSquish, false},
+    {'D', TargetFormat::kNone, kBaseFormatJam, false},
+    {'1', TargetFormat::kJam, kBaseFormatJam, true},
+    {'2', TargetFormat::kSquish, kBaseFormatSquish, true},
+    {'3', TargetFormat::kNone, kBaseFormatJam, true},
+};
+// The row of one of the six keys; nullptr for any other character.
+const FormatKey* FindFormatKey(char key);
+// The row of one of the six keys (any other character is a logic error).
+const FormatKey& LookUpFormatKey(char key);
+
+// "2:100/5.0": zone, net, node and point, the point always written.
+std::string AddressText(const FidoAddress& address);
+
+// The attribute bits of a converted message. `base_name` and `area_kind`
+// (that of the Renegade area record) decide the JAM area type bit.
+std::uint32_t JamAttributes(const RenegadeMessageHeader& header, std::string_view base_name,
+                            std::uint16_t area_kind);
+std::uint32_t SquishAttributes(const RenegadeMessageHeader& header);
+
+// The stage's screen, the area lines for Renegade area `number` (from 0) of
+// `count`, and the format prompt (returns one of the six keys, upper case).
+void ShowMessageAreaScreen(Console& console);
+void ShowMessageArea(Console& console, const RenegadeMessageAreaRecord& area, std::int64_t number,
+                     std::int64_t count);
+void ShowEmailArea(Console& console, std::int64_t count);
+char ChooseBaseFormat(Console& console);
+
+// Converts the Renegade base `name` (in the Renegade message directory) into
+// a new base of the same name in the Telegard message directory, replacing
+// any base there. A Renegade base whose header or text file is missing is
+// skipped: no base is created.
+void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind);
+void ConvertAreaToSquish(Run& run, std::string_view name);
+// The conversion the key chooses (none for D and 3).
+void ConvertAreaMessages(Run& run, const FormatKey& key, std::string_view name,
+                         std::uint16_t area_kind);
+
+}  // namespace korva

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/message_area_records.h"
+#include "convert/message_conversion.h"
+#include "convert/message_test_base.h"
+#include "convert/stages.h"
+#include "platform/error.h"
+#include "support/board.h"
+
+namespace korva::testing {
+namespace {
+
+using Area = Record<380>;
+
+class MessageAreaTest : public ::testing::Test {
+ protected:
+  MessageAreaTest() {
+    // Scheme entries: colour v holds 100 + v, so each look-up shows its number.
+    for (int v = 0; v < 200; ++v) {
+      board.run.colour_scheme.SetU8(31 + static_cast<std::size_t>(v),
+                                    static_cast<std::uint8_t>(100 + v));
+    }
+    board.run.colour_scheme.SetU8(31 + 1, 0x0E);
+    board.run.colour_scheme.SetU8(31 + 2, 0x1F);
+  }
+  std::vector<Area> Areas() const {
+    return board.ReadRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
+  }
+  // Record 0 of an installation: every byte filled.
+  Area InstalledEmailArea() const {
+    Area email;
+    for (std::size_t i = 0; i < Area::kSize; ++i) {
+      email.SetU8(i, static_cast<std::uint8_t>(i * 7 + 1));
+    }
+    email.SetText(0, 40, "Private Mail");
+    email.SetText(82, 8, "MAIL");
+    return email;
+  }
+  void Run() { ConvertMessageAreas(board.run); }
+
+  TestBoard board;
+};
+
+TEST_F(MessageAreaTest, PublicAreaRecordMapsEveryField) {
+  RenegadeMessageAreaRecord area = MessageArea("^1Fido ^2Chat", "FIDOCHAT", 1);
+  area.SetText(91, 20, "Read ACS");
+  area.SetText(112, 20, "Post ACS");
+  area.SetText(154, 20, "Sysop ACS");
+  area.SetU16(175, 0x1234);
+  area.SetU8(177, 41);
+  area.SetU8(199, 0x10);  // bit 4: Telegard bits 2, 3 and 4
+  area.SetU8(200, 0x0A);  // bits 1 and 3
+  area.SetText(203, 50, "The origin line of the area");
+  area.SetU8(255, 3);
+  area.SetU8(256, 4);
+  area.SetU8(257, 5);
+  area.SetU8(258, 0x77);
+  area.SetU16(259, 0xBEEF);
+  WriteMessageAreas(board, {area});
+  board.keys.Add("3");
+  Run();
+
+  std::vector<Area> records = Areas();
+  ASSERT_EQ(records.size(), 2u);
+  const Area& r = records[1];
+  EXPECT_EQ(r.Text(0), "`0EFido `1FChat");
+  EXPECT_EQ(r.Text(41), TestBoard::kTelegardMessages);
+  EXPECT_EQ(r.Text(82), "FIDOCHAT");
+  EXPECT_EQ(r.U8(91), 0);
+  EXPECT_EQ(r.Text(100), "Read ACS");
+  EXPECT_EQ(r.Text(141), "Post ACS");
+  EXPECT_EQ(r.Text(182), "Sysop ACS");
+  EXPECT_EQ(r.Text(223), "%");
+  EXPECT_EQ(r.U16(264), 0x1234);
+  EXPECT_EQ(r.U16(266), 0xFFFF);
+  EXPECT_EQ(r.U16(268), 28 + 32);
+  EXPECT_EQ(r.U8(270), 1);
+  EXPECT_EQ(r.U8(271), 3);
+  EXPECT_EQ(r.U8(272), 42);
+  EXPECT_EQ(r.U8(273), 1);
+  EXPECT_EQ(r.Text(274), "The origin line of the area");
+  EXPECT_EQ(r.U8(325), 104);
+  EXPECT_EQ(r.U8(326), 103);
+  EXPECT_EQ(r.U8(327), 104);
+  EXPECT_EQ(r.U8(328), 105);
+  EXPECT_EQ(r.U8(329), 0x77);
+  EXPECT_EQ(r.U8(330), 2);
+  EXPECT_EQ(r.U32(335), 0xBEEFu);
+}
+
+TEST_F(MessageAreaTest, FlagBitsAddTheirTelegardBits) {
+  struct Case {
+    std::uint8_t byte199, byte200;
+    std::uint16_t flags;
+  } cases[] = {
+      {0x00, 0x00, 0},   {0x02, 0x00, 1},  {0x01, 0x00, 2},   {0x10, 0x00, 28},
+      {0x08, 0x00, 256}, {0x00, 0x08, 32}, {0x1B, 0x00, 287}, {0xE4, 0xF7, 0},
+  };
+  for (const Case& c : cases) {
+    RenegadeMessageAreaRecord area;
+    area.SetU8(199, c.byte199);
+    area.SetU8(200, c.byte200);
+    EXPECT_EQ(MessageAreaFlags(area), c.flags) << int(c.byte199) << " " << int(c.byte200);
+  }
+}
+
+// Record 0 of the installation is the template of every record written: its
+// bytes survive wherever the area mapping writes nothing.
+TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
+  Area email = InstalledEmailArea();
+  Area extra;
+  extra.SetText(0, 40, "An area past the converted ones");
+  board.WriteRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
+                          {email, extra, extra, extra, extra, extra});
+  WriteMessageAreas(board, {MessageArea("Local", "LOCAL", 0), MessageArea("Echo", "ECHO", 1),
+                            MessageArea("Odd", "ODD", 3), MessageArea("Third", "THIRD", 2)});
+  board.keys.Add("D");
+  board.keys.Add("D");
+  board.keys.Add("2");  // Squish for the rest: no base files here, baseFormat 2
+  Run();
+
+  std::vector<Area> records = Areas();
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[5], extra);  // past the converted areas: kept as it was
+  // Record 0: only the base name and format change.
+  Area expected = email;
+  expected.SetText(82, 8, "EMAIL");
+  expected.SetU8(270, 1);
+  EXPECT_EQ(records[0], expected);
+  for (std::size_t i = 1; i < 5; ++i) {
+    for (std::size_t offset : {92, 99, 331, 334, 339, 379}) {
+      EXPECT_EQ(records[i].U8(offset), email.U8(offset)) << "record " << i << " byte " << offset;
+    }
+    EXPECT_EQ(records[i].U8(270), i == 1 ? 1 : 2);
+  }
+  // Kind 0 gives 1, 1 and 2 give 3; kind 3 keeps the value of the area before.
+  EXPECT_EQ(records[1].U8(271), 1);
+  EXPECT_EQ(records[2].U8(271), 3);
+  EXPECT_EQ(records[3].U8(271), 3);
+  EXPECT_EQ(records[4].U8(271), 3);
+}
+
+TEST_F(MessageAreaTest, NewInstallationGivesZeroTemplate) {
+  WriteMessageAreas(board, {MessageArea("Local", "LOCAL", 0)});
+  board.keys.Add("S");
+  board.keys.Add("3");
+  Run();
+  std::vector<Area> records = Areas();
+  ASSERT_EQ(records.size(), 2u);
+  Area expected;
+  expected.SetText(82, 8, "EMAIL");
+  expected.SetU8(270, 2);
+  EXPECT_EQ(records[0], expected);
+  for (std::size_t offset : {92, 99, 331, 334, 339, 379}) {
+    EXPECT_EQ(records[1].U8(offset), 0) << offset;
+  }
+}
+
+TEST_F(MessageAreaTest, NamesAndNumbersAreCutToTheirFields) {
+  // Each ^n becomes a three-character code: the translated name is longer than 40.
+  RenegadeMessageAreaRecord area =
+      MessageArea("^1One ^2Two ^3Three ^4Four ^5Five ^6Six", "AREA", 0);
+  area.SetU8(177, 255);
+  area.SetU8(255, 250);  // beyond the 200 colours of the scheme
+  WriteMessageAreas(board, {area});
+  board.keys.Add("3");
+  Run();
+  const Area r = Areas()[1];
+  EXPECT_EQ(r.Text(0), "`0EOne `1FTwo `67Three `68Four `69Five `");
+  EXPECT_EQ(r.Text(0).size(), 40u);
+  EXPECT_EQ(r.U8(272), 0);
+  EXPECT_EQ(r.U8(326), 7);  // light grey for a colour number past the table
+}
+
+TEST_F(MessageAreaTest, EmptyAreaListGivesOnlyTheEmailArea) {
+  WriteMessageAreas(board, {});
+  board.keys.Add("J");
+  Run();
+  EXPECT_EQ(Areas().size(), 1u);
+  EXPECT_EQ(board.keys.remaining(), 0u);
+}
+
+TEST_F(MessageAreaTest, MissingAreaListStopsWithErrorTwo) {
+  board.keys.Add("J");
+  try {
+    Run();
+    FAIL() << "ran without MBASES.DAT";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code(), 2);
+  }
+}
+
+// ---- The screen and the format prompt ----
+
+TEST_F(MessageAreaTest, PromptShowsItsLinesAndTakesOnlyItsSixKeys) {
+  ShowMessageAreaScreen(board.console);
+  ShowEmailArea(board.console, 12);
+  // Ignored: other letters, Enter, Esc, and extended keys whose scan codes are
+  // the characters of accepted keys (F10 is 68, "D"; Delete is 83, "S").
+  board.keys.Add("xq\r\x1b");
+  board.keys.AddExtended(scan::kF10);
+  board.keys.AddExtended(scan::kDelete);
+  board.keys.AddExtended('1');
+  board.keys.Add("s");
+  EXPECT_EQ(ChooseBaseFormat(board.console), 'S');
+  EXPECT_EQ(board.keys.remaining(), 0u);
+
+  EXPECT_EQ(board.WindowRow(1), "Processing: Converting message areas");
+  EXPECT_EQ(board.WindowRow(3), "Area      [Private Messages                        ]");
+  EXPECT_EQ(board.WindowRow(4), "Area #    [    0/12   ]   File      [EMAIL   ]");
+  EXPECT_EQ(board.WindowRow(5), "Message # [     /     ]");
+  EXPECT_EQ(board.WindowRow(7),
+            "Please choose a message base format to convert this area to.  JAM is supported");
+  EXPECT_EQ(board.WindowRow(11), "converted, but all the messages in that area will be lost.");
+  EXPECT_EQ(board.WindowRow(13),
+            "(J)AM                                (1) Convert ALL remaining areas to JAM");
+  EXPECT_EQ(board.WindowRow(15),
+            "(D)on't convert this area            (3) Don't convert any of remaining areas");
+  EXPECT_EQ(board.WindowRow(17), "Choose:");
+  // The prompt writes nothing after "Choose: ": the key is not echoed.
+  const Screen& screen = board.console.screen();
+  int top = screen.window_top();
+  EXPECT_EQ(screen.At(12, top + 2).attr, 15);
+  EXPECT_EQ(screen.At(11, top + 2).attr, 8);
+  EXPECT_EQ(screen.At(1, top + 12).attr, 3);
+}
+
+TEST_F(MessageAreaTest, EachKeyDecidesFormatAndWhetherToAskAgain) {
+  // Seven areas; the e-mail area gets J, areas 1 to 3 get S, D, J, area 4
+  // gets 2 and the rest follow without a prompt.
+  std::vector<RenegadeMessageAreaRecord> list;
+  for (int i = 1; i <= 7; ++i) {
+    list.push_back(MessageArea("Area " + std::to_string(i), "AREA" + std::to_string(i), 0));
+  }
+  WriteMessageAreas(board, list);
+  board.keys.Add("jsdj2");
+  Run();
+  EXPECT_EQ(board.keys.remaining(), 0u);
+  std::vector<Area> records = Areas();
+  ASSERT_EQ(records.size(), 8u);
+  const int formats[] = {1, 2, 1, 1, 2, 2, 2, 2};
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(records[i].U8(270), formats[i]) << i;
+  // The last area shown, with its counter cleared.
+  EXPECT_EQ(board.WindowRow(3), "Area      [Area 7                                  ]");
+  EXPECT_EQ(board.WindowRow(4), "Area #    [    7/7    ]   File      [AREA7   ]");
+  EXPECT_EQ(board.WindowRow(7), "");
+}
+
+TEST_F(MessageAreaTest, KeyOneAtTheEmailAreaAsksNoMore) {
+  WriteMessageAreas(board, {MessageArea("A", "A"), MessageArea("B", "B")});
+  board.keys.Add("1");
+  Run();
+  std::vector<Area> records = Areas();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(board.keys.remaining(), 0u);
+}
+
+TEST(MessageAddressText, WritesEveryPart) {
+  EXPECT_EQ(AddressText({2, 100, 5, 0}), "2:100/5.0");
+  EXPECT_EQ(AddressText({65535, 65535, 65535, 65535}), "65535:65535/65535.65535");
+  EXPECT_EQ(AddressText({}), "0:0/0.0");
+}
+
+}  // namespace
+}  // namespace korva::testing
