@@ -1,0 +1,200 @@
+"""The file areas: FBASES.DAT, EXTENDED.DAT and every area's .DIR list.
+
+Some areas keep their list in Renegade's data directory, others (bit 2 of
+byte 163) in their own directory, as C:\\RG\\FILES\\UTILS\\UTILS.DIR. The board
+imitates Renegade 10-31, which keeps nine extended description lines per
+file: answer 2 at korva's version question. write_extended(board, 4) rewrites
+EXTENDED.DAT as Renegade 10-05 keeps it, four lines per file (answer 1).
+
+What was written is left in board.file_areas: a list of Area, each with its
+files, for tests to check the converted lists against.
+"""
+
+import datetime
+
+from sampleboard.records import Record, write_records
+
+AREA_SIZE, ENTRY_SIZE, LINE_SIZE = 237, 146, 51
+OWN_DIRECTORY = 0x04  # bit 2 of byte 163: the list lies in the area's directory
+
+# RENEGADE.DAT: archiver n's extension (a text of 3) at 902 + 137 n.
+ARCHIVERS = ["ZIP", "ARJ", "LZH", "ARC", "PAK", "ZOO", "RAR", "SQZ"]
+
+
+def archiver_offset(n):
+    return 902 + 137 * n
+
+
+class Area:
+    def __init__(self, name, file_name, directory, archiver, flags, acs, files):
+        self.name = name                # with caret colour codes and MCI codes
+        self.file_name = file_name      # the base name of its lists
+        self.directory = directory
+        self.archiver = archiver        # 0: none
+        self.flags = flags              # byte 163
+        self.acs = acs                  # the three texts at 164, 185 and 206
+        self.files = files
+
+    @property
+    def own_directory(self):
+        return bool(self.flags & OWN_DIRECTORY)
+
+
+class File:
+    def __init__(self, name, size, date, description, extended=(), flags=0, downloads=0,
+                 points=0, uploader="Sysop"):
+        self.name = name
+        self.size = size
+        self.date = date                    # "YYYY-MM-DD"
+        self.description = description
+        self.extended = list(extended)      # the further lines, up to nine
+        self.flags = flags                  # byte 135
+        self.downloads = downloads          # the word at 74
+        self.points = points                # the word at 76
+        self.uploader = uploader
+        self.group = -1                     # set when EXTENDED.DAT is written
+
+    @property
+    def days(self):
+        """The date as Renegade keeps it: days since 1985-01-01."""
+        return (datetime.date.fromisoformat(self.date) - datetime.date(1985, 1, 1)).days
+
+
+def sample_areas():
+    return [
+        Area("^5General ^3Uploads", "NEWUP", "C:\\RG\\FILES\\NEWUP\\", 1, 0x01,
+             ("", "s10", "s20"), [
+                 File("pkz204g.exe", 202574, "1993-02-01", "PKZIP 2.04g - the standard archiver",
+                      ["PKWARE's compression utilities:", "PKZIP, PKUNZIP, ZIP2EXE and",
+                       "PKZIPFIX, with the manual."], downloads=312, points=5),
+                 File("arj241a.exe", 248213, "1993-11-15", "ARJ 2.41a by Robert Jung",
+                      ["Archiver with multiple volumes,", "", "self-extracting archives and",
+                       "long comments."], downloads=88, points=5),
+                 File("newfile.zip", 14336, "1995-05-02", "Not yet looked at by the sysop",
+                      flags=0x01, uploader="Jack Phlash"),
+                 File("lha213.exe", 47008, "1991-04-04", "LHA 2.13 archiver by Haruyasu Yoshizaki"),
+             ]),
+        Area("^3Utilities ^7for %BN", "UTILS", "C:\\RG\\FILES\\UTILS\\", 1, OWN_DIRECTORY,
+             ("", "", ""), [
+                 File("4dos55a.zip", 812004, "1995-03-20", "4DOS 5.5 command interpreter",
+                      ["JP Software's replacement for COMMAND.COM.", "Command line editing,",
+                       "aliases, batch file extensions, file", "descriptions, a full-screen",
+                       "help system, swapping to XMS, EMS or", "disk, and much more.",
+                       "Shareware: register with JP Software.", "Requires DOS 3.0 or later.",
+                       "Uploaded by the author's distributor."],
+                      downloads=41, points=10),
+                 File("qemm75.zip", 1183744, "1994-08-30", "QEMM 7.5 patch",
+                      ["Quarterdeck memory manager patch", "for version 7.0x to 7.5.", "",
+                       "Run QPATCH from the QEMM directory.", "Back up your files first!",
+                       "", "", "", ""], downloads=19),
+                 File("ddir24.zip", 30880, "1992-06-11", "Directory lister with colours",
+                      # 49 characters: Telegard keeps the first 45.
+                      ["Sorted, coloured directory lists with size totals"], flags=0x08),
+             ]),
+        Area("^4Games ^6& Fun", "GAMES", "C:\\RG\\FILES\\GAMES\\", 2, OWN_DIRECTORY | 0x30,
+             ("s20", "s30", ""), [
+                 File("doom19s.zip", 2394707, "1995-02-01", "DOOM v1.9 shareware episode",
+                      ["id Software's 3-D action game.", "Episode 1: Knee-Deep in the Dead.",
+                       "Needs a 386 and 4 MB of memory."], downloads=1024, points=20),
+                 File("wolf3d14.zip", 702561, "1993-05-17", "Wolfenstein 3-D v1.4 shareware",
+                      ["", "Lines after an empty first line are dropped."], downloads=400),
+                 File("tetris.zip", 28519, "1989-12-24", "Tetris clone for EGA and VGA",
+                      flags=0x0B),
+             ]),
+        Area("^1Text Files", "TEXTS", "C:\\RG\\FILES\\TEXTS\\", 0, 0x10, ("", "", ""), [
+            File("fidonews.txt", 18432, "1995-05-08", "FidoNews 12-19, the weekly newsletter",
+                 ["FidoNet's own newsletter: articles,", "notices and the net's calendar.",
+                  "", "Free to copy."]),
+            File("rules.txt", 2048, "1994-01-01", "The rules of this board"),
+        ]),
+        Area("^8Empty Area", "EMPTY", "C:\\RG\\FILES\\EMPTY\\", 1, 0x00, ("", "", ""), []),
+    ]
+
+
+ADJECTIVES = ["fast", "tiny", "super", "mega", "easy", "neat", "quick", "smart"]
+NOUNS = ["dir", "edit", "menu", "view", "sort", "copy", "find", "term"]
+
+
+def more_files(board, count):
+    """Further files for a larger board (--scale), made from board.random."""
+    files = []
+    for _ in range(count):
+        name = board.random.choice(ADJECTIVES) + board.random.choice(NOUNS)
+        name = (name[:6] + "%02d" % board.random.randint(10, 99)) + ".zip"
+        lines = board.random.randint(0, 9)
+        extended = ["%s line %d" % (name, k + 1) for k in range(lines)]
+        if lines > 2 and board.random.random() < 0.3:
+            extended[board.random.randrange(1, lines)] = ""
+        day = datetime.date(1990, 1, 1) + datetime.timedelta(board.random.randint(0, 1950))
+        files.append(File(name, board.random.randint(1000, 3000000), day.isoformat(),
+                          "A %s utility" % name[:-4], extended,
+                          downloads=board.random.randint(0, 200)))
+    return files
+
+
+def area_record(area):
+    r = Record(AREA_SIZE)
+    r.text(0, 40, area.name)
+    r.text(41, 8, area.file_name)
+    r.text(54, 40, area.directory)
+    r.u8(159, area.archiver)
+    r.u8(163, area.flags)
+    for offset, acs in zip((164, 185, 206), area.acs):
+        r.text(offset, 20, acs)
+    return r
+
+
+def entry_record(f):
+    r = Record(ENTRY_SIZE)
+    r.text(0, 12, f.name)
+    r.text(13, 45, f.description)
+    r.u16(74, f.downloads)
+    r.u16(76, f.points)
+    r.u8(78, f.size % 128)
+    r.u16(79, f.size // 128)
+    r.text(83, 36, f.uploader)
+    r.u16(129, f.days)
+    r.i32(131, f.group)
+    r.u8(135, f.flags)
+    return r
+
+
+def list_path(board, area):
+    directory = area.directory if area.own_directory else board.renegade_data
+    return directory + area.file_name + ".DIR"
+
+
+def write_extended(board, lines_per_file):
+    """EXTENDED.DAT with `lines_per_file` lines per file (a description's
+    further lines cut to as many), the group numbers in order, and every
+    .DIR list with the group numbers."""
+    records = []
+    group = 0
+    for area in board.file_areas:
+        for f in area.files:
+            if f.extended:
+                f.group = group
+                group += 1
+                lines = (f.extended + [""] * lines_per_file)[:lines_per_file]
+                records += [Record(LINE_SIZE).text(0, 50, line) for line in lines]
+            else:
+                f.group = -1
+    write_records(board.host(board.renegade_data + "EXTENDED.DAT"), records)
+    for area in board.file_areas:
+        write_records(board.host(list_path(board, area)), [entry_record(f) for f in area.files])
+    board.extended_lines_per_file = lines_per_file
+
+
+def build(board):
+    for n, extension in enumerate(ARCHIVERS, start=1):
+        if board.renegade.bytes[archiver_offset(n)] == 0:  # unless the settings gave one
+            board.renegade.text(archiver_offset(n), 3, extension)
+    board.file_areas = sample_areas()
+    if board.scale > 1:
+        for area in board.file_areas[:-1]:  # the empty area stays empty
+            area.files += more_files(board, (board.scale - 1) * len(area.files))
+    for area in board.file_areas:
+        board.host(area.directory)
+    write_records(board.host(board.renegade_data + "FBASES.DAT"),
+                  [area_record(a) for a in board.file_areas])
+    write_extended(board, 9)
