@@ -81,7 +81,7 @@ std::string BackupName(const std::string& name, std::set<std::string>& taken) {
 
 // Gives the file at `host_path` its new content in one step: the content goes
 // into a new hidden file in the same directory (which a directory search never
-// finds), takes the old file's permissions, and is renamed over it. On any
+// finds), which takes the old file's permissions and is renamed over it. On any
 // failure the old file is as it was and the new one is removed.
 void ReplaceContent(const std::string& host_path, std::string_view content) {
   std::string target = host_path;
@@ -95,18 +95,19 @@ void ReplaceContent(const std::string& host_path, std::string_view content) {
     int code = DosErrorFromErrno(errno);
     RaiseRuntimeError(code, "creating a new file beside " + target + ": " + DosErrorText(code));
   }
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    // The old file's permissions and, where this process may give a file
+    // away, its owner.
+    if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Kept as the process made it.
+    }
+  }
   ::close(fd);
   try {
     File out = File::Create(temporary, 1);
     out.WriteAt(0, content.data(), content.size());
     out.Close();
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-      ::chmod(temporary.c_str(), st.st_mode & 07777);
-      if (::chown(temporary.c_str(), st.st_uid, st.st_gid) != 0) {
-        // Only the superuser may give a file away; the file stays the runner's.
-      }
-    }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       int code = DosErrorFromErrno(errno);
       RaiseRuntimeError(code, "replacing " + target + ": " + DosErrorText(code));
@@ -131,37 +132,24 @@ void ShowNote(Console& console, const std::string& note) {
 // One file, its name shown: opened, backed up, converted.
 void ConvertFile(Console& console, const std::string& directory, const std::string& name,
                  const ColourScheme& scheme, std::set<std::string>& backups) {
+  File file = File::Open(directory + name, 1, kOpenReadWrite);
+  std::string content(static_cast<std::size_t>(file.SizeInBytes()), '\0');
+  content.resize(file.ReadSome(content.data(), content.size()));
+  file.Close();
+
   const std::string backup_name = BackupName(name, backups);
   const std::string usual_backup = FileBaseName(name) + ".BAK";
   if (backup_name != usual_backup) {
     ShowNote(console,
              usual_backup + " holds an earlier file's backup; this one's is " + backup_name);
   }
-  const std::string path = directory + name;
   const std::string backup_path = directory + backup_name;
-
-  File file = File::Open(path, 1, kOpenReadWrite);
-  std::string content;
-  try {
-    content.resize(static_cast<std::size_t>(file.SizeInBytes()));
-  } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(kHeapOverflow, "no memory to hold " + file.host_path());
-  }
-  content.resize(file.ReadSome(content.data(), content.size()));
-  file.Close();
-
   if (FileExists(backup_path)) File::Delete(backup_path);
   File backup = File::Create(backup_path, 1);
   backup.Write(content.data(), content.size());
   backup.Close();
 
-  std::string converted;
-  try {
-    converted = TranslateDisplayBuffer(content, scheme);
-  } catch (const std::bad_alloc&) {
-    RaiseRuntimeError(kHeapOverflow, "no memory to convert " + file.host_path());
-  }
-  ReplaceContent(file.host_path(), converted);
+  ReplaceContent(file.host_path(), TranslateDisplayBuffer(content, scheme));
 }
 
 }  // namespace
@@ -195,7 +183,11 @@ int RunKorvaMci(Console& console, const KorvaMciArguments& arguments) {
       ShowNote(console, "the colour scheme of this run: left as it is");
       continue;
     }
-    ConvertFile(console, directory, name, scheme, backups);
+    try {
+      ConvertFile(console, directory, name, scheme, backups);
+    } catch (const std::bad_alloc&) {
+      RaiseRuntimeError(kHeapOverflow, "no memory to hold and convert " + directory + name);
+    }
   }
 
   WritePlain(console, "*Done*\r\n\r\n");

@@ -25,15 +25,17 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv);
 // conversion of every matching file. Returns the exit code (0); a failed file
 // operation raises the run-time error.
 //
-// Each file is converted so that it is never left half written: it is
-// opened for reading and writing first (a read-only file stops the run
-// before anything is touched), its backup is written and closed, and only
-// then does the converted content, written to a new file beside it, take its
-// place in one step. Backups go beside the files, in the directory the
-// specification names. A file's backup is its base name with ".BAK"; when
-// an earlier file of the same run already took that name (NEWS.ANS and
-// NEWS.ASC), the later one's backup is its whole name with ".BAK"
-// (NEWS.ASC.BAK), said on the screen. Names ending in ".BAK" are passed over.
+// A file is never left half written: it is opened for reading and writing
+// first (a read-only file stops the run before anything is touched), its
+// backup is written and closed, and only then does the converted content,
+// written to a new file beside it, take its place in one step. Files and
+// backups lie in the directory that the file specification names.
+//
+// A file's backup is its base name with ".BAK"; when an earlier file of the
+// same run already took that name (NEWS.ANS, then NEWS.ASC), the later one's
+// backup is its whole name with ".BAK" (NEWS.ASC.BAK), said on the screen.
+// Names ending in ".BAK" are passed over, and so is the SCHEME.DAT the run
+// reads, which is only ever read.
 int RunKorvaMci(Console& console, const KorvaMciArguments& arguments);
 
 }  // namespace korva

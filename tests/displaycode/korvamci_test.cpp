@@ -5,10 +5,12 @@
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -362,7 +364,7 @@ TEST_F(KorvaMciTest, NamesThatDifferOnlyInCaseKeepTheirBackups) {
   EXPECT_EQ(Read("news.asc"), "3 ~UA");
 }
 
-TEST_F(KorvaMciTest, DirectoryOfTheSpecificationHoldsFilesAndBackups) {
+TEST_F(KorvaMciTest, DirectoryOfTheFileSpecificationHoldsFilesAndBackups) {
   WriteScheme();
   Write("SCREENS/WELCOME.ANS", "%LO");
   Write("SCREENS/GOODBYE.ANS", "^2bye");
@@ -440,6 +442,48 @@ TEST_F(KorvaMciTest, ShortSchemeDatStopsTheRun) {
   }
   EXPECT_EQ(Read("A.TXT"), "%LO a");
   EXPECT_FALSE(Exists("A.BAK"));
+}
+
+// Files may grow no larger than a limit while it lasts (a full disk, as far
+// as the writes can tell).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int) = nullptr;
+};
+
+TEST_F(KorvaMciTest, FailedRewriteLeavesTheFileWholeAndItsBackupMade) {
+  WriteScheme();
+  std::string original;
+  for (int i = 0; i < 100; ++i) original += "^1^2%LO ";  // 800 bytes, growing to 1000
+  Write("A.TXT", original);
+  Write("B.TXT", "%LO b");
+  {
+    FileSizeLimit limit(900);
+    try {
+      Run({"*.TXT"});
+      FAIL() << "the converted file was written past the limit";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), kDiskWriteError);
+    }
+  }
+  EXPECT_EQ(Read("A.TXT"), original);
+  EXPECT_EQ(Read("A.BAK"), original);
+  EXPECT_EQ(Read("B.TXT"), "%LO b");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "B.TXT", "SCHEME.DAT"}));
 }
 
 TEST_F(KorvaMciTest, BackupThatCannotBeMadeLeavesTheFileUntouched) {

@@ -1,0 +1,141 @@
+"""korvamci in a real terminal: banner, syntax text, conversion, run-time error."""
+
+import contextlib
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+
+from harness import Terminal, row_colours, run_tests
+
+SYNTAX_FIRST = "Syntax: KORVAMCI <filespec>"
+SYNTAX_LAST = "to the directory you are running it from."
+
+
+def scheme_bytes():
+    """SCHEME.DAT with colour 1 yellow on black and colour 2 white on blue."""
+    data = bytearray(231)
+    data[31 + 1] = 0x0E
+    data[31 + 2] = 0x1F
+    return bytes(data)
+
+
+@contextlib.contextmanager
+def board_dir(files):
+    path = tempfile.mkdtemp(prefix="korvamci-e2e-")
+    try:
+        for name, content in files.items():
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(content)
+        yield path
+    finally:
+        subprocess.run(["chattr", "-R", "-i", path], capture_output=True)
+        shutil.rmtree(path, ignore_errors=True)
+
+
+def read(path, name):
+    with open(os.path.join(path, name), "rb") as f:
+        return f.read()
+
+
+def make_read_only(path):
+    """Takes the write permissions away; for the superuser, whom they do not
+    stop, sets the immutable flag. False when the file stays writable."""
+    os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+    if os.geteuid() != 0:
+        return True
+    return subprocess.run(["chattr", "+i", path], capture_output=True).returncode == 0
+
+
+def test_banner_and_syntax_without_an_argument():
+    with board_dir({"SCHEME.DAT": scheme_bytes()}) as path:
+        with Terminal("korvamci", cwd=path) as term:
+            code = term.wait_exit()
+            rows = term.rows()
+            assert code == 0
+            assert rows[0] == "\u2584" * 80
+            assert rows[1] == ("\u2588 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code"
+                               " Conversion Utility     \u2588")
+            assert rows[2][0] == "\u2593" and rows[2][-1] == "\u2588" and len(rows[2]) == 80
+            assert rows[3][0] == "\u2592" and "README.md" in rows[3]
+            assert rows[4] == "\u2580" * 80
+            assert rows[5].strip() == ""
+            assert rows[6].rstrip() == SYNTAX_FIRST
+            assert rows[7].strip() == ""
+            assert rows[8].startswith("IMPORTANT: Your Renegade SCHEME.DAT file must exist")
+            assert rows[11].rstrip() == ("your RENEGADE\\DATA\\ directory and run it from there,"
+                                         " or copy SCHEME.DAT")
+            assert rows[12].rstrip() == SYNTAX_LAST
+            colours = term.colours()
+            title = row_colours(colours, 2)
+            assert title[0][1] == {"fg": 94, "bg": 44}
+            assert title[2][1] == {"fg": 97, "bg": 44}
+            assert row_colours(colours, 7)[0][1]["fg"] in (None, 37)  # light grey
+        assert sorted(os.listdir(path)) == ["SCHEME.DAT"]
+
+
+def test_syntax_without_scheme_dat():
+    with board_dir({"WELCOME.ANS": b"%LO"}) as path:
+        with Terminal("korvamci", args=["*.ANS"], cwd=path) as term:
+            assert term.wait_exit() == 0
+            screen = term.text()
+            assert SYNTAX_FIRST in screen and SYNTAX_LAST in screen
+            assert "*Done*" not in screen
+        assert read(path, "WELCOME.ANS") == b"%LO"
+        assert sorted(os.listdir(path)) == ["WELCOME.ANS"]
+
+
+def test_converts_files_with_backups():
+    files = {
+        "SCHEME.DAT": scheme_bytes(),
+        "WELCOME.ANS": b"^1Welcome %BN!\r\nCaller %CN#05\r\n",
+        "NEWS.ANS": b"%AB#00 ansi",
+        "NEWS.ASC": b"^2ascii %LO",
+        "OLD.BAK": b"%LO",
+    }
+    with board_dir(files) as path:
+        with Terminal("korvamci", args=["*.A*"], cwd=path) as term:
+            assert term.wait_exit() == 0
+            rows = [r.rstrip() for r in term.rows()]
+            assert rows[6:11] == [
+                "NEWS.ANS",
+                "NEWS.ASC",
+                "  NEWS.BAK holds an earlier file's backup; this one's is NEWS.ASC.BAK",
+                "WELCOME.ANS",
+                "*Done*",
+            ], rows
+        assert read(path, "WELCOME.ANS") == b"`0EWelcome ~SA!\r\nCaller ~EL05~CC\r\n"
+        assert read(path, "WELCOME.BAK") == files["WELCOME.ANS"]
+        assert read(path, "NEWS.ANS") == b"~TG ansi"
+        assert read(path, "NEWS.BAK") == files["NEWS.ANS"]
+        assert read(path, "NEWS.ASC") == b"`1Fascii ~UA"
+        assert read(path, "NEWS.ASC.BAK") == files["NEWS.ASC"]
+        assert read(path, "OLD.BAK") == b"%LO"
+        assert read(path, "SCHEME.DAT") == files["SCHEME.DAT"]
+        assert not [n for n in os.listdir(path) if n.startswith(".")]
+
+
+def test_read_only_file_gives_the_run_time_error():
+    files = {"SCHEME.DAT": scheme_bytes(), "A.TXT": b"%LO a", "B.TXT": b"%LO b"}
+    with board_dir(files) as path:
+        if not make_read_only(os.path.join(path, "B.TXT")):
+            print("skipped: this process may write to any file")
+            return
+        with Terminal("korvamci", args=["*.TXT"], cwd=path) as term:
+            code = term.wait_exit()
+            screen = term.text()
+            assert code == 5, screen
+            assert "Runtime error 005 at " in screen
+            assert "*Done*" not in screen
+            rows = [r.rstrip() for r in term.rows()]
+            assert rows[6:8] == ["A.TXT", "B.TXT"], rows
+            modes = term.stty()
+            assert " icanon" in modes and " echo" in modes
+        assert read(path, "A.TXT") == b"~UA a"
+        assert read(path, "B.TXT") == b"%LO b"
+        assert not os.path.exists(os.path.join(path, "B.BAK"))
+
+
+if __name__ == "__main__":
+    run_tests(globals())
