@@ -20,7 +20,8 @@ bool IsColourCode(std::string_view text, std::size_t at) {
   return text[at] == '^' && at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9';
 }
 
-// The whole text with one kind of code translated, no length limit.
+// The whole text with its codes translated (`is_code` finds them, `step`
+// appends their translation and says how many characters it took), no limit.
 template <typename IsCode, typename Step>
 std::string Scan(std::string_view text, IsCode is_code, Step step) {
   std::string out;
