@@ -1,8 +1,206 @@
+#include "convert/menus.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "console/pipe.h"
+#include "convert/menu_commands.h"
 #include "convert/stages.h"
+#include "displaycode/translate.h"
+#include "platform/dirsearch.h"
+#include "platform/text.h"
 
 namespace korva {
 
-// Not yet built: the stage does nothing.
-void ConvertMenus(Run&) {}
+namespace {
+
+// How a line of the menu file is taken into its field.
+enum class Take {
+  kText,        // kept as read, up to the field's width
+  kTranslated,  // read up to the width, then its MCI and colour codes translated
+  kNumber,      // a number; the field keeps its low 8 bits
+  kColour,      // a colour number; the field keeps the scheme's attribute for it
+  kFlags,       // header flag letters
+};
+
+struct MenuLine {
+  std::size_t offset;
+  std::size_t width;
+  Take take;
+};
+
+using H = TelegardMenuHeader;
+using C = TelegardMenuCommand;
+constexpr std::size_t kFlagLineWidth = 255;
+
+// The 15 header lines, in their order.
+constexpr MenuLine kHeaderLines[] = {
+    {H::kHeaderText1, 100, Take::kTranslated},
+    {H::kHeaderText2, 100, Take::kTranslated},
+    {H::kHeaderText3, 100, Take::kTranslated},
+    {H::kHeaderText4, 12, Take::kText},
+    {H::kHeaderText5, 12, Take::kText},
+    {H::kHeaderText6, 120, Take::kTranslated},
+    {H::kHeaderText7, 40, Take::kText},
+    {H::kHeaderText8, 15, Take::kText},
+    {H::kHeaderText9, 8, Take::kText},
+    {H::kHeaderNumber1, 0, Take::kNumber},
+    {H::kHeaderNumber2, 0, Take::kNumber},
+    {H::kHeaderColour1, 0, Take::kColour},
+    {H::kHeaderColour2, 0, Take::kColour},
+    {H::kHeaderColour3, 0, Take::kColour},
+    {H::kHeaderFlags, kFlagLineWidth, Take::kFlags},
+};
+
+// The first six lines of a command; the seventh holds its letter flag.
+constexpr MenuLine kCommandLines[] = {
+    {C::kCommandText1, 70, Take::kTranslated}, {C::kCommandText2, 35, Take::kTranslated},
+    {C::kCommandText3, 14, Take::kText},       {C::kCommandText4, 40, Take::kText},
+    {C::kCommandCode, 2, Take::kText},         {C::kCommandOptions, 50, Take::kTranslated},
+};
+constexpr std::size_t kCommandCodeWidth = 2;
+constexpr std::size_t kCommandOptionsWidth = 50;
+constexpr std::size_t kCommandText3Width = 14;
+
+// Flag letters of the header's last line, each character on its own, upper
+// case only; every other character has no effect.
+struct FlagLetter {
+  char letter;
+  std::uint8_t flag;    // bit value in headerFlags
+  bool clears_no_five;  // headerNoFive becomes 0
+};
+constexpr FlagLetter kHeaderFlagLetters[] = {
+    {'C', 1, false},  {'D', 2, false},  {'F', 4, false}, {'N', 8, false},
+    {'P', 16, false}, {'T', 32, false}, {'5', 0, true},
+};
+
+// The command's letter flag: the last of these letters on its line decides.
+struct LetterFlag {
+  char letter;
+  std::uint8_t value;
+};
+constexpr LetterFlag kCommandLetterFlags[] = {
+    {'H', 2},
+    {'U', 1},
+};
+
+// Renegade's global-title command text; Telegard calls it TITLE.
+constexpr std::string_view kGlobalTitle = "GTITLE";
+constexpr std::string_view kTitle = "TITLE";
+
+constexpr const char* kMenuPattern = "*.MNU";
+constexpr int kNameColumn = 7;
+constexpr int kNameRow = 3;
+constexpr std::int16_t kNameWidth = 12;
+
+std::uint8_t ApplyFlagLetters(std::string_view line, std::uint8_t& no_five) {
+  std::uint8_t flags = 0;
+  no_five = 1;
+  for (char c : line) {
+    for (const FlagLetter& row : kHeaderFlagLetters) {
+      if (row.letter != c) continue;
+      flags = static_cast<std::uint8_t>(flags | row.flag);
+      if (row.clears_no_five) no_five = 0;
+    }
+  }
+  return flags;
+}
+
+std::uint8_t LetterFlagOf(std::string_view line) {
+  std::uint8_t value = 0;
+  for (char c : line) {
+    for (const LetterFlag& row : kCommandLetterFlags) {
+      if (row.letter == c) value = row.value;
+    }
+  }
+  return value;
+}
+
+// Reads one line into its field. A translated text is stored as read first
+// and then replaced by its translation, cut to the field's width, so bytes of
+// the field behind a shorter translation keep what was read there.
+template <std::size_t N>
+void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>& record) {
+  switch (line.take) {
+    case Take::kText:
+    case Take::kTranslated:
+      record.SetText(line.offset, line.width, menu.ReadText(line.width));
+      if (line.take == Take::kTranslated) {
+        record.SetText(line.offset, line.width,
+                       TranslateDisplayCodes(record.Text(line.offset), run.colour_scheme));
+      }
+      break;
+    case Take::kNumber:
+      record.SetU8(line.offset, static_cast<std::uint8_t>(menu.ReadNumber()));
+      break;
+    case Take::kColour: {
+      // A number beyond the scheme's 200 colours (200 to 255) names no entry:
+      // the scheme gives light grey on black, the colour of plain text, so
+      // the menu still converts and stays readable.
+      auto number = static_cast<std::uint8_t>(menu.ReadNumber());
+      record.SetU8(line.offset, run.colour_scheme.colour(number));
+      break;
+    }
+    case Take::kFlags: {
+      std::uint8_t no_five = 1;
+      record.SetU8(line.offset, ApplyFlagLetters(menu.ReadText(line.width), no_five));
+      record.SetU8(TelegardMenuHeader::kHeaderNoFive, no_five);
+      break;
+    }
+  }
+}
+
+void ConvertMenu(const Run& run, const std::string& name) {
+  // The whole menu is read in one go; menus are a few kilobytes.
+  File renegade_menu = File::OpenRead(run.renegade_config.menuPath() + name, 1);
+  std::string content(static_cast<std::size_t>(renegade_menu.SizeInBytes()), '\0');
+  content.resize(renegade_menu.ReadSome(content.data(), content.size()));
+  File telegard_menu = File::Create(run.telegard.config.menuPath() + name, 1);
+  MenuReader menu(std::move(content), name);
+  ConvertMenuHeader(run, menu, telegard_menu);
+  ConvertMenuCommands(run, menu, telegard_menu);
+  renegade_menu.Close();
+  telegard_menu.Close();
+}
+
+}  // namespace
+
+// A menu that ends before its fifteenth header line still converts: the
+// missing lines read as empty texts and zero numbers, and the menu gets its
+// header record and no commands.
+void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu) {
+  TelegardMenuHeader header;
+  for (const MenuLine& line : kHeaderLines) TakeLine(run, menu, line, header);
+  telegard_menu.Write(header.data(), header.size());
+}
+
+void ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu) {
+  while (!menu.AtEnd()) {
+    TelegardMenuCommand command;
+    for (const MenuLine& line : kCommandLines) TakeLine(run, menu, line, command);
+    if (command.commandText3() == kGlobalTitle) {
+      command.SetText(C::kCommandText3, kCommandText3Width, kTitle);
+    }
+    std::string code = command.commandCode();
+    std::string options = command.commandOptions();
+    TranslateMenuCommand(code, options);
+    command.SetText(C::kCommandCode, kCommandCodeWidth, code);
+    command.SetText(C::kCommandOptions, kCommandOptionsWidth, options);
+    command.SetU8(C::kCommandLetterFlag, LetterFlagOf(menu.ReadText(kFlagLineWidth)));
+    telegard_menu.Write(command.data(), command.size());
+  }
+}
+
+void ConvertMenus(Run& run) {
+  ClearWindow(run.console);
+  WritePipeAt(run.console, 1, 1, "|03Processing: |11Converting menu files (*.MNU)");
+  WritePipeAt(run.console, 1, 3, "|07Menu |08[            ]");
+  for (const std::string& name : FindFiles(run.renegade_config.menuPath() + kMenuPattern)) {
+    WritePipeAt(run.console, kNameColumn, kNameRow, "|15" + PadRight(name, ' ', kNameWidth));
+    ConvertMenu(run, name);
+  }
+}
 
 }  // namespace korva
