@@ -96,9 +96,9 @@ void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeCon
                    Cut(source.Text(copy.source), copy.source_capacity));
   }
 
-  // An archiver number outside 1 to 8 is how Renegade marks an area with no
-  // archiver; such an area gets no archive extension in Telegard either
-  // (an empty text), rather than bytes from beyond the archiver table.
+  // Archiver 0 means the area has none, and a number above 8 names no entry
+  // of the table: either way the area gets no archive extension in Telegard
+  // (an empty text) rather than bytes from outside the archiver table.
   target.SetText(kArchiverExtension, 3, renegade.archiverExtension(source.archiver()));
 
   std::uint8_t flags = 0;
