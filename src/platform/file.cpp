@@ -43,6 +43,22 @@ std::string HostPathOrFail(std::string_view dos_path, std::string_view verb,
   return *host;
 }
 
+// DOS's read-only attribute: a file without any write permission bit cannot
+// be opened for writing, emptied or deleted, whoever runs the program (root
+// included, as every user was under DOS).
+bool ReadOnlyFile(const std::string& host_path) {
+  struct stat st;
+  return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+// A directory without any write permission bit takes no new files, for root too.
+bool ReadOnlyDirectoryOf(const std::string& host_path) {
+  auto slash = host_path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -71,6 +87,10 @@ File File::Open(std::string_view dos_path, std::size_t record_size, std::uint8_t
   file.host_path_ = HostPathOrFail(dos_path, "opening", where);
   int access = mode & 7;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  if (access != 0 && ReadOnlyFile(file.host_path_)) {
+    RaiseRuntimeError(kAccessDenied,
+                      "opening " + file.host_path_ + " for writing: the file is read-only", where);
+  }
   file.fd_ = ::open(file.host_path_.c_str(), flags | O_CLOEXEC);
   if (file.fd_ < 0) {
     int code = OpenError(errno, file.host_path_);
@@ -90,6 +110,15 @@ File File::Create(std::string_view dos_path, std::size_t record_size, Where wher
   file.dos_path_ = dos_path;
   file.record_size_ = record_size == 0 ? 1 : record_size;
   file.host_path_ = HostPathOrFail(dos_path, "creating", where);
+  if (ReadOnlyFile(file.host_path_)) {
+    RaiseRuntimeError(kAccessDenied, "creating " + file.host_path_ + ": the file is read-only",
+                      where);
+  }
+  struct stat existing;
+  if (stat(file.host_path_.c_str(), &existing) != 0 && ReadOnlyDirectoryOf(file.host_path_)) {
+    RaiseRuntimeError(kAccessDenied, "creating " + file.host_path_ + ": the directory is read-only",
+                      where);
+  }
   file.fd_ = ::open(file.host_path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (file.fd_ < 0) {
     int code = OpenError(errno, file.host_path_);
@@ -100,6 +129,9 @@ File File::Create(std::string_view dos_path, std::size_t record_size, Where wher
 
 void File::Delete(std::string_view dos_path, Where where) {
   std::string host = HostPathOrFail(dos_path, "deleting", where);
+  if (ReadOnlyFile(host)) {
+    RaiseRuntimeError(kAccessDenied, "deleting " + host + ": the file is read-only", where);
+  }
   if (::unlink(host.c_str()) != 0) {
     int code = OpenError(errno, host);
     RaiseRuntimeError(code, "deleting " + host + ": " + DosErrorText(code), where);

@@ -89,13 +89,20 @@ TEST(DosWildcards, MatchNameAndExtensionApart) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.MNU", "main.mnu", true},     {"*.MNU", "MAIN.MNU.BAK", false},
-      {"*.*", "NEWS", true},           {"*.*", "news.ans", true},
-      {"*", "anything.txt", true},     {"NEWS.*", "news.asc", true},
-      {"N?WS.ANS", "NEWS.ANS", true},  {"NEWS?.ANS", "NEWS.ANS", true},
-      {"NEWS?.ANS", "NEWSXY.ANS", false}, {"NEWS", "news", true},
-      {"NEWS", "news.ans", false},     {"*.A?S", "x.ans", true},
-      {"*.A?S", "x.asc", false},       {"M*.MNU", "main.mnu", true},
+      {"*.MNU", "main.mnu", true},
+      {"*.MNU", "MAIN.MNU.BAK", false},
+      {"*.*", "NEWS", true},
+      {"*.*", "news.ans", true},
+      {"*", "anything.txt", true},
+      {"NEWS.*", "news.asc", true},
+      {"N?WS.ANS", "NEWS.ANS", true},
+      {"NEWS?.ANS", "NEWS.ANS", true},
+      {"NEWS?.ANS", "NEWSXY.ANS", false},
+      {"NEWS", "news", true},
+      {"NEWS", "news.ans", false},
+      {"*.A?S", "x.ans", true},
+      {"*.A?S", "x.asc", false},
+      {"M*.MNU", "main.mnu", true},
       {"M*.MNU", "file.mnu", false},
   };
   for (const Case& c : cases) {
@@ -127,12 +134,19 @@ TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
               file.Read(buffer, 1);
             }),
             kDiskReadError);
-  // A read-only file cannot be opened for writing.
-  if (geteuid() != 0) {
-    chmod((dir.path() + "/rg/data/users.dat").c_str(), 0444);
-    EXPECT_EQ(ErrorOf([] { File::Open("C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite); }),
-              kAccessDenied);
-  }
+  // A read-only file cannot be opened for writing, replaced or deleted, as
+  // under DOS, even when the program runs as root; it can still be read.
+  chmod((dir.path() + "/rg/data/users.dat").c_str(), 0444);
+  EXPECT_EQ(ErrorOf([] { File::Open("C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite); }),
+            kAccessDenied);
+  EXPECT_EQ(ErrorOf([] { File::Create("C:\\RG\\DATA\\USERS.DAT", 1); }), kAccessDenied);
+  EXPECT_EQ(ErrorOf([] { File::Delete("C:\\RG\\DATA\\USERS.DAT"); }), kAccessDenied);
+  EXPECT_EQ(ErrorOf([] { File::OpenRead("C:\\RG\\DATA\\USERS.DAT", 1); }), 0);
+  chmod((dir.path() + "/rg/data/users.dat").c_str(), 0644);
+  // A read-only directory takes no new file.
+  chmod((dir.path() + "/rg/data").c_str(), 0555);
+  EXPECT_EQ(ErrorOf([] { File::Create("C:\\RG\\DATA\\FRESH.DAT", 1); }), kAccessDenied);
+  chmod((dir.path() + "/rg/data").c_str(), 0755);
   // Writing to a file opened for reading is refused.
   EXPECT_NE(ErrorOf([] {
               File file = File::OpenRead("C:\\RG\\DATA\\USERS.DAT", 1);
