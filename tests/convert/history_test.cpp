@@ -1,0 +1,207 @@
+// The system history stage: Renegade HISTORY.DAT record i becomes Telegard
+// HISTORY.DAT record i.
+#include "convert/history.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/stages.h"
+#include "platform/error.h"
+#include "support/board.h"
+
+namespace korva {
+namespace {
+
+using testing::TestBoard;
+
+constexpr const char* kRenegadeHistory = "C:\\RG\\DATA\\HISTORY.DAT";
+constexpr const char* kTelegardHistory = "C:\\TG\\DATA\\HISTORY.DAT";
+
+// The copied fields: target offset, source offset, width. Everything else of
+// the 103 bytes is zero, but for the sum at 69.
+struct Copied {
+  int target, source, width;
+};
+const Copied kCopied[] = {
+    {17, 13, 2}, {27, 17, 2}, {61, 19, 2}, {63, 21, 2}, {65, 23, 2}, {67, 25, 2},
+    {73, 31, 2}, {75, 33, 2}, {77, 35, 2}, {79, 37, 4}, {83, 41, 4},
+};
+
+// What the Telegard record must hold for a Renegade one, built here byte by byte.
+HistoryRecord Expected(const RenegadeHistoryRecord& day) {
+  HistoryRecord out;
+  int length = std::min<int>(day.U8(0), 8);
+  out.SetU8(0, static_cast<std::uint8_t>(length));
+  for (int i = 1; i <= length; ++i) out.SetU8(i, day.U8(i));
+  for (const Copied& c : kCopied) out.CopyBytes(c.target, day.data() + c.source, c.width);
+  out.SetU16(69, static_cast<std::uint16_t>(day.U16(27) + day.U16(29)));
+  return out;
+}
+
+RenegadeHistoryRecord Day(const std::string& date, int seed) {
+  RenegadeHistoryRecord day;
+  for (std::size_t i = 0; i < day.size(); ++i) day.SetU8(i, static_cast<std::uint8_t>(seed + 41 * i));
+  day.SetText(0, 8, date);
+  return day;
+}
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  void WriteTelegard(int records, std::uint8_t fill = 0x77) {
+    std::vector<HistoryRecord> existing(records);
+    for (int r = 0; r < records; ++r) {
+      std::fill_n(existing[r].data(), HistoryRecord::kSize, static_cast<std::uint8_t>(fill + r));
+    }
+    board.WriteRecords(kTelegardHistory, existing);
+  }
+  std::vector<HistoryRecord> Converted() const {
+    return board.ReadRecords<HistoryRecord::kSize>(kTelegardHistory);
+  }
+  template <typename F>
+  int ErrorOf(F&& action) {
+    try {
+      action();
+    } catch (const RuntimeError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+
+  TestBoard board;
+};
+
+TEST_F(HistoryTest, EveryRecordFieldByField) {
+  std::vector<RenegadeHistoryRecord> days = {Day("01/01/95", 1), Day("01/02/95", 90),
+                                             Day("01/03/95", 200)};
+  // Bytes 9 to 12 and 15, 16 are not read: they must not show anywhere.
+  for (auto& day : days) {
+    for (int at : {9, 10, 11, 12, 15, 16}) day.SetU8(at, 0xE5);
+  }
+  board.WriteRecords(kRenegadeHistory, days);
+  WriteTelegard(1);
+  ConvertHistory(board.run);
+  std::vector<HistoryRecord> out = Converted();
+  ASSERT_EQ(out.size(), 3u);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "record " << i);
+    EXPECT_EQ(out[i], Expected(days[i]));
+    for (std::size_t at = 0; at < HistoryRecord::kSize; ++at) {
+      EXPECT_NE(out[i].U8(at), 0xE5) << "byte " << at;
+    }
+  }
+  EXPECT_EQ(out[0].Text(0), "01/01/95");  // record 0 converted like every other
+}
+
+TEST_F(HistoryTest, SumsAreKeptTo16Bits) {
+  struct Case {
+    int a, b, sum;
+  };
+  const Case cases[] = {{65535, 1, 0}, {65535, 65535, 65534}, {40000, 30000, 4464}, {12, 30, 42}};
+  std::vector<RenegadeHistoryRecord> days;
+  for (const Case& c : cases) {
+    RenegadeHistoryRecord day = Day("06/30/96", 3);
+    day.SetU16(27, static_cast<std::uint16_t>(c.a));
+    day.SetU16(29, static_cast<std::uint16_t>(c.b));
+    days.push_back(day);
+  }
+  board.WriteRecords(kRenegadeHistory, days);
+  WriteTelegard(0);
+  ConvertHistory(board.run);
+  std::vector<HistoryRecord> out = Converted();
+  ASSERT_EQ(out.size(), std::size(cases));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    EXPECT_EQ(out[i].U16(69), cases[i].sum) << cases[i].a << " + " << cases[i].b;
+    EXPECT_EQ(out[i].U16(71), 0);
+  }
+}
+
+TEST_F(HistoryTest, DateTextIsCarriedAsItStands) {
+  struct Case {
+    std::string stored;  // the text as the source's length byte gives it
+    std::string carried;
+  };
+  const Case cases[] = {
+      {"12/31/99", "12/31/99"}, {"", ""}, {"1/2/3", "1/2/3"}, {"not-date", "not-date"},
+      {"12/31/1999", "12/31/19"},  // a length byte beyond 8: 8 characters kept
+  };
+  std::vector<RenegadeHistoryRecord> days;
+  for (const Case& c : cases) {
+    RenegadeHistoryRecord day = Day("", 5);
+    day.SetText(0, 12, c.stored);  // may run into the bytes after the field
+    days.push_back(day);
+  }
+  board.WriteRecords(kRenegadeHistory, days);
+  WriteTelegard(0);
+  ConvertHistory(board.run);
+  std::vector<HistoryRecord> out = Converted();
+  ASSERT_EQ(out.size(), std::size(cases));
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].Text(0), cases[i].carried);
+}
+
+TEST_F(HistoryTest, LongerTelegardFileKeepsItsExtraRecords) {
+  board.WriteRecords(kRenegadeHistory, std::vector{Day("02/01/95", 7), Day("02/02/95", 8)});
+  WriteTelegard(5);
+  std::vector<HistoryRecord> before = Converted();
+  ConvertHistory(board.run);
+  std::vector<HistoryRecord> out = Converted();
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[1].Text(0), "02/02/95");
+  EXPECT_EQ(out[2], before[2]);
+  EXPECT_EQ(out[3], before[3]);
+  EXPECT_EQ(out[4], before[4]);
+}
+
+TEST_F(HistoryTest, EmptyRenegadeFileLeavesTelegardAsItWas) {
+  board.WriteFile(kRenegadeHistory, std::string());
+  WriteTelegard(2);
+  std::vector<std::uint8_t> before = board.ReadFile(kTelegardHistory);
+  ConvertHistory(board.run);
+  EXPECT_EQ(board.ReadFile(kTelegardHistory), before);
+}
+
+TEST_F(HistoryTest, MissingTelegardFileStopsWithError2) {
+  board.WriteRecords(kRenegadeHistory, std::vector{Day("02/01/95", 7)});
+  EXPECT_EQ(ErrorOf([&] { ConvertHistory(board.run); }), kFileNotFound);
+  EXPECT_FALSE(board.Exists(kTelegardHistory));  // it is never created
+}
+
+TEST_F(HistoryTest, MissingRenegadeFileStopsWithError2) {
+  WriteTelegard(2);
+  std::vector<std::uint8_t> before = board.ReadFile(kTelegardHistory);
+  EXPECT_EQ(ErrorOf([&] { ConvertHistory(board.run); }), kFileNotFound);
+  EXPECT_EQ(board.ReadFile(kTelegardHistory), before);
+}
+
+TEST_F(HistoryTest, RenegadeFileIsOnlyRead) {
+  board.WriteRecords(kRenegadeHistory, std::vector{Day("03/01/95", 9)});
+  chmod(board.Host(kRenegadeHistory).c_str(), 0444);
+  WriteTelegard(0);
+  ConvertHistory(board.run);
+  EXPECT_EQ(Converted().size(), 1u);
+}
+
+TEST_F(HistoryTest, ProgressScreen) {
+  // The longer date first: the shorter one after it leaves its tail on screen.
+  board.WriteRecords(kRenegadeHistory, std::vector{Day("11/30/95", 1), Day("1/1/96", 2)});
+  WriteTelegard(0);
+  ConvertHistory(board.run);
+  EXPECT_EQ(board.WindowRow(1), "Processing: Converting system history (HISTORY.DAT)");
+  EXPECT_EQ(board.WindowRow(2), "");
+  EXPECT_EQ(board.WindowRow(3), "Date [1/1/9695]");
+  const Screen& screen = board.console.screen();
+  int row3 = screen.window_top() + 2;
+  EXPECT_EQ(screen.At(1, row3).attr, 7);   // "Date"
+  EXPECT_EQ(screen.At(6, row3).attr, 8);   // "["
+  EXPECT_EQ(screen.At(7, row3).attr, 15);  // the date
+  EXPECT_EQ(screen.At(12, row3).attr, 15);
+  EXPECT_EQ(screen.At(14, row3).attr, 15);  // the end of the earlier date
+  EXPECT_EQ(screen.At(15, row3).attr, 8);   // "]"
+  for (int row = 4; row <= 19; ++row) EXPECT_EQ(board.WindowRow(row), "") << "row " << row;
+}
+
+}  // namespace
+}  // namespace korva
