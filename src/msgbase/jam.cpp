@@ -1,1 +1,195 @@
 #include "msgbase/jam.h"
+
+#include <cstring>
+
+#include "msgbase/calendar.h"
+#include "platform/dirsearch.h"
+#include "platform/text.h"
+
+namespace korva {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kJamSignature = {'J', 'A', 'M', 0};
+constexpr std::uint32_t kAllBits = 0xFFFFFFFFu;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+}  // namespace
+
+std::uint32_t NameCrc32(std::string_view text) {
+  std::uint32_t crc = kAllBits;
+  for (char c : text) {
+    crc = kCrcTable[(crc ^ static_cast<std::uint8_t>(c)) & 0xFF] ^ (crc >> 8);
+  }
+  return crc;
+}
+
+void JamBase::OpenOrCreate(File& file, const std::string& name, std::size_t record_size) {
+  if (FileExists(name)) {
+    file = File::Open(name, record_size, sharing_.default_open_mode);
+  } else {
+    file = File::Create(name, record_size);
+  }
+}
+
+void JamBase::OpenJamBase(std::string_view base_path) {
+  std::string p(base_path);
+  sharing_.SetFileMode(kOpenReadWriteDenyNone);
+  lock_.Forget();
+  OpenOrCreate(header_file_, p + ".JHR", 1);
+  OpenOrCreate(text_file_, p + ".JDT", 1);
+  OpenOrCreate(index_file_, p + ".JDX", sizeof(JamIndexRecord));
+  OpenOrCreate(lastread_file_, p + ".JLR", 16);
+  current_index_ = 0;
+}
+
+void JamBase::CreateJamBase(std::string_view base_path) {
+  OpenJamBase(base_path);
+  std::string p(base_path);
+  lock_.Forget();
+  header_file_ = File::Create(p + ".JHR", 1);
+  text_file_ = File::Create(p + ".JDT", 1);
+  index_file_ = File::Create(p + ".JDX", sizeof(JamIndexRecord));
+  lastread_file_ = File::Create(p + ".JLR", 16);
+  InitJamBaseHeader();
+  WriteJamBaseHeader();
+}
+
+void JamBase::CloseJamBase() {
+  lock_.Forget();  // closing P.JHR ends any lock on it
+  header_file_.Close();
+  text_file_.Close();
+  index_file_.Close();
+  lastread_file_.Close();
+  current_index_ = 0;
+}
+
+void JamBase::InitJamBaseHeader() {
+  base_header.Clear();
+  base_header.signature = kJamSignature;
+  base_header.dateCreated = static_cast<std::uint32_t>(UnixNow());
+  base_header.modCounter = 0;
+  base_header.activeMsgs = 0;
+  base_header.passwordCrc = kAllBits;
+  base_header.baseMsgNum = 1;
+}
+
+void JamBase::ReadJamBaseHeader() {
+  if (header_file_.SizeInBytes() < static_cast<std::int64_t>(sizeof(JamBaseHeader))) {
+    InitJamBaseHeader();
+    WriteJamBaseHeader();
+  } else {
+    header_file_.ReadAt(0, &base_header, sizeof base_header);
+  }
+}
+
+void JamBase::WriteJamBaseHeader() {
+  if (header_file_.SizeInBytes() == 0) {
+    header_file_.WriteAt(0, &base_header, sizeof base_header);
+    return;
+  }
+  LockScope lock(lock_, header_file_);
+  header_file_.WriteAt(0, &base_header, sizeof base_header);
+}
+
+void JamBase::ReadJamIndex(std::int32_t n) {
+  if (n < 0 || index_file_.Size() <= n) return;
+  current_index_ = n;
+  index_file_.ReadAt(std::int64_t{n} * std::int64_t{sizeof index}, &index, sizeof index);
+}
+
+void JamBase::WriteJamIndex(std::int32_t n) {
+  if (n < 0 || index_file_.Size() < n) return;
+  LockScope lock(lock_, header_file_);
+  current_index_ = n;
+  index_file_.WriteAt(std::int64_t{n} * std::int64_t{sizeof index}, &index, sizeof index);
+}
+
+void JamBase::WriteJamMessageHeader(std::int32_t n) {
+  LockScope lock(lock_, header_file_);
+  ReadJamIndex(n);
+  header_file_.WriteAt(index.hdrOffset, &header, sizeof header);
+}
+
+void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
+  LockScope lock(lock_, header_file_);
+  JamSubfieldHeader subfield{};
+  subfield.loId = kind;
+  subfield.hiId = 0;
+  subfield.datLen = static_cast<std::uint32_t>(text.size());
+  header.subfieldLen += static_cast<std::uint32_t>(sizeof subfield + text.size());
+  WriteJamMessageHeader(current_index_);
+  std::vector<std::uint8_t> bytes(sizeof subfield + text.size());
+  std::memcpy(bytes.data(), &subfield, sizeof subfield);
+  if (!text.empty()) std::memcpy(bytes.data() + sizeof subfield, text.data(), text.size());
+  header_file_.WriteAt(header_file_.SizeInBytes(), bytes.data(), bytes.size());
+}
+
+void JamBase::AllocJamText() {
+  FreeJamText();
+  text_.resize(header.txtLen);
+}
+
+void JamBase::FreeJamText() {
+  std::vector<std::uint8_t>().swap(text_);
+}
+
+void JamBase::SetJamText(std::string_view text) {
+  header.txtLen = static_cast<std::uint32_t>(text.size());
+  AllocJamText();
+  if (!text.empty()) std::memcpy(text_.data(), text.data(), text.size());
+}
+
+void JamBase::WriteJamText() {
+  LockScope lock(lock_, header_file_);
+  if (!text_.empty()) {
+    text_file_.WriteAt(std::int64_t{header.txtOffset} + std::int64_t{header.txtLen}, text_.data(),
+                       text_.size());
+  }
+  header.txtLen += static_cast<std::uint32_t>(text_.size());
+  WriteJamMessageHeader(current_index_);
+}
+
+void JamBase::WriteJamMessage() {
+  // The whole message under one lock, taken before anything is written.
+  LockScope lock(lock_, header_file_);
+  // 1-2: the index record, appended.
+  index.userCrc = NameCrc32(LowerCase(CapText(subfields[JamSlot::kReceiverName])));
+  index.hdrOffset = static_cast<std::uint32_t>(header_file_.SizeInBytes());
+  WriteJamIndex(static_cast<std::int32_t>(index_file_.Size()));
+  // 3-5: the base header counts the message.
+  ReadJamBaseHeader();
+  header.signature = kJamSignature;
+  header.revision = 1;
+  header.subfieldLen = 0;
+  header.timesRead = 0;
+  header.msgIdCrc = kAllBits;
+  header.replyCrc = kAllBits;
+  header.txtOffset = static_cast<std::uint32_t>(text_file_.SizeInBytes());
+  header.txtLen = 0;
+  header.messageNumber = base_header.baseMsgNum + base_header.activeMsgs;
+  base_header.modCounter += 1;
+  base_header.activeMsgs += 1;
+  WriteJamBaseHeader();
+  // 6: the fixed header at the end of P.JHR.
+  WriteJamMessageHeader(current_index_);
+  // 7: the subfields, in slot order.
+  for (std::size_t slot = 0; slot < kJamSlotCount; ++slot) {
+    const CountedString& text = subfields.slots[slot];
+    if (!text.empty()) AddJamSubfield(kJamSubfieldKinds[slot], CapText(text));
+  }
+  // 8: the text, and the header with its final lengths.
+  WriteJamText();
+}
+
+}  // namespace korva

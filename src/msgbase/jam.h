@@ -1,16 +1,300 @@
-// The JAM message base writer.
+// The JAM message base writer (Part 7.1): creates a base of four files
+// (P.JHR headers, P.JDT texts, P.JDX index, P.JLR last-read) and appends
+// messages to it, each under the base's region lock (byte 0 of P.JHR).
+//
+// Calling order for one area (the message conversion, Part 6.3):
+//
+//   jam.CreateJamBase(p);               // P: message directory + baseFileName
+//   for each message:
+//     jam.header.Clear();               // all 76 bytes 0
+//     jam.subfields.Clear();            // all 15 slots empty
+//     jam.header.dateWritten = t;       // UnixTime
+//     jam.header.passwordCrc = 0xFFFFFFFF;
+//     jam.header.attribute = bits;      // JAM attribute bits (jam_attribute::)
+//     jam.subfields[JamSlot::kSenderName] = from;   // and the other slots used
+//     jam.header.txtLen = length;       // the text length
+//     jam.AllocJamText();               // a buffer of exactly txtLen bytes
+//     (fill jam.text_data()[0, jam.text_size()) with the text)
+//     jam.WriteJamMessage();
+//     jam.FreeJamText();
+//   jam.CloseJamBase();
+//
+// (SetJamText(text) does the three text steps in one.) WriteJamMessage sets
+// every other header field itself (signature, revision, subfieldLen,
+// msgIdCrc, replyCrc, txtOffset, txtLen, messageNumber); the caller's txtLen
+// only sizes the buffer.
+//
+// Mends of Part 7.1 (see also msgbase/baselock.h):
+//  - Without file sharing the base is written without the lock.
+//  - A lock that cannot be had raises the run-time error 33 before anything
+//    of the write is made. WriteJamMessage takes the lock once for the whole
+//    message, so a refused lock leaves no part of the message on disk, and
+//    another program never sees a half-written message.
+//  - The whole text is written: AllocJamText allocates the full txtLen (the
+//    format's text length is 32-bit), not at most 65,280 bytes.
+//
+// Failed file operations raise the run-time error with their DOS error number.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/baselock.h"
+#include "msgbase/endian.h"
+#include "platform/file.h"
+#include "platform/record.h"
 #include "platform/sharing.h"
 
 namespace korva {
 
+// The base header, the first 1024 bytes of P.JHR.
+struct JamBaseHeader {
+  std::array<std::uint8_t, 4> signature;  // "JAM" and a 0 byte
+  ulittle32_t dateCreated;                // UnixTime
+  ulittle32_t modCounter;
+  ulittle32_t activeMsgs;
+  ulittle32_t passwordCrc;
+  ulittle32_t baseMsgNum;
+  std::array<std::uint8_t, 1000> reserved;
+
+  void Clear() { *this = JamBaseHeader{}; }
+};
+static_assert(offsetof(JamBaseHeader, signature) == 0);
+static_assert(offsetof(JamBaseHeader, dateCreated) == 4);
+static_assert(offsetof(JamBaseHeader, modCounter) == 8);
+static_assert(offsetof(JamBaseHeader, activeMsgs) == 12);
+static_assert(offsetof(JamBaseHeader, passwordCrc) == 16);
+static_assert(offsetof(JamBaseHeader, baseMsgNum) == 20);
+static_assert(offsetof(JamBaseHeader, reserved) == 24);
+static_assert(sizeof(JamBaseHeader) == 1024);
+
+// The fixed part of a message header, 76 bytes in P.JHR.
+struct JamMessageHeader {
+  std::array<std::uint8_t, 4> signature;  // "JAM" and a 0 byte
+  ulittle16_t revision;                   // 1
+  ulittle16_t reservedWord;
+  ulittle32_t subfieldLen;  // 8 + data length of each subfield
+  ulittle32_t timesRead;
+  ulittle32_t msgIdCrc;
+  ulittle32_t replyCrc;
+  ulittle32_t replyTo;
+  ulittle32_t reply1st;
+  ulittle32_t replyNext;
+  little32_t dateWritten;  // UnixTime, from the caller
+  little32_t dateReceived;
+  little32_t dateProcessed;
+  ulittle32_t messageNumber;
+  ulittle32_t attribute;  // from the caller
+  ulittle32_t attribute2;
+  ulittle32_t txtOffset;
+  ulittle32_t txtLen;
+  ulittle32_t passwordCrc;  // from the caller (the converter sets all bits)
+  ulittle32_t cost;
+
+  void Clear() { *this = JamMessageHeader{}; }
+};
+static_assert(offsetof(JamMessageHeader, signature) == 0);
+static_assert(offsetof(JamMessageHeader, revision) == 4);
+static_assert(offsetof(JamMessageHeader, reservedWord) == 6);
+static_assert(offsetof(JamMessageHeader, subfieldLen) == 8);
+static_assert(offsetof(JamMessageHeader, timesRead) == 12);
+static_assert(offsetof(JamMessageHeader, msgIdCrc) == 16);
+static_assert(offsetof(JamMessageHeader, replyCrc) == 20);
+static_assert(offsetof(JamMessageHeader, replyTo) == 24);
+static_assert(offsetof(JamMessageHeader, reply1st) == 28);
+static_assert(offsetof(JamMessageHeader, replyNext) == 32);
+static_assert(offsetof(JamMessageHeader, dateWritten) == 36);
+static_assert(offsetof(JamMessageHeader, dateReceived) == 40);
+static_assert(offsetof(JamMessageHeader, dateProcessed) == 44);
+static_assert(offsetof(JamMessageHeader, messageNumber) == 48);
+static_assert(offsetof(JamMessageHeader, attribute) == 52);
+static_assert(offsetof(JamMessageHeader, attribute2) == 56);
+static_assert(offsetof(JamMessageHeader, txtOffset) == 60);
+static_assert(offsetof(JamMessageHeader, txtLen) == 64);
+static_assert(offsetof(JamMessageHeader, passwordCrc) == 68);
+static_assert(offsetof(JamMessageHeader, cost) == 72);
+static_assert(sizeof(JamMessageHeader) == 76);
+
+// A subfield's 8-byte header; DatLen bytes of data follow it.
+struct JamSubfieldHeader {
+  ulittle16_t loId;  // the subfield kind
+  ulittle16_t hiId;  // 0
+  ulittle32_t datLen;
+};
+static_assert(offsetof(JamSubfieldHeader, loId) == 0);
+static_assert(offsetof(JamSubfieldHeader, hiId) == 2);
+static_assert(offsetof(JamSubfieldHeader, datLen) == 4);
+static_assert(sizeof(JamSubfieldHeader) == 8);
+
+// An index record of P.JDX; record n belongs to message BaseMsgNum + n.
+struct JamIndexRecord {
+  ulittle32_t userCrc;    // NameCrc32 of the lower-cased receiver name
+  ulittle32_t hdrOffset;  // the fixed header's offset in P.JHR
+};
+static_assert(offsetof(JamIndexRecord, userCrc) == 0);
+static_assert(offsetof(JamIndexRecord, hdrOffset) == 4);
+static_assert(sizeof(JamIndexRecord) == 8);
+
+// JAM attribute bits (the published values), for the caller's header.attribute.
+namespace jam_attribute {
+inline constexpr std::uint32_t kLocal = 0x00000001;
+inline constexpr std::uint32_t kInTransit = 0x00000002;
+inline constexpr std::uint32_t kPrivate = 0x00000004;
+inline constexpr std::uint32_t kRead = 0x00000008;
+inline constexpr std::uint32_t kSent = 0x00000010;
+inline constexpr std::uint32_t kKillSent = 0x00000020;
+inline constexpr std::uint32_t kArchiveSent = 0x00000040;
+inline constexpr std::uint32_t kHold = 0x00000080;
+inline constexpr std::uint32_t kCrash = 0x00000100;
+inline constexpr std::uint32_t kImmediate = 0x00000200;
+inline constexpr std::uint32_t kDirect = 0x00000400;
+inline constexpr std::uint32_t kGate = 0x00000800;
+inline constexpr std::uint32_t kFileRequest = 0x00001000;
+inline constexpr std::uint32_t kFileAttach = 0x00002000;
+inline constexpr std::uint32_t kTruncFile = 0x00004000;
+inline constexpr std::uint32_t kKillFile = 0x00008000;
+inline constexpr std::uint32_t kReceiptReq = 0x00010000;
+inline constexpr std::uint32_t kConfirmReq = 0x00020000;
+inline constexpr std::uint32_t kOrphan = 0x00040000;
+inline constexpr std::uint32_t kEncrypt = 0x00080000;
+inline constexpr std::uint32_t kCompress = 0x00100000;
+inline constexpr std::uint32_t kEscaped = 0x00200000;
+inline constexpr std::uint32_t kForcePickup = 0x00400000;
+inline constexpr std::uint32_t kTypeLocal = 0x00800000;
+inline constexpr std::uint32_t kTypeEcho = 0x01000000;
+inline constexpr std::uint32_t kTypeNet = 0x02000000;
+inline constexpr std::uint32_t kNoDisplay = 0x20000000;
+inline constexpr std::uint32_t kLocked = 0x40000000;
+inline constexpr std::uint32_t kDeleted = 0x80000000;
+}  // namespace jam_attribute
+
+// The fifteen slots of JamSubfieldTexts, in the order they are written.
+enum class JamSlot : std::size_t {
+  kOAddress = 0,       // kind 0: netmail only, the sender's address text
+  kDAddress,           // kind 1: netmail only, the receiver's address text
+  kSenderName,         // kind 2
+  kReceiverName,       // kind 3 (also hashed into the index's UserCRC)
+  kMsgId,              // kind 4
+  kReplyId,            // kind 5
+  kSubject,            // kind 6
+  kEnclosedFile,       // kind 9
+  kEnclosedFileAlias,  // kind 10
+  kEnclosedFreq,       // kind 11
+  kEnclosedFileWild,   // kind 12
+  kEnclosedIndirect,   // kind 13
+  kFtsKludge,          // kind 2000: the converter puts the sender's second name here
+  kFlags,              // kind 2003
+  kTzUtcInfo,          // kind 2004
+};
+inline constexpr std::size_t kJamSlotCount = 15;
+// The subfield kind (LoID) of each slot.
+inline constexpr std::array<std::uint16_t, kJamSlotCount> kJamSubfieldKinds = {
+    0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 2000, 2003, 2004};
+
+// JamSubfieldTexts: fifteen counted strings (up to 255 characters each; a
+// longer text is written cut to 255). Every non-empty slot is written as one
+// subfield, in slot order.
+struct JamSubfieldTexts {
+  std::array<CountedString, kJamSlotCount> slots;
+
+  CountedString& operator[](JamSlot slot) { return slots[static_cast<std::size_t>(slot)]; }
+  const CountedString& operator[](JamSlot slot) const {
+    return slots[static_cast<std::size_t>(slot)];
+  }
+  void Clear() {
+    for (auto& slot : slots) slot.clear();
+  }
+};
+
+// CRC-32 (reflected polynomial EDB88320), started with all bits set and not
+// inverted at the end: "" gives FFFFFFFF, "abc" gives CADBBE3D.
+std::uint32_t NameCrc32(std::string_view text);
+
 class JamBase {
  public:
-  explicit JamBase(FileSharing& sharing) : sharing_(sharing) {}
+  explicit JamBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {}
+  JamBase(const JamBase&) = delete;
+  JamBase& operator=(const JamBase&) = delete;
+
+  // Opens the four files of base P (each opened in the run's open mode after
+  // SetFileMode($42), or created when missing); an existing base keeps its
+  // contents. Current index number 0.
+  void OpenJamBase(std::string_view base_path);
+  // OpenJamBase, then all four files created anew (empty), then a new base
+  // header written. Any base at P is replaced. What the converter calls.
+  void CreateJamBase(std::string_view base_path);
+  // Closes the four files; current index number 0.
+  void CloseJamBase();
+  bool is_open() const { return header_file_.is_open(); }
+
+  // The base header buffer: filled as new (signature, UnixNow, no password,
+  // BaseMsgNum 1), read from P.JHR (or made new when the file is shorter
+  // than 1024 bytes), written over the first 1024 bytes (under the lock
+  // unless the file is empty).
+  void InitJamBaseHeader();
+  void ReadJamBaseHeader();
+  void WriteJamBaseHeader();
+
+  // The region lock on byte 0 of P.JHR, with retries (lock_policy()) and
+  // nesting. True on success (at once without file sharing).
+  bool LockJamBase() { return lock_.Lock(header_file_); }
+  bool UnlockJamBase() { return lock_.Unlock(header_file_); }
+  bool lock_held() const { return lock_.held(); }
+  LockPolicy& lock_policy() { return lock_.policy; }
+
+  // Index record n into the index buffer, when P.JDX has more than n
+  // records; n becomes the current index number.
+  void ReadJamIndex(std::int32_t n);
+  // The index buffer as record n, when P.JDX has at least n records (n equal
+  // to the count appends); n becomes the current index number.
+  void WriteJamIndex(std::int32_t n);
+  // ReadJamIndex(n), then the message header at the index's hdrOffset.
+  void WriteJamMessageHeader(std::int32_t n);
+  // One subfield appended to P.JHR after the fixed header is rewritten with
+  // the grown subfieldLen.
+  void AddJamSubfield(std::uint16_t kind, std::string_view text);
+
+  // The text buffer: AllocJamText makes one of header.txtLen bytes (any
+  // previous one released); FreeJamText releases it.
+  void AllocJamText();
+  void FreeJamText();
+  std::uint8_t* text_data() { return text_.data(); }
+  std::uint32_t text_size() const { return static_cast<std::uint32_t>(text_.size()); }
+  // header.txtLen = text size, AllocJamText, and the text copied in.
+  void SetJamText(std::string_view text);
+  // The buffer written into P.JDT at txtOffset + txtLen; txtLen grows by its
+  // size; the message header is rewritten.
+  void WriteJamText();
+
+  // Appends one message: the header (as the caller filled it), the slots
+  // and the text buffer, with its index record.
+  void WriteJamMessage();
+
+  std::int32_t current_index() const { return current_index_; }
+
+  // The buffers the caller fills (message header, slots) and the ones the
+  // writer keeps (base header, index record).
+  JamMessageHeader header{};
+  JamSubfieldTexts subfields;
+  JamBaseHeader base_header{};
+  JamIndexRecord index{};
 
  private:
+  void OpenOrCreate(File& file, const std::string& name, std::size_t record_size);
+
   FileSharing& sharing_;
+  BaseLock lock_;
+  File header_file_;    // P.JHR, bytes
+  File text_file_;      // P.JDT, bytes
+  File index_file_;     // P.JDX, 8-byte records
+  File lastread_file_;  // P.JLR, 16-byte records
+  std::vector<std::uint8_t> text_;
+  std::int32_t current_index_ = 0;
 };
 
 }  // namespace korva

@@ -1,1 +1,207 @@
 #include "msgbase/squish.h"
+
+#include <algorithm>
+
+#include "platform/dirsearch.h"
+#include "platform/text.h"
+
+namespace korva {
+
+namespace {
+constexpr std::uint32_t kMessageHeaderSize = sizeof(SquishMessageHeader);  // 238
+constexpr std::uint32_t kFrameHeaderSize = sizeof(SquishFrameHeader);      // 28
+// ReadSquishBaseHeader makes a new header when P.SQD is shorter than this.
+constexpr std::int64_t kShortestBaseHeader = 132;
+}  // namespace
+
+void SquishMessageHeader::SetFrom(std::string_view text) {
+  StringToField(text, from.data(), static_cast<std::uint8_t>(from.size()), 0);
+}
+void SquishMessageHeader::SetTo(std::string_view text) {
+  StringToField(text, to.data(), static_cast<std::uint8_t>(to.size()), 0);
+}
+void SquishMessageHeader::SetSubject(std::string_view text) {
+  StringToField(text, subj.data(), static_cast<std::uint8_t>(subj.size()), 0);
+}
+void SquishMessageHeader::SetFtscDate(std::string_view text) {
+  StringToField(text.substr(0, 19), ftsc_date.data(), static_cast<std::uint8_t>(ftsc_date.size()),
+                0);
+}
+
+std::uint32_t SquishHash(std::string_view text) {
+  std::uint32_t h = 0;
+  for (char c : text) {
+    h = (h << 4) + static_cast<std::uint8_t>(LowerChar(c));
+    std::uint32_t g = h & 0xF0000000u;
+    if (g != 0) h = h | (g >> 24) | g;
+  }
+  return h & 0x7FFFFFFFu;
+}
+
+std::uint32_t UnixToSquishStamp(UnixTime time) {
+  CalendarParts p = SplitUnixTime(time);
+  auto date = static_cast<std::uint16_t>((p.year - 1980) * 512 + p.month * 32 + p.day);
+  auto clock = static_cast<std::uint16_t>(p.hour * 2048 + p.minute * 32 + p.second / 2);
+  return static_cast<std::uint32_t>(date) | (static_cast<std::uint32_t>(clock) << 16);
+}
+
+void SquishBase::OpenOrCreate(File& file, const std::string& name, std::size_t record_size) {
+  if (FileExists(name)) {
+    file = File::Open(name, record_size, sharing_.default_open_mode);
+  } else {
+    file = File::Create(name, record_size);
+  }
+}
+
+void SquishBase::OpenSquishBase(std::string_view base_path) {
+  std::string p(base_path);
+  sharing_.SetFileMode(kOpenReadWriteDenyNone);
+  lock_.Forget();
+  OpenOrCreate(data_file_, p + ".SQD", 1);
+  OpenOrCreate(index_file_, p + ".SQI", sizeof(SquishIndexRecord));
+  OpenOrCreate(lastread_file_, p + ".SQL", 4);
+  current_index_ = 0;
+  frame_position_ = 0;
+}
+
+void SquishBase::CreateSquishBase(std::string_view base_path) {
+  OpenSquishBase(base_path);
+  std::string p(base_path);
+  lock_.Forget();
+  data_file_ = File::Create(p + ".SQD", 1);
+  index_file_ = File::Create(p + ".SQI", sizeof(SquishIndexRecord));
+  lastread_file_ = File::Create(p + ".SQL", 4);
+  InitSquishBaseHeader();
+  WriteSquishBaseHeader();
+}
+
+void SquishBase::CloseSquishBase() {
+  lock_.Forget();  // closing P.SQD ends any lock on it
+  data_file_.Close();
+  index_file_.Close();
+  lastread_file_.Close();
+  current_index_ = 0;
+  frame_position_ = 0;
+}
+
+void SquishBase::InitSquishBaseHeader() {
+  base_header.Clear();
+  base_header.len = sizeof(SquishBaseHeader);
+  base_header.end_frame = sizeof(SquishBaseHeader);
+  base_header.sz_sqhdr = kFrameHeaderSize;
+  frame_header_size_ = kFrameHeaderSize;
+}
+
+void SquishBase::ReadSquishBaseHeader() {
+  if (data_file_.SizeInBytes() < kShortestBaseHeader) {
+    InitSquishBaseHeader();
+    WriteSquishBaseHeader();
+    return;
+  }
+  ulittle16_t len;
+  data_file_.ReadAt(0, &len, sizeof len);
+  std::size_t bytes = std::min<std::size_t>(len, sizeof base_header);
+  if (bytes > 0) data_file_.ReadAt(0, &base_header, bytes);
+  frame_header_size_ = std::min<std::uint16_t>(base_header.sz_sqhdr, kFrameHeaderSize);
+}
+
+void SquishBase::WriteSquishBaseHeader() {
+  if (data_file_.SizeInBytes() == 0) {
+    data_file_.WriteAt(0, &base_header, sizeof base_header);
+    return;
+  }
+  LockScope lock(lock_, data_file_);
+  data_file_.WriteAt(0, &base_header, sizeof base_header);
+}
+
+void SquishBase::ReadSquishIndex(std::int32_t n) {
+  current_index_ = std::max<std::int32_t>(n, 0);
+  if (index_file_.Size() > current_index_) {
+    index_file_.ReadAt(std::int64_t{current_index_} * std::int64_t{sizeof index}, &index,
+                       sizeof index);
+  }
+}
+
+void SquishBase::WriteSquishIndex(std::int32_t n) {
+  if (n < 0 || index_file_.Size() < n) return;
+  LockScope lock(lock_, data_file_);
+  current_index_ = n;
+  index_file_.WriteAt(std::int64_t{n} * std::int64_t{sizeof index}, &index, sizeof index);
+}
+
+void SquishBase::ReadSquishFrameHeader(std::int32_t n) {
+  ReadSquishIndex(n);
+  frame_position_ = index.ofs;
+  data_file_.ReadAt(frame_position_, &frame, frame_header_size_);
+}
+
+void SquishBase::WriteSquishFrameHeader(std::int32_t n) {
+  LockScope lock(lock_, data_file_);
+  ReadSquishIndex(n);
+  frame_position_ = index.ofs;
+  frame.id = kSquishFrameId;
+  data_file_.WriteAt(frame_position_, &frame, frame_header_size_);
+}
+
+void SquishBase::WriteSquishMessageHeader(std::int32_t n) {
+  LockScope lock(lock_, data_file_);
+  ReadSquishFrameHeader(n);
+  data_file_.WriteAt(std::int64_t{frame_position_} + frame_header_size_, &header, sizeof header);
+}
+
+void SquishBase::WriteSquishText() {
+  LockScope lock(lock_, data_file_);
+  if (text_length_ > 0) {
+    data_file_.WriteAt(std::int64_t{frame_position_} + kFrameHeaderSize + frame.frame_length,
+                       text_data_, text_length_);
+  }
+  frame.frame_length += text_length_;
+  frame.msg_length += text_length_;
+  WriteSquishFrameHeader(current_index_);
+  WriteSquishMessageHeader(current_index_);
+}
+
+void SquishBase::WriteSquishMessage() {
+  // The whole message under one lock, taken before anything is written.
+  LockScope lock(lock_, data_file_);
+  // 1.
+  ReadSquishBaseHeader();
+  // 2: the previous frame points forward to the new one.
+  auto count = static_cast<std::int32_t>(index_file_.Size());
+  bool had_messages = count > 0;
+  if (had_messages) {
+    ReadSquishIndex(count - 1);
+    ReadSquishFrameHeader(count - 1);
+    frame.next_frame = static_cast<std::uint32_t>(data_file_.SizeInBytes());
+    WriteSquishFrameHeader(count - 1);
+    ReadSquishIndex(count - 1);
+  }
+  // 3: the base header counts the message.
+  auto offset = static_cast<std::uint32_t>(data_file_.SizeInBytes());
+  base_header.num_msg += 1;
+  base_header.high_msg = base_header.num_msg;
+  base_header.last_frame = offset;
+  if (base_header.begin_frame == 0) base_header.begin_frame = offset;
+  std::uint32_t umsgid = base_header.num_msg;
+  base_header.uid = umsgid + 1;
+  // 4: the new frame header, pointing back to the previous frame.
+  std::uint32_t previous = had_messages ? std::uint32_t{index.ofs} : 0;
+  frame.Clear();
+  frame.prev_frame = previous;
+  frame.next_frame = 0;
+  frame.frame_length = kMessageHeaderSize;
+  frame.msg_length = kMessageHeaderSize;
+  // 5: the index record and the message's UMSGID.
+  index.ofs = offset;
+  index.umsgid = umsgid;
+  index.hash = SquishHash(FieldToString(header.to.data(), 36, 35));
+  header.umsgid = umsgid;
+  // 6-10.
+  base_header.end_frame = offset + kFrameHeaderSize + kMessageHeaderSize + text_length_;
+  WriteSquishBaseHeader();
+  WriteSquishIndex(static_cast<std::int32_t>(index_file_.Size()));
+  WriteSquishFrameHeader(current_index_);
+  WriteSquishText();
+}
+
+}  // namespace korva

@@ -1,16 +1,282 @@
-// The Squish message base writer.
+// The Squish message base writer (Part 7.2): creates a base of three files
+// (P.SQD base header and frames, P.SQI index, P.SQL last-read) and appends
+// messages to it as a doubly linked chain of frames, each write under the
+// base's region lock (byte 0 of P.SQD).
+//
+// Calling order for one area (the message conversion, Part 6.3):
+//
+//   squish.CreateSquishBase(p);          // P: message directory + baseFileName
+//   for each message:
+//     squish.header.Clear();             // all 238 bytes 0
+//     squish.header.attr = bits;         // squish_attribute::
+//     squish.header.SetFrom(name);       // from, to, subj: cut and 0-padded
+//     squish.header.SetTo(name);         //   (or StringToField into the arrays)
+//     squish.header.SetSubject(subject);
+//     squish.header.orig = {zone, net, node, point};   // netmail only
+//     squish.header.dest = {...};
+//     squish.header.date_written = UnixToSquishStamp(t);
+//     squish.header.date_arrived = squish.header.date_written;
+//     squish.header.SetFtscDate(origin_date);          // at most 19 characters
+//     squish.SetSquishText(buffer, length);  // the caller's buffer, kept by the caller
+//     squish.WriteSquishMessage();
+//     (release the buffer)
+//   squish.CloseSquishBase();
+//
+// The writer sets umsgid and everything outside the message header itself.
+// The text is written with exactly the length given (any 32-bit length).
+//
+// Mends of Part 7.2 (see msgbase/baselock.h): without file sharing the base is
+// written without the lock; a lock that cannot be had raises the run-time
+// error 33 before anything of the write is made (WriteSquishMessage takes
+// the lock once for the whole message).
+//
+// Failed file operations raise the run-time error with their DOS error number.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "msgbase/baselock.h"
+#include "msgbase/calendar.h"
+#include "msgbase/endian.h"
+#include "platform/file.h"
 #include "platform/sharing.h"
 
 namespace korva {
 
+// The base header, the first 256 bytes of P.SQD.
+struct SquishBaseHeader {
+  ulittle16_t len;  // 256
+  ulittle16_t rsvd1;
+  ulittle32_t num_msg;
+  ulittle32_t high_msg;
+  ulittle32_t skip_msg;
+  ulittle32_t high_water;
+  ulittle32_t uid;  // the UMSGID of the next message
+  std::array<std::uint8_t, 80> base;
+  ulittle32_t begin_frame;
+  ulittle32_t last_frame;
+  ulittle32_t free_frame;
+  ulittle32_t last_free_frame;
+  ulittle32_t end_frame;
+  ulittle32_t max_msg;
+  ulittle16_t keep_days;
+  ulittle16_t sz_sqhdr;  // 28
+  std::array<std::uint8_t, 124> rsvd2;
+
+  void Clear() { *this = SquishBaseHeader{}; }
+};
+static_assert(offsetof(SquishBaseHeader, len) == 0);
+static_assert(offsetof(SquishBaseHeader, rsvd1) == 2);
+static_assert(offsetof(SquishBaseHeader, num_msg) == 4);
+static_assert(offsetof(SquishBaseHeader, high_msg) == 8);
+static_assert(offsetof(SquishBaseHeader, skip_msg) == 12);
+static_assert(offsetof(SquishBaseHeader, high_water) == 16);
+static_assert(offsetof(SquishBaseHeader, uid) == 20);
+static_assert(offsetof(SquishBaseHeader, base) == 24);
+static_assert(offsetof(SquishBaseHeader, begin_frame) == 104);
+static_assert(offsetof(SquishBaseHeader, last_frame) == 108);
+static_assert(offsetof(SquishBaseHeader, free_frame) == 112);
+static_assert(offsetof(SquishBaseHeader, last_free_frame) == 116);
+static_assert(offsetof(SquishBaseHeader, end_frame) == 120);
+static_assert(offsetof(SquishBaseHeader, max_msg) == 124);
+static_assert(offsetof(SquishBaseHeader, keep_days) == 128);
+static_assert(offsetof(SquishBaseHeader, sz_sqhdr) == 130);
+static_assert(offsetof(SquishBaseHeader, rsvd2) == 132);
+static_assert(sizeof(SquishBaseHeader) == 256);
+
+inline constexpr std::uint32_t kSquishFrameId = 0xAFAE4453u;
+
+// The 28-byte header of a frame.
+struct SquishFrameHeader {
+  ulittle32_t id;  // kSquishFrameId
+  ulittle32_t next_frame;
+  ulittle32_t prev_frame;
+  ulittle32_t frame_length;
+  ulittle32_t msg_length;
+  ulittle32_t clen;
+  ulittle16_t frame_type;
+  ulittle16_t rsvd;
+
+  void Clear() { *this = SquishFrameHeader{}; }
+};
+static_assert(offsetof(SquishFrameHeader, id) == 0);
+static_assert(offsetof(SquishFrameHeader, next_frame) == 4);
+static_assert(offsetof(SquishFrameHeader, prev_frame) == 8);
+static_assert(offsetof(SquishFrameHeader, frame_length) == 12);
+static_assert(offsetof(SquishFrameHeader, msg_length) == 16);
+static_assert(offsetof(SquishFrameHeader, clen) == 20);
+static_assert(offsetof(SquishFrameHeader, frame_type) == 24);
+static_assert(offsetof(SquishFrameHeader, rsvd) == 26);
+static_assert(sizeof(SquishFrameHeader) == 28);
+
+// A FidoNet address in a Squish header: zone, net, node, point.
+struct SquishAddress {
+  ulittle16_t zone;
+  ulittle16_t net;
+  ulittle16_t node;
+  ulittle16_t point;
+};
+static_assert(sizeof(SquishAddress) == 8);
+
+// The Squish message header (XMSG), 238 bytes; the caller fills every field
+// except umsgid.
+struct SquishMessageHeader {
+  ulittle32_t attr;
+  std::array<std::uint8_t, 36> from;  // characters, 0-padded, no terminator when full
+  std::array<std::uint8_t, 36> to;
+  std::array<std::uint8_t, 72> subj;
+  SquishAddress orig;
+  SquishAddress dest;
+  ulittle32_t date_written;  // UnixToSquishStamp
+  ulittle32_t date_arrived;
+  little16_t utc_ofs;
+  ulittle32_t replyto;
+  std::array<ulittle32_t, 9> replies;
+  ulittle32_t umsgid;                      // set by the writer
+  std::array<std::uint8_t, 20> ftsc_date;  // at most 19 characters, 0-padded
+
+  void Clear() { *this = SquishMessageHeader{}; }
+  // Texts into the name, subject and date fields: cut to the field (19 for
+  // ftsc_date), the rest 0 bytes.
+  void SetFrom(std::string_view text);
+  void SetTo(std::string_view text);
+  void SetSubject(std::string_view text);
+  void SetFtscDate(std::string_view text);
+};
+static_assert(offsetof(SquishMessageHeader, attr) == 0);
+static_assert(offsetof(SquishMessageHeader, from) == 4);
+static_assert(offsetof(SquishMessageHeader, to) == 40);
+static_assert(offsetof(SquishMessageHeader, subj) == 76);
+static_assert(offsetof(SquishMessageHeader, orig) == 148);
+static_assert(offsetof(SquishMessageHeader, dest) == 156);
+static_assert(offsetof(SquishMessageHeader, date_written) == 164);
+static_assert(offsetof(SquishMessageHeader, date_arrived) == 168);
+static_assert(offsetof(SquishMessageHeader, utc_ofs) == 172);
+static_assert(offsetof(SquishMessageHeader, replyto) == 174);
+static_assert(offsetof(SquishMessageHeader, replies) == 178);
+static_assert(offsetof(SquishMessageHeader, umsgid) == 214);
+static_assert(offsetof(SquishMessageHeader, ftsc_date) == 218);
+static_assert(sizeof(SquishMessageHeader) == 238);
+
+// An index record of P.SQI; record n belongs to the (n + 1)-th message.
+struct SquishIndexRecord {
+  ulittle32_t ofs;  // the frame's offset in P.SQD
+  ulittle32_t umsgid;
+  ulittle32_t hash;  // SquishHash of the receiver name
+};
+static_assert(offsetof(SquishIndexRecord, ofs) == 0);
+static_assert(offsetof(SquishIndexRecord, umsgid) == 4);
+static_assert(offsetof(SquishIndexRecord, hash) == 8);
+static_assert(sizeof(SquishIndexRecord) == 12);
+
+// Squish attribute bits (the published values), for the caller's header.attr.
+namespace squish_attribute {
+inline constexpr std::uint32_t kPrivate = 0x0001;
+inline constexpr std::uint32_t kCrash = 0x0002;
+inline constexpr std::uint32_t kRead = 0x0004;
+inline constexpr std::uint32_t kSent = 0x0008;
+inline constexpr std::uint32_t kFile = 0x0010;
+inline constexpr std::uint32_t kForward = 0x0020;  // in transit
+inline constexpr std::uint32_t kOrphan = 0x0040;
+inline constexpr std::uint32_t kKill = 0x0080;
+inline constexpr std::uint32_t kLocal = 0x0100;
+inline constexpr std::uint32_t kHold = 0x0200;
+inline constexpr std::uint32_t kFileRequest = 0x0800;
+inline constexpr std::uint32_t kReceiptRequest = 0x1000;
+inline constexpr std::uint32_t kReceipt = 0x2000;
+inline constexpr std::uint32_t kAuditRequest = 0x4000;
+inline constexpr std::uint32_t kUpdateRequest = 0x8000;
+}  // namespace squish_attribute
+
+// The Squish name hash (letters lower-cased): "abc" 6783, "abcdefghij" 1ABEFEFA.
+std::uint32_t SquishHash(std::string_view text);
+
+// The DOS date stamp of a time: date half ((year - 1980) x 512 + month x 32 +
+// day) in the low 16 bits, time half (hour x 2048 + minute x 32 + second / 2)
+// in the high 16 bits; 16-bit arithmetic, not masked.
+std::uint32_t UnixToSquishStamp(UnixTime time);
+
 class SquishBase {
  public:
-  explicit SquishBase(FileSharing& sharing) : sharing_(sharing) {}
+  explicit SquishBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {}
+  SquishBase(const SquishBase&) = delete;
+  SquishBase& operator=(const SquishBase&) = delete;
+
+  // Opens the three files of base P (each opened in the run's open mode
+  // after SetFileMode($42), or created when missing); an existing base keeps
+  // its contents. Current index number and frame position 0.
+  void OpenSquishBase(std::string_view base_path);
+  // OpenSquishBase, then all three files created anew (empty), then a new
+  // base header written. Any base at P is replaced. What the converter calls.
+  void CreateSquishBase(std::string_view base_path);
+  void CloseSquishBase();
+  bool is_open() const { return data_file_.is_open(); }
+
+  // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
+  // read from P.SQD (made new when the file is shorter than 132 bytes);
+  // written at offset 0 (under the lock unless the file is empty).
+  void InitSquishBaseHeader();
+  void ReadSquishBaseHeader();
+  void WriteSquishBaseHeader();
+
+  // The region lock on byte 0 of P.SQD, with retries and nesting.
+  bool LockSquishBase() { return lock_.Lock(data_file_); }
+  bool UnlockSquishBase() { return lock_.Unlock(data_file_); }
+  bool lock_held() const { return lock_.held(); }
+  LockPolicy& lock_policy() { return lock_.policy; }
+
+  // The current index number becomes n (0 when negative); the record is
+  // read when P.SQI has it.
+  void ReadSquishIndex(std::int32_t n);
+  // The index buffer as record n when P.SQI has at least n records.
+  void WriteSquishIndex(std::int32_t n);
+  // The frame header of index record n, read or written at its ofs.
+  void ReadSquishFrameHeader(std::int32_t n);
+  void WriteSquishFrameHeader(std::int32_t n);
+  // The message header of index record n, after its frame header.
+  void WriteSquishMessageHeader(std::int32_t n);
+  // The text at the end of the current frame; lengths and headers rewritten.
+  void WriteSquishText();
+
+  // The caller's text (not copied; it must live until WriteSquishMessage returns).
+  void SetSquishText(const std::uint8_t* data, std::uint32_t length) {
+    text_data_ = data;
+    text_length_ = length;
+  }
+  void SetSquishText(std::string_view text) {
+    SetSquishText(reinterpret_cast<const std::uint8_t*>(text.data()),
+                  static_cast<std::uint32_t>(text.size()));
+  }
+
+  // Appends one message: the header as the caller filled it and the text.
+  void WriteSquishMessage();
+
+  std::int32_t current_index() const { return current_index_; }
+  std::uint32_t frame_position() const { return frame_position_; }
+
+  // The message header the caller fills, and the writer's own buffers.
+  SquishMessageHeader header{};
+  SquishBaseHeader base_header{};
+  SquishFrameHeader frame{};
+  SquishIndexRecord index{};
 
  private:
+  void OpenOrCreate(File& file, const std::string& name, std::size_t record_size);
+
   FileSharing& sharing_;
+  BaseLock lock_;
+  File data_file_;      // P.SQD, bytes
+  File index_file_;     // P.SQI, 12-byte records
+  File lastread_file_;  // P.SQL, 4-byte records
+  const std::uint8_t* text_data_ = nullptr;
+  std::uint32_t text_length_ = 0;
+  std::int32_t current_index_ = 0;
+  std::uint32_t frame_position_ = 0;
+  std::uint16_t frame_header_size_ = sizeof(SquishFrameHeader);  // min(sz_sqhdr, 28)
 };
 
 }  // namespace korva

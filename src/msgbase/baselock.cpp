@@ -1,0 +1,58 @@
+#include "msgbase/baselock.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/error.h"
+
+namespace korva {
+
+void BaseLock::Wait() {
+  if (policy.wait) {
+    policy.wait(policy.wait_milliseconds);
+  } else {
+    WaitMilliseconds(policy.wait_milliseconds);
+  }
+}
+
+bool BaseLock::Lock(File& file) {
+  if (!active()) return true;
+  if (held_) return true;
+  for (int attempt = 0;; ++attempt) {
+    if (LockRegion(sharing_, file, 0, 1)) {
+      held_ = true;
+      return true;
+    }
+    if (attempt >= policy.lock_retries) return false;
+    Wait();
+  }
+}
+
+bool BaseLock::Unlock(File& file) {
+  if (!active()) return true;
+  if (!held_) return true;
+  for (int attempt = 0;; ++attempt) {
+    if (UnlockRegion(sharing_, file, 0, 1)) {
+      held_ = false;
+      return true;
+    }
+    if (attempt >= policy.unlock_retries) return false;
+    Wait();
+  }
+}
+
+LockScope::LockScope(BaseLock& lock, File& file, std::source_location where)
+    : lock_(lock), file_(file) {
+  if (!lock_.active() || lock_.held()) return;
+  if (!lock_.Lock(file_)) {
+    RaiseRuntimeError(kLockViolation,
+                      "locking " + file_.host_path() + ": " + DosErrorText(kLockViolation), where);
+  }
+  took_ = true;
+}
+
+LockScope::~LockScope() {
+  if (took_) lock_.Unlock(file_);
+}
+
+}  // namespace korva

@@ -1,0 +1,406 @@
+// Part 7.2: the Squish writer, byte for byte, with its lock and the mends.
+#include "msgbase/squish.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "msgbase_support.h"
+#include "platform/error.h"
+
+namespace korva {
+namespace {
+
+using msgbase_testing::ByteBuilder;
+using msgbase_testing::Bytes;
+using msgbase_testing::LockHolder;
+using msgbase_testing::OtherProcessCanLock;
+using msgbase_testing::ReadHostFile;
+using msgbase_testing::TempDir;
+using msgbase_testing::U16At;
+using msgbase_testing::U32At;
+
+constexpr UnixTime kWritten = 800'000'000;  // 1995-05-09 06:13:20
+constexpr std::uint32_t kStamp = 0x31AA1EA9;
+
+TEST(SquishHash, PublishedValues) {
+  EXPECT_EQ(SquishHash("abc"), 0x6783u);
+  EXPECT_EQ(SquishHash("abcdefghij"), 0x1ABEFEFAu);
+  EXPECT_EQ(SquishHash(""), 0u);
+  EXPECT_EQ(SquishHash("ABCDEFGHIJ"), 0x1ABEFEFAu);
+  EXPECT_EQ(SquishHash("All Users"), SquishHash("all users"));
+  EXPECT_EQ(SquishHash("all users"), 0x2E7CFCB3u);
+}
+
+TEST(SquishStamp, PublishedExample) {
+  std::uint32_t stamp = UnixToSquishStamp(kWritten);
+  EXPECT_EQ(stamp & 0xFFFF, 7849u);  // 1EA9
+  EXPECT_EQ(stamp >> 16, 12714u);    // 31AA
+  EXPECT_EQ(stamp, kStamp);
+  // Odd seconds are halved down; 1980-01-01 is date half 33.
+  EXPECT_EQ(UnixToSquishStamp(DateToUnix(1980, 1, 1, 0, 0, 1)), 33u);
+  EXPECT_EQ(UnixToSquishStamp(DateToUnix(2000, 12, 31, 23, 59, 59)) >> 16,
+            23u * 2048 + 59 * 32 + 29);
+}
+
+TEST(SquishStamp, YearsBefore1980WrapIn16Bits) {
+  std::uint32_t stamp = UnixToSquishStamp(0);  // 1970-01-01
+  EXPECT_EQ(stamp & 0xFFFF, static_cast<std::uint16_t>(-10 * 512 + 32 + 1));
+}
+
+class SquishTest : public ::testing::Test {
+ protected:
+  SquishTest() {
+    sharing.share_present = true;
+    sharing.default_open_mode = kOpenReadWrite;
+    squish.lock_policy().lock_retries = 5;
+    squish.lock_policy().unlock_retries = 3;
+    squish.lock_policy().wait = [this](std::uint16_t) {
+      ++waits;
+      if (on_wait) on_wait(waits);
+    };
+  }
+
+  std::string Base() const { return dir / "GENERAL"; }
+  Bytes File(std::string_view extension) const {
+    return ReadHostFile(Base() + std::string(extension));
+  }
+
+  void FillMessage(std::string_view from, std::string_view to, std::string_view subject) {
+    squish.header.Clear();
+    squish.header.attr = squish_attribute::kLocal | squish_attribute::kPrivate;
+    squish.header.SetFrom(from);
+    squish.header.SetTo(to);
+    squish.header.SetSubject(subject);
+    squish.header.orig = {2, 100, 5, 0};
+    squish.header.dest = {2, 100, 6, 1};
+    squish.header.date_written = UnixToSquishStamp(kWritten);
+    squish.header.date_arrived = squish.header.date_written;
+    squish.header.SetFtscDate("09 May 95  06:13:20");
+  }
+  void WriteMessage(std::string_view from, std::string_view to, std::string_view subject,
+                    const std::string& text) {
+    FillMessage(from, to, subject);
+    squish.SetSquishText(text);
+    squish.WriteSquishMessage();
+  }
+
+  TempDir dir;
+  FileSharing sharing;
+  SquishBase squish{sharing};
+  int waits = 0;
+  std::function<void(int)> on_wait;
+};
+
+Bytes ExpectedBaseHeader(std::uint32_t messages, std::uint32_t begin, std::uint32_t last,
+                         std::uint32_t end) {
+  return ByteBuilder()
+      .u16(256)
+      .u16(0)
+      .u32(messages)  // num_msg
+      .u32(messages)  // high_msg
+      .u32(0)
+      .u32(0)
+      .u32(messages == 0 ? 0 : messages + 1)  // uid
+      .zeros(80)
+      .u32(begin)
+      .u32(last)
+      .u32(0)
+      .u32(0)
+      .u32(end)
+      .u32(0)
+      .u16(0)
+      .u16(28)
+      .zeros(124)
+      .get();
+}
+
+TEST_F(SquishTest, CreatesAnEmptyBase) {
+  squish.CreateSquishBase(Base());
+  squish.CloseSquishBase();
+  EXPECT_EQ(File(".SQD"), ExpectedBaseHeader(0, 0, 0, 256));
+  EXPECT_TRUE(File(".SQI").empty());
+  EXPECT_TRUE(File(".SQL").empty());
+}
+
+TEST_F(SquishTest, OneMessageBaseOf622Bytes) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>(i % 10 == 9 ? '\r' : 'a' + i % 26);
+  squish.CreateSquishBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", text);
+  squish.CloseSquishBase();
+
+  Bytes expected = ByteBuilder()
+                       .bytes(ExpectedBaseHeader(1, 256, 256, 622))
+                       // The frame header.
+                       .u32(0xAFAE4453)
+                       .u32(0)    // next_frame
+                       .u32(0)    // prev_frame
+                       .u32(338)  // frame_length
+                       .u32(338)  // msg_length
+                       .u32(0)    // clen
+                       .u16(0)    // frame_type
+                       .u16(0)
+                       // The XMSG.
+                       .u32(0x0101)
+                       .field("Sysop", 36)
+                       .field("All Users", 36)
+                       .field("Welcome", 72)
+                       .u16(2)
+                       .u16(100)
+                       .u16(5)
+                       .u16(0)
+                       .u16(2)
+                       .u16(100)
+                       .u16(6)
+                       .u16(1)
+                       .u32(kStamp)
+                       .u32(kStamp)
+                       .u16(0)     // utc_ofs
+                       .u32(0)     // replyto
+                       .zeros(36)  // replies
+                       .u32(1)     // umsgid
+                       .field("09 May 95  06:13:20", 20)
+                       .text(text)
+                       .get();
+  ASSERT_EQ(expected.size(), 622u);
+  EXPECT_EQ(File(".SQD"), expected);
+  EXPECT_EQ(File(".SQI"), ByteBuilder().u32(256).u32(1).u32(0x2E7CFCB3).get());
+  EXPECT_TRUE(File(".SQL").empty());
+  // The stamp in the file: date half first.
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(Bytes(sqd.begin() + 256 + 28 + 164, sqd.begin() + 256 + 28 + 168),
+            (Bytes{0xA9, 0x1E, 0xAA, 0x31}));
+}
+
+TEST_F(SquishTest, SecondMessageUpdatesTheChain) {
+  std::string first(100, 'x'), second = "Thanks\r";
+  squish.CreateSquishBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", first);
+  WriteMessage("Another Reader", "Sysop", "Re: Welcome", second);
+  squish.CloseSquishBase();
+
+  std::uint32_t second_frame = 622;
+  std::uint32_t end = second_frame + 28 + 238 + 7;
+  Bytes sqd = File(".SQD");
+  ASSERT_EQ(sqd.size(), end);
+  EXPECT_EQ(Bytes(sqd.begin(), sqd.begin() + 256), ExpectedBaseHeader(2, 256, 622, end));
+  EXPECT_EQ(U32At(sqd, 20), 3u);  // uid
+  // The first frame now points forward; the second back.
+  EXPECT_EQ(U32At(sqd, 256 + 4), second_frame);
+  EXPECT_EQ(U32At(sqd, 256 + 8), 0u);
+  EXPECT_EQ(U32At(sqd, 256 + 12), 338u);
+  EXPECT_EQ(U32At(sqd, second_frame + 0), 0xAFAE4453u);
+  EXPECT_EQ(U32At(sqd, second_frame + 4), 0u);
+  EXPECT_EQ(U32At(sqd, second_frame + 8), 256u);
+  EXPECT_EQ(U32At(sqd, second_frame + 12), 245u);
+  EXPECT_EQ(U32At(sqd, second_frame + 16), 245u);
+  EXPECT_EQ(U32At(sqd, second_frame + 28 + 214), 2u);  // umsgid
+  EXPECT_EQ(std::string(sqd.end() - 7, sqd.end()), second);
+  Bytes sqi = File(".SQI");
+  EXPECT_EQ(sqi, ByteBuilder()
+                     .u32(256)
+                     .u32(1)
+                     .u32(SquishHash("all users"))
+                     .u32(622)
+                     .u32(2)
+                     .u32(SquishHash("sysop"))
+                     .get());
+}
+
+TEST_F(SquishTest, ThirdMessageKeepsTheChainWhole) {
+  squish.CreateSquishBase(Base());
+  WriteMessage("a", "b", "c", "1");
+  WriteMessage("a", "b", "c", "22");
+  WriteMessage("a", "b", "c", "333");
+  squish.CloseSquishBase();
+  Bytes sqd = File(".SQD");
+  std::uint32_t f1 = 256, f2 = f1 + 28 + 239, f3 = f2 + 28 + 240;
+  EXPECT_EQ(U32At(sqd, f1 + 4), f2);
+  EXPECT_EQ(U32At(sqd, f2 + 4), f3);
+  EXPECT_EQ(U32At(sqd, f3 + 4), 0u);
+  EXPECT_EQ(U32At(sqd, f3 + 8), f2);
+  EXPECT_EQ(U32At(sqd, f2 + 8), f1);
+  EXPECT_EQ(U32At(sqd, 104), f1);
+  EXPECT_EQ(U32At(sqd, 108), f3);
+  EXPECT_EQ(U32At(sqd, 120), sqd.size());
+  EXPECT_EQ(U32At(sqd, 4), 3u);
+  EXPECT_EQ(U32At(sqd, 20), 4u);
+}
+
+TEST_F(SquishTest, EmptyTextGivesFrameLength238) {
+  squish.CreateSquishBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", "");
+  squish.CloseSquishBase();
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(sqd.size(), 256u + 28 + 238);
+  EXPECT_EQ(U32At(sqd, 256 + 12), 238u);
+  EXPECT_EQ(U32At(sqd, 256 + 16), 238u);
+  EXPECT_EQ(U32At(sqd, 120), 522u);
+}
+
+TEST_F(SquishTest, ReceiverHashUsesAtMost35Characters) {
+  std::string name35(35, 'N'), name36 = name35 + "Z";
+  squish.CreateSquishBase(Base());
+  WriteMessage("a", name35, "s", "");
+  WriteMessage("a", name36, "s", "");
+  WriteMessage("a", "Short Name", "s", "");
+  WriteMessage("a", "SHORT NAME", "s", "");
+  squish.CloseSquishBase();
+  Bytes sqi = File(".SQI");
+  EXPECT_EQ(U32At(sqi, 8), SquishHash(name35));
+  EXPECT_EQ(U32At(sqi, 20), SquishHash(name35));
+  EXPECT_NE(SquishHash(name36), SquishHash(name35));
+  EXPECT_EQ(U32At(sqi, 32), SquishHash("short name"));
+  EXPECT_EQ(U32At(sqi, 44), SquishHash("short name"));
+  // The to field holds all 36 characters, with no terminator.
+  Bytes sqd = File(".SQD");
+  std::uint32_t second = 256 + 28 + 238;
+  EXPECT_EQ(std::string(sqd.begin() + second + 28 + 40, sqd.begin() + second + 28 + 76), name36);
+}
+
+TEST_F(SquishTest, LongTextIsWrittenWhole) {
+  std::string text(70'000, 'q');
+  squish.CreateSquishBase(Base());
+  WriteMessage("a", "b", "c", text);
+  squish.CloseSquishBase();
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(sqd.size(), 256u + 28 + 238 + 70'000);
+  EXPECT_EQ(U32At(sqd, 256 + 12), 238u + 70'000);
+}
+
+TEST_F(SquishTest, OpenKeepsAnExistingBaseAndAppends) {
+  squish.CreateSquishBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", std::string(100, 'x'));
+  squish.CloseSquishBase();
+  squish.OpenSquishBase(Base());
+  EXPECT_EQ(File(".SQD").size(), 622u);
+  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
+  squish.CloseSquishBase();
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(U32At(sqd, 4), 2u);
+  EXPECT_EQ(U32At(sqd, 256 + 4), 622u);
+}
+
+TEST_F(SquishTest, CreateReplacesAnExistingBase) {
+  squish.CreateSquishBase(Base());
+  WriteMessage("a", "b", "c", "123");
+  WriteMessage("a", "b", "c", "123");
+  squish.CloseSquishBase();
+  squish.CreateSquishBase(Base());
+  squish.CloseSquishBase();
+  EXPECT_EQ(File(".SQD"), ExpectedBaseHeader(0, 0, 0, 256));
+  EXPECT_TRUE(File(".SQI").empty());
+}
+
+TEST_F(SquishTest, IndexOperations) {
+  squish.CreateSquishBase(Base());
+  squish.index.ofs = 9;
+  squish.WriteSquishIndex(1);  // beyond the end: nothing
+  EXPECT_TRUE(File(".SQI").empty());
+  squish.WriteSquishIndex(0);
+  EXPECT_EQ(File(".SQI").size(), 12u);
+  squish.ReadSquishIndex(-4);  // negative becomes 0
+  EXPECT_EQ(squish.current_index(), 0);
+  squish.index.ofs = 1;
+  squish.ReadSquishIndex(3);  // no record 3: the buffer stays
+  EXPECT_EQ(squish.current_index(), 3);
+  EXPECT_EQ(squish.index.ofs, 1u);
+  squish.CloseSquishBase();
+}
+
+TEST_F(SquishTest, ReadBaseHeaderMakesANewOneForAShortFile) {
+  squish.OpenSquishBase(Base());
+  squish.ReadSquishBaseHeader();
+  EXPECT_EQ(File(".SQD"), ExpectedBaseHeader(0, 0, 0, 256));
+  squish.CloseSquishBase();
+}
+
+// ---- The lock ----
+
+TEST(SquishLockPolicy, DefaultsAreThoseOfThePart) {
+  FileSharing sharing;
+  SquishBase squish{sharing};
+  EXPECT_EQ(squish.lock_policy().lock_retries, 500);
+  EXPECT_EQ(squish.lock_policy().unlock_retries, 200);
+  EXPECT_EQ(squish.lock_policy().wait_milliseconds, 10);
+}
+
+TEST_F(SquishTest, NestedOperationsLeaveAHeldLockAlone) {
+  squish.CreateSquishBase(Base());
+  std::string sqd = Base() + ".SQD";
+  WriteMessage("a", "b", "c", "1");
+  EXPECT_FALSE(squish.lock_held());
+  EXPECT_TRUE(OtherProcessCanLock(sqd));
+  ASSERT_TRUE(squish.LockSquishBase());
+  EXPECT_FALSE(OtherProcessCanLock(sqd));
+  WriteMessage("a", "b", "c", "2");
+  EXPECT_TRUE(squish.lock_held());
+  EXPECT_FALSE(OtherProcessCanLock(sqd));
+  EXPECT_TRUE(squish.UnlockSquishBase());
+  EXPECT_TRUE(OtherProcessCanLock(sqd));
+  squish.CloseSquishBase();
+  EXPECT_EQ(waits, 0);
+}
+
+// Mend 2.
+TEST_F(SquishTest, LockHeldByAnotherProgramStopsWithError33) {
+  squish.CreateSquishBase(Base());
+  WriteMessage("a", "b", "c", "first");
+  Bytes sqd = File(".SQD"), sqi = File(".SQI");
+  LockHolder other(Base() + ".SQD");
+  ASSERT_TRUE(other.locked());
+  FillMessage("a", "b", "c");
+  squish.SetSquishText("second");
+  try {
+    squish.WriteSquishMessage();
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), kLockViolation);
+  }
+  EXPECT_EQ(waits, 5);
+  EXPECT_EQ(File(".SQD"), sqd);
+  EXPECT_EQ(File(".SQI"), sqi);
+  EXPECT_THROW(squish.WriteSquishBaseHeader(), RuntimeError);
+  EXPECT_THROW(squish.WriteSquishFrameHeader(0), RuntimeError);
+  EXPECT_THROW(squish.WriteSquishMessageHeader(0), RuntimeError);
+  EXPECT_THROW(squish.WriteSquishText(), RuntimeError);
+  EXPECT_THROW(squish.WriteSquishIndex(1), RuntimeError);
+  EXPECT_EQ(File(".SQD"), sqd);
+  EXPECT_EQ(File(".SQI"), sqi);
+  other.Release();
+  squish.WriteSquishMessage();
+  squish.CloseSquishBase();
+  EXPECT_EQ(U32At(File(".SQD"), 4), 2u);
+}
+
+TEST_F(SquishTest, LockIsRetriedUntilTheOtherProgramLetsGo) {
+  squish.CreateSquishBase(Base());
+  LockHolder other(Base() + ".SQD");
+  ASSERT_TRUE(other.locked());
+  on_wait = [&](int n) {
+    if (n == 4) other.Release();
+  };
+  WriteMessage("a", "b", "c", "text");
+  EXPECT_EQ(waits, 4);
+  squish.CloseSquishBase();
+  EXPECT_EQ(U32At(File(".SQD"), 4), 1u);
+}
+
+// Mend 1.
+TEST_F(SquishTest, WithoutFileSharingWritesWithoutTheLock) {
+  sharing.share_present = false;
+  squish.lock_policy().lock_retries = 500;
+  squish.CreateSquishBase(Base());
+  LockHolder other(Base() + ".SQD");
+  ASSERT_TRUE(other.locked());
+  WriteMessage("Sysop", "All Users", "Welcome", std::string(100, 'x'));
+  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
+  squish.CloseSquishBase();
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(U32At(File(".SQD"), 4), 2u);
+  EXPECT_EQ(File(".SQD").size(), 622u + 28 + 238 + 7);
+}
+
+}  // namespace
+}  // namespace korva
