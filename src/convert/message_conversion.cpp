@@ -1,8 +1,11 @@
 #include "convert/message_conversion.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "console/pipe.h"
+#include "msgbase/jam.h"
+#include "msgbase/squish.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -24,37 +27,37 @@ struct AttributeRow {
 
 // JAM attribute bits of the published format.
 constexpr AttributeRow kJamAttributeTable[] = {
-    {When::kStatus, message_status::kNetmail, 0x02000000},  // MSG_TYPENET
-    {When::kNetAttribute, 8, 0x00000001},                   // MSG_LOCAL
-    {When::kNetAttribute, 5, 0x00000002},                   // MSG_INTRANSIT
-    {When::kNetAttribute, 0, 0x00000004},                   // MSG_PRIVATE
-    {When::kNetAttribute, 7, 0x00000020},                   // MSG_KILLSENT
-    {When::kNetAttribute, 9, 0x00000080},                   // MSG_HOLD
-    {When::kNetAttribute, 1, 0x00000100},                   // MSG_CRASH
-    {When::kNetAttribute, 11, 0x00001000},                  // MSG_FILEREQUEST
-    {When::kNetAttribute, 4, 0x00002000},                   // MSG_FILEATTACH
-    {When::kNetAttribute, 6, 0x00040000},                   // MSG_ORPHAN
-    {When::kStatus, message_status::kDeleted, 0x80000000},  // MSG_DELETED
-    {When::kStatus, message_status::kPrivate, 0x00000004},  // MSG_PRIVATE
-    {When::kStatus, message_status::kSent, 0x00000010},     // MSG_SENT
-    {When::kAreaKind, 0, 0x00800000},                       // MSG_TYPELOCAL
-    {When::kAreaKind, 1, 0x01000000},                       // MSG_TYPEECHO
+    {When::kStatus, message_status::kNetmail, jam_attribute::kTypeNet},
+    {When::kNetAttribute, 8, jam_attribute::kLocal},
+    {When::kNetAttribute, 5, jam_attribute::kInTransit},
+    {When::kNetAttribute, 0, jam_attribute::kPrivate},
+    {When::kNetAttribute, 7, jam_attribute::kKillSent},
+    {When::kNetAttribute, 9, jam_attribute::kHold},
+    {When::kNetAttribute, 1, jam_attribute::kCrash},
+    {When::kNetAttribute, 11, jam_attribute::kFileRequest},
+    {When::kNetAttribute, 4, jam_attribute::kFileAttach},
+    {When::kNetAttribute, 6, jam_attribute::kOrphan},
+    {When::kStatus, message_status::kDeleted, jam_attribute::kDeleted},
+    {When::kStatus, message_status::kPrivate, jam_attribute::kPrivate},
+    {When::kStatus, message_status::kSent, jam_attribute::kSent},
+    {When::kAreaKind, 0, jam_attribute::kTypeLocal},
+    {When::kAreaKind, 1, jam_attribute::kTypeEcho},
 };
 
 // Squish attr bits of the published message header. Squish bases get no
 // area type bits, and deleted messages are not written at all.
 constexpr AttributeRow kSquishAttributeTable[] = {
-    {When::kNetAttribute, 8, 0x0100},                   // MSGLOCAL
-    {When::kNetAttribute, 5, 0x0020},                   // MSGFWD
-    {When::kNetAttribute, 0, 0x0001},                   // MSGPRIVATE
-    {When::kNetAttribute, 7, 0x0080},                   // MSGKILL
-    {When::kNetAttribute, 9, 0x0200},                   // MSGHOLD
-    {When::kNetAttribute, 1, 0x0002},                   // MSGCRASH
-    {When::kNetAttribute, 11, 0x0800},                  // MSGFRQ
-    {When::kNetAttribute, 4, 0x0010},                   // MSGFILE
-    {When::kNetAttribute, 6, 0x0040},                   // MSGORPHAN
-    {When::kStatus, message_status::kPrivate, 0x0001},  // MSGPRIVATE
-    {When::kStatus, message_status::kSent, 0x0008},     // MSGSENT
+    {When::kNetAttribute, 8, squish_attribute::kLocal},
+    {When::kNetAttribute, 5, squish_attribute::kForward},
+    {When::kNetAttribute, 0, squish_attribute::kPrivate},
+    {When::kNetAttribute, 7, squish_attribute::kKill},
+    {When::kNetAttribute, 9, squish_attribute::kHold},
+    {When::kNetAttribute, 1, squish_attribute::kCrash},
+    {When::kNetAttribute, 11, squish_attribute::kFileRequest},
+    {When::kNetAttribute, 4, squish_attribute::kFile},
+    {When::kNetAttribute, 6, squish_attribute::kOrphan},
+    {When::kStatus, message_status::kPrivate, squish_attribute::kPrivate},
+    {When::kStatus, message_status::kSent, squish_attribute::kSent},
 };
 
 std::uint32_t MapAttributes(std::span<const AttributeRow> table,
@@ -191,8 +194,92 @@ void ConvertAreaMessages(Run& run, const FormatKey& key, std::string_view name,
   }
 }
 
-// TEMPORARY until the writers land.
-void ConvertAreaToJam(Run&, std::string_view, std::uint16_t) {}
-void ConvertAreaToSquish(Run&, std::string_view) {}
+namespace {
+
+void ShowMessageCounter(Console& console, std::int64_t number, std::int64_t count) {
+  WritePipeAt(console, 12, 5, "|15" + PadLeft(Number(number + 1), ' ', 5));
+  WritePipeAt(console, 18, 5, "|15" + PadRight(Number(count), ' ', 5));
+}
+
+SquishAddress ToSquish(const FidoAddress& a) {
+  SquishAddress out;
+  out.zone = a.zone;
+  out.net = a.net;
+  out.node = a.node;
+  out.point = a.point;
+  return out;
+}
+
+}  // namespace
+
+void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) {
+  std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
+  if (!RenegadeMessageBase::Exists(renegade_base)) return;
+  RenegadeMessageBase base;
+  base.Open(renegade_base);
+  JamBase& jam = run.jam;
+  jam.CreateJamBase(run.telegard.config.messagePath() + std::string(name));
+  std::int64_t count = base.MessageCount();
+  for (std::int64_t i = 0; i < count; ++i) {
+    const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
+    ShowMessageCounter(run.console, i, count);
+    jam.header.Clear();
+    jam.subfields.Clear();
+    jam.header.dateWritten = message.dateWritten();
+    jam.header.passwordCrc = 0xFFFFFFFF;
+    jam.subfields[JamSlot::kSenderName] = ProperCase(message.senderName());
+    jam.subfields[JamSlot::kFtsKludge] = ProperCase(message.senderSecondName());
+    jam.subfields[JamSlot::kReceiverName] = ProperCase(message.receiverName());
+    jam.subfields[JamSlot::kSubject] = message.subject();
+    if (message.Has(message_status::kNetmail)) {
+      jam.subfields[JamSlot::kOAddress] = AddressText(message.senderAddress());
+      jam.subfields[JamSlot::kDAddress] = AddressText(message.receiverAddress());
+    }
+    jam.header.attribute = JamAttributes(message, name, area_kind);
+    // The whole stored text: JAM keeps text lengths in 32 bits, so even the
+    // longest Renegade text (65,535 bytes) goes over complete.
+    jam.header.txtLen = message.textLength();
+    jam.AllocJamText();
+    base.ReadMessageText(message, jam.text_data(), jam.text_size());
+    jam.WriteJamMessage();
+    jam.FreeJamText();
+  }
+  base.Close();
+  jam.CloseJamBase();
+}
+
+void ConvertAreaToSquish(Run& run, std::string_view name) {
+  std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
+  if (!RenegadeMessageBase::Exists(renegade_base)) return;
+  RenegadeMessageBase base;
+  base.Open(renegade_base);
+  SquishBase& squish = run.squish;
+  squish.CreateSquishBase(run.telegard.config.messagePath() + std::string(name));
+  std::int64_t count = base.MessageCount();
+  for (std::int64_t i = 0; i < count; ++i) {
+    const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
+    if (message.Has(message_status::kDeleted)) continue;
+    ShowMessageCounter(run.console, i, count);
+    SquishMessageHeader& header = squish.header;
+    header.Clear();
+    header.date_written = UnixToSquishStamp(message.dateWritten());
+    header.date_arrived = header.date_written;
+    header.SetFrom(ProperCase(message.senderName()));
+    header.SetTo(ProperCase(message.receiverName()));
+    header.SetSubject(message.subject());
+    header.SetFtscDate(message.originDate());
+    if (message.Has(message_status::kNetmail)) {
+      header.orig = ToSquish(message.senderAddress());
+      header.dest = ToSquish(message.receiverAddress());
+    }
+    header.attr = SquishAttributes(message);
+    std::vector<std::uint8_t> text(message.textLength());
+    base.ReadMessageText(message, text.data(), text.size());
+    squish.SetSquishText(text.data(), static_cast<std::uint32_t>(text.size()));
+    squish.WriteSquishMessage();
+  }
+  base.Close();
+  squish.CloseSquishBase();
+}
 
 }  // namespace korva
