@@ -1,9 +1,9 @@
-// The region lock of a message base (Parts 7.1 and 7.2): a DOS region lock on
+// The region lock of a message base: a DOS region lock on
 // the first byte of one file of the base, taken with retries 10 ms apart,
 // with a flag so that operations nested inside one that holds the lock
 // neither take nor release it.
 //
-// Two mends of the Parts:
+// Two changes from the lock as DOS programs used it:
 //  - Without DOS file sharing (FileSharing::share_present false) every lock
 //    request would be refused, and each write would wait about five seconds
 //    and then be skipped, losing every message. So without file sharing the

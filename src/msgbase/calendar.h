@@ -1,4 +1,4 @@
-// The calendar library (Part 7.3): UnixTime to calendar parts and back, dates
+// The calendar library: UnixTime to calendar parts and back, dates
 // as text, and the day counts of the Renegade file lists. All times are local
 // wall-clock times; no time zone or daylight saving shift is applied anywhere.
 // None of the operations validates its input or reports an error; all

@@ -1,8 +1,8 @@
-// The JAM message base writer (Part 7.1): creates a base of four files
+// The JAM message base writer: creates a base of four files
 // (P.JHR headers, P.JDT texts, P.JDX index, P.JLR last-read) and appends
 // messages to it, each under the base's region lock (byte 0 of P.JHR).
 //
-// Calling order for one area (the message conversion, Part 6.3):
+// Calling order for one area (the message conversion):
 //
 //   jam.CreateJamBase(p);               // P: message directory + baseFileName
 //   for each message:
@@ -24,7 +24,7 @@
 // msgIdCrc, replyCrc, txtOffset, txtLen, messageNumber); the caller's txtLen
 // only sizes the buffer.
 //
-// Mends of Part 7.1 (see also msgbase/baselock.h):
+// Where this writer differs from the old one (see also msgbase/baselock.h):
 //  - Without file sharing the base is written without the lock.
 //  - A lock that cannot be had raises the run-time error 33 before anything
 //    of the write is made. WriteJamMessage takes the lock once for the whole

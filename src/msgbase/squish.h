@@ -1,9 +1,9 @@
-// The Squish message base writer (Part 7.2): creates a base of three files
+// The Squish message base writer: creates a base of three files
 // (P.SQD base header and frames, P.SQI index, P.SQL last-read) and appends
 // messages to it as a doubly linked chain of frames, each write under the
 // base's region lock (byte 0 of P.SQD).
 //
-// Calling order for one area (the message conversion, Part 6.3):
+// Calling order for one area (the message conversion):
 //
 //   squish.CreateSquishBase(p);          // P: message directory + baseFileName
 //   for each message:
@@ -25,7 +25,7 @@
 // The writer sets umsgid and everything outside the message header itself.
 // The text is written with exactly the length given (any 32-bit length).
 //
-// Mends of Part 7.2 (see msgbase/baselock.h): without file sharing the base is
+// Where this writer differs from the old one (see msgbase/baselock.h): without file sharing the base is
 // written without the lock; a lock that cannot be had raises the run-time
 // error 33 before anything of the write is made (WriteSquishMessage takes
 // the lock once for the whole message).

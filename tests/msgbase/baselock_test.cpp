@@ -1,4 +1,4 @@
-// The lock with retries shared by the two writers (Parts 7.1, 7.2 and 2.4).
+// The lock with retries shared by the two writers.
 #include "msgbase/baselock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The full-range round trip of Part 7.3: UnixToDate then DateToUnix gives back
+// The full-range round trip: UnixToDate then DateToUnix gives back
 // every time from 0 to 2,147,483,647. Disabled by default (a few minutes of
 // CPU, spread over all cores); run it with
 //   build/msgbase_tests --gtest_also_run_disabled_tests --gtest_filter='CalendarFullRange.*'

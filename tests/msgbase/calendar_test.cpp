@@ -1,4 +1,4 @@
-// Part 7.3: the calendar library.
+// The calendar library.
 #include "msgbase/calendar.h"
 
 #include <gtest/gtest.h>

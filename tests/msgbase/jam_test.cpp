@@ -1,4 +1,4 @@
-// Part 7.1: the JAM writer, byte for byte, with its lock and the mends.
+// The JAM writer, byte for byte, with its lock and where it differs from the old writer.
 #include "msgbase/jam.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +235,7 @@ TEST_F(JamTest, SlotTextsAreCutTo255) {
   EXPECT_EQ(U32At(jhr, 1024 + 76 + 4), 255u);
 }
 
-// Mend 3: the whole text is written, also beyond 65,280 bytes.
+// the whole text is written, also beyond 65,280 bytes.
 TEST_F(JamTest, LongTextIsWrittenWhole) {
   std::string text;
   for (int i = 0; text.size() < 70'000; ++i) text += "line " + std::to_string(i) + "\r";
@@ -358,7 +358,7 @@ TEST_F(JamTest, EachMessageIsWrittenUnderTheLockAndReleasesIt) {
   EXPECT_EQ(U32At(File(".JHR"), 12), 2u);
 }
 
-// Mend 2: another program holds the lock past every retry: the run-time
+// another program holds the lock past every retry: the run-time
 // error 33 before anything of the message is written.
 TEST_F(JamTest, LockHeldByAnotherProgramStopsWithError33) {
   jam.CreateJamBase(Base());
@@ -420,7 +420,7 @@ TEST_F(JamTest, LockJamBaseFailsAfterItsRetries) {
   jam.CloseJamBase();
 }
 
-// Mend 1: without file sharing the base is written without the lock, at once.
+// without file sharing the base is written without the lock, at once.
 TEST_F(JamTest, WithoutFileSharingWritesWithoutTheLock) {
   sharing.share_present = false;
   jam.lock_policy().lock_retries = 500;

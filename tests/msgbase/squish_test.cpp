@@ -1,4 +1,4 @@
-// Part 7.2: the Squish writer, byte for byte, with its lock and the mends.
+// The Squish writer, byte for byte, with its lock and where it differs from the old writer.
 #include "msgbase/squish.h"
 
 #include <gtest/gtest.h>
@@ -343,7 +343,6 @@ TEST_F(SquishTest, NestedOperationsLeaveAHeldLockAlone) {
   EXPECT_EQ(waits, 0);
 }
 
-// Mend 2.
 TEST_F(SquishTest, LockHeldByAnotherProgramStopsWithError33) {
   squish.CreateSquishBase(Base());
   WriteMessage("a", "b", "c", "first");
@@ -387,7 +386,6 @@ TEST_F(SquishTest, LockIsRetriedUntilTheOtherProgramLetsGo) {
   EXPECT_EQ(U32At(File(".SQD"), 4), 1u);
 }
 
-// Mend 1.
 TEST_F(SquishTest, WithoutFileSharingWritesWithoutTheLock) {
   sharing.share_present = false;
   squish.lock_policy().lock_retries = 500;
