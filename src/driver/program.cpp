@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "console/program.h"
+#include "driver/check.h"
 #include "driver/conversion.h"
 #include "driver/options.h"
 #include "platform/dospath.h"
+#include "platform/keyboard.h"
 
 namespace korva {
 
@@ -38,6 +40,15 @@ int KorvaMain(const std::vector<std::string>& arguments) {
     return 0;
   }
   for (const auto& [letter, directory] : options.drives) MapDrive(letter, directory);
+  if (options.check) {
+    ScriptedKeyboard no_keys;
+    Console console(no_keys);
+    Run run(console);
+    ApplyAnswers(options, run.answers);
+    CheckResult result = CheckInstallations(run);
+    std::fputs(result.table.c_str(), stdout);
+    return result.problems == 0 ? 0 : 1;
+  }
   return RunOnTerminal("korva", PipeDialect::kKorva, [&](Console& console) {
     Run run(console);
     ApplyAnswers(options, run.answers);

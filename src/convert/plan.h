@@ -1,0 +1,36 @@
+// What a conversion run will read and write: every Renegade file it takes in
+// and every Telegard file it may replace or change, found from the two
+// configurations and the area lists. The pre-flight check, the safety copy,
+// the dry run and the read-back all work from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/run.h"
+
+namespace korva {
+
+struct PlannedFile {
+  std::string dos_path;
+  std::string what;      // what the file is, in a sysop's words
+  bool renegade = true;  // Renegade side (read) or Telegard side (written)
+  bool required = true;  // the run stops when it is missing
+  bool written = false;  // the run creates, replaces or changes it
+};
+
+struct RunPlan {
+  std::vector<PlannedFile> files;
+  // The directories the run writes into (each must exist).
+  std::vector<std::string> directories;
+};
+
+// The plan for a run whose set-up is done (RENEGADE.DAT and SCHEME.DAT
+// loaded) and whose CONFIG.TG is in run.telegard.config. Reads FBASES.DAT,
+// MBASES.DAT and the menu directory; writes nothing.
+RunPlan PlanRun(const Run& run);
+
+// The Telegard files of the plan that exist now (what a safety copy saves).
+std::vector<std::string> ExistingWrittenFiles(const RunPlan& plan);
+
+}  // namespace korva
