@@ -1,45 +1,79 @@
 // The message area stage: MAREAS.DAT from MBASES.DAT, the e-mail area first,
 // and each area's messages moved into a JAM or Squish base as the sysop
 // chooses at the format prompt.
+#include <functional>
+
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
 #include "convert/stages.h"
+#include "platform/text.h"
 
 namespace korva {
+
+namespace {
+
+// The stage's memory of the prompt: the last key pressed. Once it is one of
+// the keys for all remaining areas, no further prompt is shown.
+class FormatChoice {
+ public:
+  explicit FormatChoice(const Answers& answers) : answers_(answers) {}
+
+  // The key that decides the area with base `base_name`. An answer given on
+  // the command line for that base decides it alone; otherwise the choice in
+  // force for all remaining areas, then the command line's answer for every
+  // area, and only then the prompt (drawn by `ask`).
+  const FormatKey& For(std::string_view base_name, const std::function<char()>& ask) {
+    auto own = answers_.area_formats.find(UpperCase(base_name));
+    if (own != answers_.area_formats.end()) return LookUpFormatKey(own->second);
+    if (last_ == nullptr || !last_->for_all_remaining) {
+      last_ = &LookUpFormatKey(answers_.all_areas_format ? *answers_.all_areas_format : ask());
+    }
+    return *last_;
+  }
+
+ private:
+  const Answers& answers_;
+  const FormatKey* last_ = nullptr;
+};
+
+}  // namespace
 
 void ConvertMessageAreas(Run& run) {
   Console& console = run.console;
   ShowMessageAreaScreen(console);
-  // The last key pressed at the prompt; once it is one of the keys for all
-  // remaining areas, no further prompt is shown.
-  const FormatKey* choice = nullptr;
+  FormatChoice choice(run.answers);
 
   File areas = File::OpenRead(run.renegade_config.dataDir() + "MBASES.DAT",
                               RenegadeMessageAreaRecord::kSize);
   std::int64_t count = areas.Size();
   run.telegard.OpenMessageAreas();
 
+  // The e-mail area: its prompt is always shown.
   ShowMessageAreaScreen(console);
   ShowEmailArea(console, count);
-  choice = &LookUpFormatKey(ChooseBaseFormat(console));
-  ShowMessageAreaScreen(console);
-  ShowEmailArea(console, count);
-  BuildEmailAreaRecord(run, choice->key);
+  const FormatKey& email = choice.For(kEmailBaseName, [&] {
+    char key = ChooseBaseFormat(console);
+    ShowMessageAreaScreen(console);
+    ShowEmailArea(console, count);
+    return key;
+  });
+  BuildEmailAreaRecord(run, email.key);
 
   RenegadeMessageAreaRecord area;
   for (std::int64_t i = 0; i < count; ++i) {
     areas.ReadAt(i * static_cast<std::int64_t>(RenegadeMessageAreaRecord::kSize), area.data(),
                  RenegadeMessageAreaRecord::kSize);
-    if (!choice->for_all_remaining) {
+    const FormatKey& key = choice.For(area.baseFileName(), [&] {
       ShowMessageArea(console, area, i, count);
-      choice = &LookUpFormatKey(ChooseBaseFormat(console));
+      char pressed = ChooseBaseFormat(console);
       ShowMessageAreaScreen(console);
-    }
+      return pressed;
+    });
     ShowMessageArea(console, area, i, count);
     BuildMessageAreaRecord(run, area);
     MessageAreaRecord& record = run.telegard.message_area_record;
-    record.SetU8(message_area::kBaseFormat, choice->base_format);
-    ConvertAreaMessages(run, *choice, record.Text(message_area::kBaseFileName), area.areaKind());
+    record.SetU8(message_area::kBaseFormat, key.base_format);
+    ConvertAreaMessages(run, key, record.Text(message_area::kBaseFileName), area.areaKind());
     run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1));
   }
 

@@ -259,6 +259,30 @@ TEST_F(MessageAreaTest, KeyOneAtTheEmailAreaAsksNoMore) {
   EXPECT_EQ(board.keys.remaining(), 0u);
 }
 
+// Answers given on the command line: an area's own answer decides that area
+// alone; the answer for every area stands in for the first prompt.
+TEST_F(MessageAreaTest, CommandLineAnswersTakeThePromptsPlace) {
+  WriteMessageAreas(
+      board, {MessageArea("A", "AREA1"), MessageArea("B", "area2"), MessageArea("C", "AREA3")});
+  board.run.answers.area_formats = {{"AREA2", 'S'}, {"EMAIL", 'D'}};
+  board.keys.Add("3");  // asked at AREA1 only
+  Run();
+  EXPECT_EQ(board.keys.remaining(), 0u);
+  std::vector<Area> records = Areas();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[2].U8(270), 2);
+  EXPECT_EQ(records[3].U8(270), 1);
+
+  board.run.answers.all_areas_format = '2';
+  board.run.answers.area_formats = {{"AREA2", 'D'}};
+  board.keys.Add("!");  // never read
+  Run();
+  EXPECT_EQ(board.keys.remaining(), 1u);
+  records = Areas();
+  const int formats[] = {2, 2, 1, 2};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(records[i].U8(270), formats[i]) << i;
+}
+
 TEST(MessageAddressText, WritesEveryPart) {
   EXPECT_EQ(AddressText({2, 100, 5, 0}), "2:100/5.0");
   EXPECT_EQ(AddressText({65535, 65535, 65535, 65535}), "65535:65535/65535.65535");
