@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pipe.h"
 #include "convert/menu_reader.h"
 #include "convert/stages.h"
 #include "platform/error.h"
@@ -68,10 +69,11 @@ TEST(MenuReader, TakesCrLfAndLoneCrOrLfAsLineEnds) {
 }
 
 TEST(MenuReader, ReadsNumberLines) {
-  MenuReader menu(Lines({"  300", "\t12 and the rest", "", "   ", "-1", "+7", "99999999999"}),
+  MenuReader menu(Lines({"  300", "\t12 and the rest", "4x", "", "   ", "-1", "+7", "99999999999"}),
                   "M.MNU");
   EXPECT_EQ(menu.ReadNumber(), 300);
   EXPECT_EQ(menu.ReadNumber(), 12);
+  EXPECT_EQ(menu.ReadNumber(), 4);  // what follows the digits is the rest of the line
   EXPECT_EQ(menu.ReadNumber(), 0);  // an empty line keeps its own place
   EXPECT_EQ(menu.ReadNumber(), 0);
   EXPECT_EQ(menu.ReadNumber(), -1);
@@ -329,10 +331,12 @@ TEST_F(MenuStage, MenuNameFillsTheBrackets) {
 
 TEST_F(MenuStage, NoMenusLeavesTheTwoLines) {
   board.run.renegade_config.SetText(82, 40, "C:\\RG\\NOWHERE\\");
+  WritePipeAt(board.console, 1, 5, "|07left over from the stage before");
   ConvertMenus(board.run);
   EXPECT_EQ(board.WindowRow(1), "Processing: Converting menu files (*.MNU)");
   EXPECT_EQ(board.WindowRow(3), "Menu [            ]");
   EXPECT_EQ(board.WindowRow(4), "");
+  EXPECT_EQ(board.WindowRow(5), "");
 }
 
 TEST_F(MenuStage, ABadNumberStopsTheRunWithTheMenuWrittenAsFarAsItGot) {
