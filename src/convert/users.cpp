@@ -1,8 +1,206 @@
+// The user list: Renegade record i (from 1) becomes Telegard record i - 1.
+// Every user is converted by the same rules, whatever the flags say.
+#include "convert/users.h"
+
+#include <string>
+
+#include "console/pipe.h"
+#include "convert/configuration_copy.h"
 #include "convert/stages.h"
+#include "msgbase/calendar.h"
+#include "platform/text.h"
 
 namespace korva {
 
-// Not yet built: the stage does nothing.
-void ConvertUsers(Run&) {}
+namespace {
+
+using namespace rows;
+
+// The values only the stage can give.
+enum UserValue : std::uint32_t {
+  kLastCallMidnight,   // UnixTime of midnight of the date text at the source
+  kToday,              // today's date as a date text, taken when the field is set
+  kDateOfUnixTime,     // the UnixTime at the source as a date text
+  kRecordNumber,       // 0 when bit 1 of the source byte is set, else the Renegade record number
+  kArchiverExtension,  // the extension of the archiver the source byte names
+};
+
+// The Telegard user record (target) from the Renegade one (source), built from
+// zero bytes; the bits of 456, 457 and 460 to 462 come from kUserBits.
+constexpr CopyRow kUserRows[] = {
+    UpperText(0, 0, 36),
+    ProperText(37, 37, 36),
+    Text(74, 135, 30),
+    Text(105, 166, 30),
+    Text(136, 197, 10),
+    Text(147, 95, 20),
+    Text(168, 95, 20),  // the same text as 147
+    Text(189, 74, 20),
+    StageValue(210, 4, kLastCallMidnight, 126),
+    Text(214, 117, 8),
+    StageValue(223, 9, kToday),
+    Text(232, 108, 8),
+    Byte(241, 404),
+    StageValue(242, 9, kToday),
+    StageValue(251, 9, kDateOfUnixTime, 1559),
+    Byte(260, 1563),
+    Text(261, 316, 40),
+    Text(302, 208, 40),
+    Text(343, 244, 40),
+    Text(384, 280, 40),
+    Text(425, 361, 8),
+    Choice(452, BitOf(374, 0), BitOf(371, 4), BitOf(371, 7)),  // 3, 2, 1 or 0
+    FlagOfTarget(453, 452),
+    Byte(454, 444),
+    Byte(455, 445),
+    Byte(459, 451),
+    Bytes(463, 375, 4),
+    Zero(467, 4),
+    StageValue(471, 4, kRecordNumber, 373),
+    Constant(475, 32),
+    Constant(476, 0),
+    Constant(477, 47),
+    ConstantWord(478, 65535),
+    ConstantWord(480, 65535),
+    Byte(503, 1543),
+    ByteAsWord(504, 449),
+    Word(506, 429),
+    WordSum(508, 431, 433),  // kept to 16 bits
+    ConstantWord(510, 0),
+    Constant(512, 0),
+    Long(549, 1551),
+    Long(553, 1555),
+    Constant(557, 2),
+    StageValue(590, 4, kArchiverExtension, 1542),
+    Byte(594, 1548),
+    Constant(595, 0),
+    Constant(625, 33),
+    ByteAsWord(626, 450),
+    Word(628, 423),
+    Word(630, 425),
+    Word(632, 441),
+    Long(634, 409),
+    Long(638, 413),
+    WordAsLong(642, 439),
+    LongDifference(646, 1551, 1555),  // kept to 32 bits; negative when 1555 is larger
+    Long(650, 405),
+    Word(654, 435),
+    Word(656, 427),
+    Word(658, 417),
+    Word(660, 437),
+    Byte(662, 446),
+    Byte(663, 447),
+    Zero(664, 20),
+    ConstantText(684, 8, "ENGLISH"),
+};
+static_assert(RowsFit(kUserRows, RenegadeUserRecord::kSize, UserRecord::kSize));
+
+// Each set source bit sets the target bit beside it.
+constexpr BitRow kUserBits[] = {
+    {370, 0, 460, 0}, {370, 1, 460, 1}, {370, 4, 460, 3}, {370, 5, 460, 4},
+    {370, 6, 460, 7}, {370, 7, 460, 5}, {371, 0, 461, 0}, {371, 1, 461, 1},
+    {371, 3, 456, 3}, {371, 5, 456, 4}, {371, 6, 456, 5}, {372, 1, 457, 7},
+    {372, 4, 461, 3}, {372, 5, 461, 4}, {372, 6, 461, 5}, {372, 7, 461, 6},
+    {373, 0, 457, 0}, {373, 1, 457, 1}, {373, 2, 457, 2}, {373, 4, 457, 4},
+    {373, 7, 456, 1},
+};
+
+// The last-call date is kept as Renegade's own date text, "MM/DD/YY": Renegade
+// writes every date of the user record in that order, and its first-call and
+// birth dates go into Telegard's date fields as they stand, so reading this one
+// any other way would make the three disagree. A two-digit year goes into the
+// century that makes the date one a UnixTime can hold: 70 to 99 are 1970 to
+// 1999 and 00 to 37 are 2000 to 2037. A year 38 to 69 (which no UnixTime
+// reaches whole), a text that is not three two-digit numbers, a month not 1
+// to 12 or a day not 1 to 31 (the empty date of a user who never called, a
+// damaged record) give 0, no date, rather than some made-up day that a sysop
+// would take for a real last call.
+UnixTime LastCallMidnight(const std::string& text) {
+  auto number = [&text](std::size_t at) -> int {
+    if (at + 2 > text.size()) return -1;
+    char tens = text[at], ones = text[at + 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return -1;
+    return (tens - '0') * 10 + (ones - '0');
+  };
+  int month = number(0), day = number(3), year = number(6);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  if (year >= 70) {
+    year += 1900;
+  } else if (year >= 0 && year <= 37) {
+    year += 2000;
+  } else {
+    return 0;
+  }
+  return DateToUnix(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                    static_cast<std::uint16_t>(day), 0, 0, 0);
+}
+
+std::string DateText(UnixTime time) {
+  CountedString text;
+  FormatUnixDate(time, kDateMonthDayYear, text);
+  return text;
+}
+
+void BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_number,
+                     const RenegadeConfig& config, UserRecord& user) {
+  user.Clear();
+  ApplyCopyRows(kUserRows, source, user, [&](const CopyRow& row, UserRecord& target) {
+    switch (static_cast<UserValue>(row.value)) {
+      case kLastCallMidnight:
+        target.SetI32(row.target, LastCallMidnight(source.Text(row.source)));
+        break;
+      case kToday:
+        target.SetText(row.target, 8, DateText(UnixNow()));
+        break;
+      case kDateOfUnixTime:
+        target.SetText(row.target, 8, DateText(source.I32(row.source)));
+        break;
+      case kRecordNumber:
+        target.SetI32(row.target, source.Bit(row.source, 1) ? 0 : record_number);
+        break;
+      case kArchiverExtension: {
+        // Archiver 0 or above 8 names no archiver. Renegade itself gives such
+        // a user the first archiver of the table when they next log on, so
+        // that is the one they get here too, rather than no archiver at all.
+        int archiver = source.U8(row.source);
+        if (archiver < 1 || archiver > 8) archiver = 1;
+        target.SetText(row.target, 3, config.archiverExtension(archiver));
+        break;
+      }
+    }
+  });
+  ApplyBitRows(kUserBits, source, user);
+}
+
+}  // namespace
+
+void ConvertUsers(Run& run) {
+  Console& console = run.console;
+  ClearWindow(console);
+  WritePipeAt(console, 1, 1, "|03Processing: |11Converting user list (USERS.DAT)");
+  WritePipeAt(console, 1, 3, "|07User   |08[                                    ]");
+  WritePipeAt(console, 1, 4, "|07User # |08[     |07/     |08]");
+
+  File source =
+      File::OpenRead(run.renegade_config.dataDir() + "USERS.DAT", RenegadeUserRecord::kSize);
+  TelegardStore& store = run.telegard;
+  store.OpenUsers();
+
+  RenegadeUserRecord user;
+  auto count = static_cast<std::int32_t>(source.Size());
+  std::string last = PadRight(NumberToText(count - 1), ' ', 5);
+  for (std::int32_t i = 1; i < count; ++i) {
+    source.Seek(i);
+    source.Read(user.data(), 1);
+    WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(0), ' ', 36));
+    WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
+    WritePipeAt(console, 15, 4, "|15" + last);
+    BuildUserRecord(user, i, run.renegade_config, store.user_record);
+    store.WriteUserRecord(i - 1);  // Renegade's record 0 is its own
+  }
+
+  store.CloseUsers();
+  source.Close();
+}
 
 }  // namespace korva
