@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "convert/renegade_config.h"
@@ -32,6 +33,32 @@ struct Answers {
   std::map<std::string, char> area_formats;
 };
 
+// What the run did, stage by stage, for the report and the read-back.
+struct StageReport {
+  std::string name;
+  double seconds = 0;
+  std::vector<std::string> lines;
+};
+
+struct RunReport {
+  std::vector<StageReport> stages;
+  // A message base the run wrote: its name, format ('J' or 'S') and the
+  // number of messages written into it.
+  struct Base {
+    std::string name;
+    char format;
+    long messages;
+  };
+  std::vector<Base> bases;
+
+  void Begin(std::string name) { stages.push_back({std::move(name), 0, {}}); }
+  // A line about the stage that runs now.
+  void Say(std::string line) {
+    if (stages.empty()) Begin("set-up");
+    stages.back().lines.push_back(std::move(line));
+  }
+};
+
 struct Run {
   explicit Run(Console& console_in) : console(console_in) {}
   Run(const Run&) = delete;
@@ -39,6 +66,7 @@ struct Run {
 
   Console& console;
   Answers answers;
+  RunReport report;
   FileSharing sharing;  // SharePresent and DefaultOpenMode
 
   // Set-up: the two installations, with trailing backslashes.

@@ -15,10 +15,18 @@ void ConvertMessageAreas(Run& run);   // MAREAS.DAT and the message bases
 void ConvertHistory(Run& run);        // HISTORY.DAT
 void ConvertMenus(Run& run);          // the menu files
 
-using Stage = void (*)(Run&);
+struct Stage {
+  const char* name;
+  void (*run)(Run&);
+};
 inline constexpr Stage kConversionStages[] = {
-    ConvertConfiguration, UpdateSystemFile, ConvertUsers, ConvertFileAreas,
-    ConvertMessageAreas,  ConvertHistory,   ConvertMenus,
+    {"configuration", ConvertConfiguration},
+    {"system file", UpdateSystemFile},
+    {"users", ConvertUsers},
+    {"file areas", ConvertFileAreas},
+    {"message areas", ConvertMessageAreas},
+    {"history", ConvertHistory},
+    {"menus", ConvertMenus},
 };
 
 }  // namespace korva

@@ -49,11 +49,18 @@ int KorvaMain(const std::vector<std::string>& arguments) {
     std::fputs(result.table.c_str(), stdout);
     return result.problems == 0 ? 0 : 1;
   }
-  return RunOnTerminal("korva", PipeDialect::kKorva, [&](Console& console) {
+  RunSettings settings;
+  settings.dry_run = options.dry_run;
+  settings.no_backup = options.no_backup;
+  settings.report_file = options.report_file;
+  RunOutcome outcome;
+  int code = RunOnTerminal("korva", PipeDialect::kKorva, [&](Console& console) {
     Run run(console);
     ApplyAnswers(options, run.answers);
-    return RunConversion(run);
+    return RunConversion(run, settings, &outcome);
   });
+  std::fputs(outcome.summary.c_str(), stdout);
+  return code;
 }
 
 }  // namespace korva

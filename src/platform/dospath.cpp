@@ -5,12 +5,42 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/text.h"
 
 namespace korva {
+
+namespace {
+// The rehearsal tables (see RedirectFile).
+std::map<std::string, std::string>& Redirects() {
+  static std::map<std::string, std::string> redirects;
+  return redirects;
+}
+std::string& WritePrefix() {
+  static std::string prefix;
+  return prefix;
+}
+}  // namespace
+
+void RedirectFile(const std::string& host_path, const std::string& stand_in) {
+  Redirects()[UpperCase(host_path)] = stand_in;
+}
+
+void ClearRedirects() {
+  Redirects().clear();
+}
+
+void RestrictWritesTo(const std::string& host_prefix) {
+  WritePrefix() = host_prefix;
+}
+
+bool WriteAllowed(const std::string& host_path) {
+  const std::string& prefix = WritePrefix();
+  return prefix.empty() || host_path.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool HasDriveLetter(std::string_view dos_path) {
   return dos_path.size() >= 2 && dos_path[1] == ':' &&
@@ -109,6 +139,10 @@ std::optional<std::string> ResolveDosPath(std::string_view dos_path) {
   bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
   if (!parts.empty() && !trailing) path.pop_back();
   if (path.empty()) path = ".";
+  if (!Redirects().empty()) {
+    auto stand_in = Redirects().find(UpperCase(path));
+    if (stand_in != Redirects().end()) return stand_in->second;
+  }
   return path;
 }
 

@@ -28,6 +28,17 @@ std::optional<std::string> DriveMapping(char drive_letter);
 // as setting KORVA_DRIVE_X).
 void MapDrive(char drive_letter, const std::string& host_directory);
 
+// Redirection for a rehearsal run: a host file that stands in for another
+// (the scratch copy of a dry run), and the one directory writes may go to.
+// Both hold for the whole process, like the drive mapping; names compare
+// without regard to case.
+void RedirectFile(const std::string& host_path, const std::string& stand_in);
+void ClearRedirects();
+// Only paths under `host_prefix` may be created, written or deleted; an empty
+// prefix lifts the restriction.
+void RestrictWritesTo(const std::string& host_prefix);
+bool WriteAllowed(const std::string& host_path);
+
 // True when the path names a drive letter ("C:...").
 bool HasDriveLetter(std::string_view dos_path);
 

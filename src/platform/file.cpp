@@ -59,6 +59,16 @@ bool ReadOnlyDirectoryOf(const std::string& host_path) {
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
+void CheckWriteAllowed(const std::string& host_path, std::string_view verb,
+                       std::source_location where) {
+  if (!WriteAllowed(host_path)) {
+    RaiseRuntimeError(
+        kAccessDenied,
+        std::string(verb) + " " + host_path + ": a rehearsal run writes only into its scratch copy",
+        where);
+  }
+}
+
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -87,6 +97,7 @@ File File::Open(std::string_view dos_path, std::size_t record_size, std::uint8_t
   file.host_path_ = HostPathOrFail(dos_path, "opening", where);
   int access = mode & 7;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  if (access != 0) CheckWriteAllowed(file.host_path_, "opening", where);
   if (access != 0 && ReadOnlyFile(file.host_path_)) {
     RaiseRuntimeError(kAccessDenied,
                       "opening " + file.host_path_ + " for writing: the file is read-only", where);
@@ -110,6 +121,7 @@ File File::Create(std::string_view dos_path, std::size_t record_size, Where wher
   file.dos_path_ = dos_path;
   file.record_size_ = record_size == 0 ? 1 : record_size;
   file.host_path_ = HostPathOrFail(dos_path, "creating", where);
+  CheckWriteAllowed(file.host_path_, "creating", where);
   if (ReadOnlyFile(file.host_path_)) {
     RaiseRuntimeError(kAccessDenied, "creating " + file.host_path_ + ": the file is read-only",
                       where);
@@ -129,6 +141,7 @@ File File::Create(std::string_view dos_path, std::size_t record_size, Where wher
 
 void File::Delete(std::string_view dos_path, Where where) {
   std::string host = HostPathOrFail(dos_path, "deleting", where);
+  CheckWriteAllowed(host, "deleting", where);
   if (ReadOnlyFile(host)) {
     RaiseRuntimeError(kAccessDenied, "deleting " + host + ": the file is read-only", where);
   }

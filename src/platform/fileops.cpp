@@ -1,0 +1,59 @@
+#include "platform/fileops.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file.h"
+
+namespace korva {
+
+void CopyWholeFile(std::string_view from, std::string_view to, std::source_location where) {
+  File source = File::OpenRead(from, 1, where);
+  File target = File::Create(to, 1, where);
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    std::size_t got = source.ReadSome(buffer.data(), buffer.size(), where);
+    if (got == 0) break;
+    target.Write(buffer.data(), got, where);
+  }
+  target.Close(where);
+  source.Close(where);
+}
+
+void MakeDirectories(const std::string& host_path, std::source_location where) {
+  std::error_code error;
+  std::filesystem::create_directories(host_path, error);
+  if (error) {
+    int code = DosErrorFromErrno(error.value());
+    RaiseRuntimeError(code, "making the directory " + host_path + ": " + DosErrorText(code), where);
+  }
+}
+
+std::string MakeScratchDirectory(std::string_view name_start) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(name_start) + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    int code = DosErrorFromErrno(errno);
+    RaiseRuntimeError(code, "making a scratch directory: " + DosErrorText(code));
+  }
+  return pattern;
+}
+
+void RemoveTree(const std::string& host_path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(host_path, ignored);
+}
+
+long long HostFileSize(const std::string& host_path) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+}  // namespace korva
