@@ -93,6 +93,13 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
   ASSERT_EQ(base.ReadMessageText(h, text.data(), text.size()), text.size());
   EXPECT_EQ(std::string(text.begin(), text.end()), "Hello\r\rWorld\r");
 
+  // A length byte larger than its field reads no further than the field.
+  RenegadeMessageHeader damaged = h;
+  damaged.SetU8(3, 255);
+  damaged.SetU8(260, 200);
+  EXPECT_EQ(damaged.senderName().size(), 36u);
+  EXPECT_EQ(damaged.subject().size(), 40u);
+
   const RenegadeMessageHeader& h2 = base.ReadMessageHeader(1);
   EXPECT_EQ(h2.senderName(), "Jo");
   text.assign(h2.textLength(), 0);
