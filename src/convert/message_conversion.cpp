@@ -176,10 +176,6 @@ char ChooseBaseFormat(Console& console) {
   }
 }
 
-}  // namespace korva
-
-namespace korva {
-
 void ConvertAreaMessages(Run& run, const FormatKey& key, std::string_view name,
                          std::uint16_t area_kind) {
   switch (key.target) {
