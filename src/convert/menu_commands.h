@@ -40,7 +40,6 @@ inline constexpr MenuCommandRow MenuCommandTable[] = {
     {"!P",       "QO", kCode},
     {"!U",       "QU", kCode},
     {"$D",       "TD", kCode},     // time bank: deposit
-    {"$W",       "TW", kCode},     // time bank: withdraw
     {"OP",       "OP", kOptions},
     {"*R",       "*C", kCode},
     {"*Z",       "*H", kCode},

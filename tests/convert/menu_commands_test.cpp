@@ -32,7 +32,7 @@ constexpr CommandCase kCommandCases[] = {
     {"OE", "",     "  ", ""},
     // An ordinary row leaves the options alone, even when they look like an OP number.
     {"$D", "10",   "TD", "10"},
-    {"$W", "",     "TW", ""},
+    {"$W", "",     "$W", ""},  // not in the table: kept as it is
     {"*R", "ALL",  "*C", "ALL"},
     // OP keeps its code; its whole option text goes through the option table.
     {"OP", "10",   "OP", "1"},

@@ -15,7 +15,7 @@ HEADER_SIZE, COMMAND_SIZE = 575, 234
 # The command codes of the sample menus and what Telegard calls them.
 TELEGARD_CODES = {
     "FS": "FF", "FB": "FG", "FF": "FK", "OB": "OA", "OF": "OE", "ON": "OL", "OL": "OX",
-    "OG": "  ", "OE": "  ", "!D": "QD", "!P": "QO", "!U": "QU", "$D": "TD", "$W": "TW",
+    "OG": "  ", "OE": "  ", "!D": "QD", "!P": "QO", "!U": "QU", "$D": "TD",
     "*R": "*C", "*Z": "*H", "*N": "*I", "*B": "*M", "*L": "*O", "*P": "*S", "*C": "*X",
     "*6": "*3", "*7": "*4", "*8": "*6", "*4": "*7", "*5": "*8", "*3": "  ",
 }
