@@ -25,7 +25,10 @@ def test_located_defaults_and_version_choice():
         assert finish_pass(term) == 0
         rows = term.rows()
         assert rows[1].startswith("\u2588 KORVA")  # the banner stays
-        assert all(not r.strip() for r in rows[6:])  # the window is cleared at the end
+        # The window is cleared at the end; below it korva says where the
+        # safety copy is and what the read-back found.
+        assert not any("Processing:" in r for r in rows)
+        assert "RESTORE.TXT" in term.text()
 
 
 def test_typed_path_in_lower_case_without_backslash():

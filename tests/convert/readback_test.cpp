@@ -1,0 +1,107 @@
+#include "convert/readback.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "msgbase/jam.h"
+#include "msgbase/squish.h"
+#include "support/board.h"
+
+namespace korva {
+namespace {
+
+using korva::testing::TestBoard;
+
+// Writes a base of three messages in the Telegard message directory.
+void WriteJam(Run& run, const std::string& base) {
+  run.jam.CreateJamBase(base);
+  for (int i = 0; i < 3; ++i) {
+    run.jam.header.Clear();
+    run.jam.subfields.Clear();
+    run.jam.subfields[JamSlot::kSenderName] = "Sysop";
+    run.jam.subfields[JamSlot::kReceiverName] = "All";
+    run.jam.subfields[JamSlot::kSubject] = "Message " + std::to_string(i);
+    run.jam.SetJamText("Hello there.\r");
+    run.jam.WriteJamMessage();
+    run.jam.FreeJamText();
+  }
+  run.jam.CloseJamBase();
+}
+
+void WriteSquish(Run& run, const std::string& base) {
+  run.squish.CreateSquishBase(base);
+  std::string text = "Hello there.\r";
+  for (int i = 0; i < 3; ++i) {
+    run.squish.header.Clear();
+    run.squish.header.SetFrom("Sysop");
+    run.squish.header.SetTo("All");
+    run.squish.SetSquishText(text);
+    run.squish.WriteSquishMessage();
+  }
+  run.squish.CloseSquishBase();
+}
+
+void Poke(const std::string& host, std::streamoff offset, char value) {
+  std::fstream file(host, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  file.put(value);
+}
+
+TEST(ReadBack, WrittenBasesReadBackClean) {
+  TestBoard board;
+  const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
+  WriteJam(board.run, base);
+  WriteSquish(board.run, base);
+  EXPECT_TRUE(CheckJamBase(base, 3).empty());
+  EXPECT_TRUE(CheckSquishBase(base, 3).empty());
+  EXPECT_FALSE(CheckJamBase(base, 4).empty());  // a message missing
+  EXPECT_FALSE(CheckSquishBase(base, 2).empty());
+}
+
+TEST(ReadBack, CatchesBasesDamagedOnPurpose) {
+  struct Case {
+    const char* file;
+    std::streamoff offset;
+    char value;
+    const char* expect;
+  };
+  // Offsets in a base of three messages written by the writers above.
+  const Case cases[] = {
+      {".JHR", 0, 'X', "no JAM base header"},
+      {".JDX", 12, 0x7F, "does not point at the next message header"},
+      {".JHR", 1024 + 48, 9, "MessageNumber"},
+      {".JHR", 1024 + 8, 1, "SubfieldLen"},
+      {".JHR", 1024 + 67, 1, "beyond the end"},
+      {".SQD", 104, 0x11, "frame chain is broken"},
+      {".SQI", 12, 0x01, "does not point at frame 1"},
+      {".SQD", 256 + 8, 0x01, "prev_frame"},
+  };
+  for (const Case& c : cases) {
+    TestBoard board;
+    const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
+    WriteJam(board.run, base);
+    WriteSquish(board.run, base);
+    Poke(board.Host(base + c.file), c.offset, c.value);
+    bool jam = std::string(c.file).rfind(".J", 0) == 0;
+    std::vector<std::string> problems = jam ? CheckJamBase(base, 3) : CheckSquishBase(base, 3);
+    ASSERT_FALSE(problems.empty()) << c.file << " " << c.offset;
+    EXPECT_NE(problems[0].find(c.expect), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(std::string("GENERAL") + c.file), std::string::npos);
+    EXPECT_NE(problems[0].find("at offset"), std::string::npos);
+  }
+}
+
+TEST(ReadBack, ComparesCountsWithTheRenegadeLists) {
+  TestBoard board;
+  board.WriteFile(std::string(TestBoard::kRenegadeData) + "USERS.DAT", std::string(1567 * 4, 'u'));
+  board.WriteFile(std::string(TestBoard::kTelegardData) + "USERS.DAT", std::string(694 * 2, 't'));
+  board.WriteFile(std::string(TestBoard::kRenegadeData) + "MBASES.DAT", std::string(272 * 2, 0));
+  board.WriteFile(std::string(TestBoard::kTelegardData) + "MAREAS.DAT", std::string(380 * 3, 0));
+  std::vector<std::string> problems = ReadBack(board.run);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("2 users for 3 Renegade users"), std::string::npos) << problems[0];
+}
+
+}  // namespace
+}  // namespace korva
