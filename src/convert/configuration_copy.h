@@ -212,6 +212,7 @@ constexpr bool RowsFit(const CopyRow (&rows)[N], std::size_t source_size,
     if (row.kind == CopyKind::kWordSum || row.kind == CopyKind::kLongDifference) {
       if (row.second + SourceWidth(row) > source_size) return false;
     }
+    if (row.kind == CopyKind::kFlagOfTarget && row.second >= target_size) return false;
     if (row.kind == CopyKind::kChoice) {
       for (std::size_t i = 0; i < row.count; ++i) {
         if (row.tests[i].offset >= source_size) return false;
@@ -307,6 +308,7 @@ void ApplyCopyRows(std::span<const CopyRow> rows, const Record<S>& source, Recor
   }
 }
 
+// For tables without StageValue rows.
 template <std::size_t S, std::size_t T>
 void ApplyCopyRows(std::span<const CopyRow> rows, const Record<S>& source, Record<T>& target) {
   ApplyCopyRows(rows, source, target, [](const CopyRow&, Record<T>&) {});

@@ -159,9 +159,10 @@ void BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_numbe
         target.SetI32(row.target, source.Bit(row.source, 1) ? 0 : record_number);
         break;
       case kArchiverExtension: {
-        // Archiver 0 or above 8 names no archiver. Renegade itself gives such
-        // a user the first archiver of the table when they next log on, so
-        // that is the one they get here too, rather than no archiver at all.
+        // Archiver 0 or above 8 names no archiver of the table. Renegade
+        // treats such a caller as having chosen its first archiver, the
+        // board's main format, and so does the conversion: the caller keeps
+        // getting the archives they got before rather than none at all.
         int archiver = source.U8(row.source);
         if (archiver < 1 || archiver > 8) archiver = 1;
         target.SetText(row.target, 3, config.archiverExtension(archiver));
