@@ -69,6 +69,19 @@ void CheckWriteAllowed(const std::string& host_path, std::string_view verb,
   }
 }
 
+// A disk that fills up, for rehearsing that failure: KORVA_DISK_SPACE gives
+// the bytes the run may still write; a write beyond them fails as a full disk.
+bool DiskSpaceLeft(std::size_t bytes) {
+  static long long space = [] {
+    const char* value = std::getenv("KORVA_DISK_SPACE");
+    return value == nullptr ? -1 : std::atoll(value);
+  }();
+  if (space < 0) return true;
+  if (static_cast<long long>(bytes) > space) return false;
+  space -= static_cast<long long>(bytes);
+  return true;
+}
+
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -203,6 +216,7 @@ void File::Write(const void* buffer, std::size_t count, Where where) {
 void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t bytes, Where where) {
   CheckInterrupt(where);
   if (!is_open()) Fail(kFileNotOpen, "writing", where);
+  if (!DiskSpaceLeft(bytes)) Fail(kDiskWriteError, "writing (the disk is full)", where);
   std::size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
   while (done < bytes) {
