@@ -106,20 +106,16 @@ static_assert(RowsFit(kConfigRows, RenegadeConfig::kSize, TelegardConfig::kSize)
 // NETWORK.DAT record 0, built from zero bytes. The 20 address entries and the
 // colour bytes are set by the stage below.
 constexpr std::size_t kAddressCount = 20;
-constexpr std::size_t kAddressEntrySize = 39;  // four 16-bit integers, then 31 zero bytes
+constexpr std::size_t kAddressEntrySize = 39;   // four 16-bit integers, then 31 zero bytes
 constexpr std::size_t kSourceAddresses = 6448;  // four 16-bit integers each, 8 bytes apart
 constexpr std::size_t kColourBytes = 831;       // four bytes, each the attribute of colour 0
 constexpr std::size_t kNetworkFlags = 835;      // bits 0 to 2 always set, then the bit table
 
 constexpr CopyRow kNetworkRows[] = {
-    Text(780, 6387, 50),
-    Constant(kNetworkFlags, 7),
-    Text(836, 5956, 40),
-    Text(877, 164, 40),  // the Renegade message directory
-    Zero(918, 41),
-    Text(959, 205, 40),
-    Constant(1000, 2),
-    Zero(1001, 75),
+    Text(780, 6387, 50), Constant(kNetworkFlags, 7),
+    Text(836, 5956, 40), Text(877, 164, 40),  // the Renegade message directory
+    Zero(918, 41),       Text(959, 205, 40),
+    Constant(1000, 2),   Zero(1001, 75),
 };
 static_assert(RowsFit(kNetworkRows, RenegadeConfig::kSize, NetworkRecord::kSize));
 
@@ -131,11 +127,7 @@ constexpr BitRow kNetworkBits[] = {
 
 // SYSTEM.DAT record 0, built from zero bytes.
 constexpr CopyRow kSystemRows[] = {
-    Constant(0, 2),
-    Byte(1, 5900),
-    Byte(2, 5901),
-    Long(3, 5902),
-    Zero(7, 401),
+    Constant(0, 2), Byte(1, 5900), Byte(2, 5901), Long(3, 5902), Zero(7, 401),
 };
 static_assert(RowsFit(kSystemRows, RenegadeConfig::kSize, TelegardSystemRecord::kSize));
 
@@ -167,6 +159,7 @@ void ConvertConfiguration(Run& run) {
   BuildNetworkRecord(run.renegade_config, run.colour_scheme, store.network_record);
   store.WriteNetworkRecord();
   store.SaveTelegardConfig();
+  run.report.Say("CONFIG.TG and NETWORK.DAT written");
 }
 
 void UpdateSystemFile(Run& run) {
@@ -178,6 +171,7 @@ void UpdateSystemFile(Run& run) {
   file.Seek(0);
   file.Write(system.data(), 1);
   file.Close();
+  run.report.Say("SYSTEM.DAT record 0 replaced");
 }
 
 }  // namespace korva

@@ -140,6 +140,7 @@ void ConvertFileAreas(Run& run) {
   run.telegard.CloseFileAreas();
   extended.Close();
   areas.Close();
+  run.report.Say(std::to_string(count) + " file areas converted");
 }
 
 }  // namespace korva

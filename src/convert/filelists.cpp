@@ -171,6 +171,8 @@ void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area, File& extende
   list.Close();
   entries.Close();
   descriptions.Close();
+  run.report.Say(area.fileName() + ": " + std::to_string(count) + " files, " +
+                 std::to_string(description_records) + " description records");
 }
 
 }  // namespace korva

@@ -14,23 +14,10 @@ using namespace rows;
 // The Telegard history record (target) from the Renegade one (source), built
 // from zero bytes. The date text is carried over as it stands, never parsed.
 constexpr CopyRow kHistoryRows[] = {
-    Text(0, 0, 8),
-    Zero(9, 8),
-    Word(17, 13),
-    Zero(19, 8),
-    Word(27, 17),
-    Zero(29, 32),
-    Word(61, 19),
-    Word(63, 21),
-    Word(65, 23),
-    Word(67, 25),
-    WordSum(69, 27, 29),  // kept to 16 bits
-    Zero(71, 2),
-    Word(73, 31),
-    Word(75, 33),
-    Word(77, 35),
-    Long(79, 37),
-    Long(83, 41),
+    Text(0, 0, 8), Zero(9, 8),   Word(17, 13), Zero(19, 8),  Word(27, 17),        Zero(29, 32),
+    Word(61, 19),  Word(63, 21), Word(65, 23), Word(67, 25), WordSum(69, 27, 29),  // kept to 16
+                                                                                   // bits
+    Zero(71, 2),   Word(73, 31), Word(75, 33), Word(77, 35), Long(79, 37),        Long(83, 41),
     Zero(87, 16),
 };
 static_assert(RowsFit(kHistoryRows, RenegadeHistoryRecord::kSize, HistoryRecord::kSize));
@@ -62,6 +49,7 @@ void ConvertHistory(Run& run) {
 
   store.CloseHistory();
   source.Close();
+  run.report.Say(std::to_string(count) + " history records converted");
 }
 
 }  // namespace korva

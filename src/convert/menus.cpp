@@ -197,10 +197,13 @@ void ConvertMenus(Run& run) {
   ClearWindow(run.console);
   WritePipeAt(run.console, 1, 1, "|03Processing: |11Converting menu files (*.MNU)");
   WritePipeAt(run.console, 1, 3, "|07Menu |08[            ]");
+  int converted = 0;
   for (const std::string& name : FindFiles(run.renegade_config.menuPath() + kMenuPattern)) {
     WritePipeAt(run.console, kNameColumn, kNameRow, "|15" + PadRight(name, ' ', kNameWidth));
     ConvertMenu(run, name);
+    ++converted;
   }
+  run.report.Say(std::to_string(converted) + " menus converted");
 }
 
 }  // namespace korva

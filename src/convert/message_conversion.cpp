@@ -210,7 +210,10 @@ SquishAddress ToSquish(const FidoAddress& a) {
 
 void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) {
   std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
-  if (!RenegadeMessageBase::Exists(renegade_base)) return;
+  if (!RenegadeMessageBase::Exists(renegade_base)) {
+    run.report.Say(std::string(name) + ": skipped, its base files are missing");
+    return;
+  }
   RenegadeMessageBase base;
   base.Open(renegade_base);
   JamBase& jam = run.jam;
@@ -242,19 +245,28 @@ void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) 
   }
   base.Close();
   jam.CloseJamBase();
+  run.report.bases.push_back({std::string(name), 'J', static_cast<long>(count)});
+  run.report.Say(std::string(name) + ": JAM, " + std::to_string(count) + " messages written");
 }
 
 void ConvertAreaToSquish(Run& run, std::string_view name) {
   std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
-  if (!RenegadeMessageBase::Exists(renegade_base)) return;
+  if (!RenegadeMessageBase::Exists(renegade_base)) {
+    run.report.Say(std::string(name) + ": skipped, its base files are missing");
+    return;
+  }
   RenegadeMessageBase base;
   base.Open(renegade_base);
+  long written = 0, deleted = 0;
   SquishBase& squish = run.squish;
   squish.CreateSquishBase(run.telegard.config.messagePath() + std::string(name));
   std::int64_t count = base.MessageCount();
   for (std::int64_t i = 0; i < count; ++i) {
     const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
-    if (message.Has(message_status::kDeleted)) continue;
+    if (message.Has(message_status::kDeleted)) {
+      ++deleted;  // Squish keeps no deleted messages
+      continue;
+    }
     ShowMessageCounter(run.console, i, count);
     SquishMessageHeader& header = squish.header;
     header.Clear();
@@ -273,9 +285,13 @@ void ConvertAreaToSquish(Run& run, std::string_view name) {
     base.ReadMessageText(message, text.data(), text.size());
     squish.SetSquishText(text.data(), static_cast<std::uint32_t>(text.size()));
     squish.WriteSquishMessage();
+    ++written;
   }
   base.Close();
   squish.CloseSquishBase();
+  run.report.bases.push_back({std::string(name), 'S', written});
+  run.report.Say(std::string(name) + ": Squish, " + std::to_string(written) +
+                 " messages written, " + std::to_string(deleted) + " deleted ones left out");
 }
 
 }  // namespace korva

@@ -73,12 +73,17 @@ void ConvertMessageAreas(Run& run) {
     BuildMessageAreaRecord(run, area);
     MessageAreaRecord& record = run.telegard.message_area_record;
     record.SetU8(message_area::kBaseFormat, key.base_format);
+    if (key.target == TargetFormat::kNone) {
+      run.report.Say(area.baseFileName() + ": not converted, as chosen");
+    }
     ConvertAreaMessages(run, key, record.Text(message_area::kBaseFileName), area.areaKind());
     run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1));
   }
 
   areas.Close();
   run.telegard.CloseMessageAreas();
+  run.report.Say(std::to_string(count) +
+                 " message areas and the e-mail area written to MAREAS.DAT");
 }
 
 }  // namespace korva
