@@ -1,0 +1,142 @@
+"""Unattended runs beside the interactive program: every answer as an option,
+the pre-flight check, the dry run, the safety copy and its restore, the report."""
+
+import hashlib
+import os
+import re
+import subprocess
+
+from harness import Terminal, make_board, program, run_tests
+
+
+def tree_sums(root, skip=None):
+    """Checksums of every file under root (the relative path to its sum)."""
+    sums = {}
+    for directory, dirs, files in os.walk(root):
+        if skip:
+            dirs[:] = [d for d in dirs if not re.match(skip, d)]
+        for name in files:
+            path = os.path.join(directory, name)
+            with open(path, "rb") as f:
+                sums[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
+    return sums
+
+
+def answers(board, *extra):
+    return ["--yes", "--renegade", "C:\\RG", "--telegard", "C:\\TG",
+            "--renegade-version", "10-31" if board.extended_lines_per_file == 9 else "10-05",
+            "--messages", "jam", *extra]
+
+
+def run_unattended(board, *args):
+    """korva in the 80 x 25 terminal with no keys at all (standard input is empty)."""
+    with Terminal("korva", args=list(args), env={"KORVA_DRIVE_C": board.drive},
+                  stdin="/dev/null") as term:
+        code = term.wait_exit(timeout=60)
+        return code, term.text()
+
+
+def test_unattended_conversion_with_a_report():
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    renegade_before = tree_sums(os.path.join(board.drive, "RG"))
+    code, screen = run_unattended(board, *answers(board, "--area-format", "GENERAL=squish",
+                                                  "--report", report))
+    assert code == 0, screen
+    assert "Read-back: everything written reads back as it should." in screen
+    text = open(report).read()
+    users = len(board.user_records) - 1
+    assert "%d users converted" % users in text, text
+    assert "%d history records converted" % len(board.history_records) in text
+    assert "%d file areas converted" % len(board.file_areas) in text
+    assert "%d menus converted" % len(board.renegade_menu_files) in text
+    assert "GENERAL: Squish, " in text and "EMAIL: JAM, " in text
+    for area in board.message_areas:
+        if not area["files"]:
+            assert area["base"] + ": skipped, its base files are missing" in text
+    assert "Drive C: " + board.drive in text
+    assert re.search(r"^users \(\d+\.\d\d s\)$", text, re.M)
+    # Only the Telegard lists of the areas that keep them in their own
+    # directory are new on the Renegade side; nothing Renegade had changed.
+    renegade_after = tree_sums(os.path.join(board.drive, "RG"))
+    for name, digest in renegade_before.items():
+        assert renegade_after[name] == digest, name
+
+
+def test_check_reports_unmapped_drives_and_missing_directories():
+    board = make_board()
+    os.rename(os.path.join(board.drive, "TG", "MENUS"), os.path.join(board.drive, "TG", "OLDMENUS"))
+    env = {**os.environ, "KORVA_DRIVE_C": board.drive}
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG"], capture_output=True, text=True, env=env)
+    assert out.returncode == 1, out.stdout
+    assert re.search(r"MISSING\s+C:\\TG\\MENUS\\\s+directory", out.stdout), out.stdout
+    assert "The run cannot go ahead" in out.stdout
+    env.pop("KORVA_DRIVE_C")
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--drive",
+                          "D=" + board.drive, "--telegard", "D:\\TG"],
+                         capture_output=True, text=True, env=env)
+    assert out.returncode == 1
+    assert "UNMAPPED  C:\\RG\\RENEGADE.DAT" in out.stdout, out.stdout
+    assert "--drive C=DIR or KORVA_DRIVE_C=DIR" in out.stdout
+    # A complete board: exit 0, and nothing written.
+    os.rename(os.path.join(board.drive, "TG", "OLDMENUS"), os.path.join(board.drive, "TG", "MENUS"))
+    before = tree_sums(board.drive)
+    out = subprocess.run([program("korva"), "--check", "--drive", "C=" + board.drive,
+                          "--renegade", "C:\\RG", "--telegard", "C:\\TG"],
+                         capture_output=True, text=True, env=env)
+    assert out.returncode == 0, out.stdout
+    assert "The run can go ahead." in out.stdout
+    assert tree_sums(board.drive) == before
+
+
+def test_dry_run_leaves_everything_as_it_was():
+    board = make_board()
+    before = tree_sums(board.drive)
+    code, screen = run_unattended(board, *answers(board, "--dry-run"))
+    assert code == 0, screen
+    # The list of what would be written runs off the top of the screen.
+    assert re.search(r"C:\\TG\\MENUS\\SYSOP.MNU  \d+ bytes \(new\)", screen), screen
+    assert "Nothing of the Telegard installation was changed." in screen
+    assert tree_sums(board.drive) == before
+    assert not any(d.startswith("korva-dry-run-") for d in os.listdir("/tmp")
+                   if os.path.getmtime(os.path.join("/tmp", d)) > os.path.getmtime(board.out))
+
+
+def test_safety_copy_puts_the_installation_back():
+    board = make_board()
+    telegard = os.path.join(board.drive, "TG")
+    before = tree_sums(board.drive)
+    code, screen = run_unattended(board, *answers(board))
+    assert code == 0, screen
+    match = re.search(r"are in (C:\\TG\\(KORVA-\d{8}-\d{6})\\)", screen)
+    assert match, screen
+    folder = os.path.join(telegard, match.group(2))
+    assert os.path.exists(os.path.join(folder, "RESTORE.TXT"))
+    assert tree_sums(board.drive, skip=r"KORVA-") != before  # converted
+    subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True)
+    assert tree_sums(board.drive, skip=r"KORVA-") == before
+
+
+def test_no_backup_makes_no_folder():
+    board = make_board()
+    code, screen = run_unattended(board, *answers(board, "--no-backup"))
+    assert code == 0, screen
+    assert not [d for d in os.listdir(os.path.join(board.drive, "TG")) if d.startswith("KORVA-")]
+
+
+def test_bad_options_stop_before_anything_is_read():
+    out = subprocess.run([program("korva"), "--messages", "hudson"], capture_output=True, text=True)
+    assert out.returncode == 2
+    assert out.stderr.startswith("korva: option --messages: 'hudson' is not jam, squish or skip\n")
+    assert "Usage: korva" in out.stderr
+    out = subprocess.run([program("korva"), "--help"], capture_output=True, text=True)
+    assert out.returncode == 0 and "--area-format BASE=FORMAT" in out.stdout
+    out = subprocess.run([program("korva"), "--version"], capture_output=True, text=True)
+    assert out.returncode == 0 and out.stdout.startswith("korva ")
+    out = subprocess.run([program("korvamci"), "--version"], capture_output=True, text=True)
+    assert out.returncode == 0 and out.stdout.startswith("korvamci ")
+
+
+if __name__ == "__main__":
+    run_tests(globals())
