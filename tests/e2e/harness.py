@@ -197,6 +197,20 @@ def make_board(**kwargs):
     return generate(args)
 
 
+def answer_setup(term, version_key="1"):
+    """Answers the confirmation, takes both located paths (C:\\RG\\ and
+    C:\\TG\\ on the sample board) and picks the Renegade version, each once
+    its question is on screen."""
+    term.wait_for("Proceed with conversion?")
+    term.send("Y")
+    term.wait_for(r"Renegade path: C:\\RG\\")
+    term.send_key("Enter")
+    term.wait_for(r"Telegard path: C:\\TG\\")
+    term.send_key("Enter")
+    term.wait_for(r"Selection\? \[10-05\]:")
+    term.send(version_key)
+
+
 def finish_pass(term, format_key="1", timeout=120.0):
     """Answers the message area stage's format prompt (once, with a key that
     decides every area when it is 1, 2 or 3) and waits for the end of the run."""

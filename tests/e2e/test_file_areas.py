@@ -7,7 +7,7 @@ import shutil
 import struct
 import sys
 
-from harness import SOURCE, Terminal, finish_pass, make_board, run_tests
+from harness import SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import fileareas  # noqa: E402
@@ -38,14 +38,7 @@ def records(path, size):
 
 def convert(board, version_key):
     with Terminal("korva", env=board.env) as term:
-        term.wait_for("Proceed with conversion?")
-        term.send("Y")
-        term.wait_for(r"Renegade path: C:\\RG\\")
-        term.send_key("Enter")
-        term.wait_for(r"Telegard path: C:\\TG\\")
-        term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
-        term.send(version_key)
+        answer_setup(term, version_key)
         code = finish_pass(term)
         assert code == 0, term.text()
 

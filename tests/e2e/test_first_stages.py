@@ -7,7 +7,7 @@ import datetime
 import shutil
 import struct
 
-from harness import Terminal, finish_pass, make_board, run_tests
+from harness import Terminal, answer_setup, finish_pass, make_board, run_tests
 
 CONFIG, NETWORK, SYSTEM, USER, HISTORY = 7076, 1076, 408, 694, 103
 RENEGADE_USER, RENEGADE_DAY = 1567, 45
@@ -53,14 +53,7 @@ def read(board, dos_path):
 
 def convert(board):
     with Terminal("korva", env={**board.env, "KORVA_NOW": NOW}) as term:
-        term.wait_for("Proceed with conversion?")
-        term.send("Y")
-        term.wait_for(r"Renegade path: C:\\RG\\")
-        term.send_key("Enter")
-        term.wait_for(r"Telegard path: C:\\TG\\")
-        term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
-        term.send("1")
+        answer_setup(term, "1")
         code = finish_pass(term, "1")
         screen = term.text()
         assert code == 0, screen

@@ -4,7 +4,7 @@ the converted Telegard menus read back record by record."""
 import os
 import sys
 
-from harness import SOURCE, Terminal, finish_pass, make_board, run_tests
+from harness import SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import menus  # noqa: E402
@@ -32,14 +32,7 @@ def colour_code(digit):
 
 def convert(board):
     with Terminal("korva", env=board.env) as term:
-        term.wait_for("Proceed with conversion?")
-        term.send("Y")
-        term.wait_for("Renegade path:")
-        term.send_key("Enter")
-        term.wait_for("Telegard path:")
-        term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
-        term.send("1")
+        answer_setup(term, "1")
         code = finish_pass(term, "1")  # JAM for every message area
         return code, term.text()
 

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import time
 
-from harness import SOURCE, Terminal, make_board, run_tests
+from harness import SOURCE, Terminal, answer_setup, make_board, run_tests
 
 READ_JAM = os.path.join(SOURCE, "tests", "e2e", "read_jam.js")
 AREA_SIZE = 380
@@ -44,14 +44,7 @@ def convert(board, keys, before_first_key=None):
     """Runs the whole pass; `keys` maps base names to the key pressed at that
     area's format prompt, each sent only once that area's prompt is on screen."""
     with Terminal("korva", env=board.env) as term:
-        term.wait_for("Proceed with conversion?")
-        term.send("Y")
-        term.wait_for(r"Renegade path: C:\\RG\\")
-        term.send_key("Enter")
-        term.wait_for(r"Telegard path: C:\\TG\\")
-        term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
-        term.send("1")
+        answer_setup(term, "1")
         for base, key in keys:
             term.wait_for(r"File      \[%s\s*\][\s\S]*Choose:" % base, timeout=60)
             assert "Processing: Converting message areas" in term.text()
