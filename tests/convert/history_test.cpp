@@ -12,9 +12,12 @@
 #include "convert/stages.h"
 #include "platform/error.h"
 #include "support/board.h"
+#include "support/errors.h"
 
 namespace korva {
 namespace {
+
+using korva::testing::ErrorOf;
 
 using testing::TestBoard;
 
@@ -60,15 +63,6 @@ class HistoryTest : public ::testing::Test {
   }
   std::vector<HistoryRecord> Converted() const {
     return board.ReadRecords<HistoryRecord::kSize>(kTelegardHistory);
-  }
-  template <typename F>
-  int ErrorOf(F&& action) {
-    try {
-      action();
-    } catch (const RuntimeError& error) {
-      return error.code();
-    }
-    return 0;
   }
 
   TestBoard board;

@@ -14,9 +14,12 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "support/board.h"
+#include "support/errors.h"
 
 namespace korva {
 namespace {
+
+using korva::testing::ErrorOf;
 
 using testing::TestBoard;
 
@@ -92,15 +95,6 @@ class UsersTest : public ::testing::Test {
   }
   std::vector<UserRecord> Converted() const {
     return board.ReadRecords<UserRecord::kSize>(kTelegardUsers);
-  }
-  template <typename F>
-  int ErrorOf(F&& action) {
-    try {
-      action();
-    } catch (const RuntimeError& error) {
-      return error.code();
-    }
-    return 0;
   }
 
   TestBoard board;

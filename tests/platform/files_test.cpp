@@ -13,10 +13,12 @@
 #include "platform/file.h"
 #include "platform/sharing.h"
 #include "support/board.h"
+#include "support/errors.h"
 
 namespace korva {
 namespace {
 
+using korva::testing::ErrorOf;
 using korva::testing::TempDir;
 
 void Touch(const std::string& path, const std::string& content = "x") {
@@ -24,14 +26,6 @@ void Touch(const std::string& path, const std::string& content = "x") {
   std::ofstream(path) << content;
 }
 
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 class DosPaths : public ::testing::Test {
  protected:

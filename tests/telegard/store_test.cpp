@@ -12,9 +12,12 @@
 
 #include "platform/error.h"
 #include "support/board.h"
+#include "support/errors.h"
 
 namespace korva {
 namespace {
+
+using korva::testing::ErrorOf;
 
 using testing::ReadHostFile;
 using testing::TempDir;
@@ -55,15 +58,6 @@ class StoreTest : public ::testing::Test {
     return fills;
   }
 
-  template <typename F>
-  int ErrorOf(F&& action) {
-    try {
-      action();
-    } catch (const RuntimeError& error) {
-      return error.code();
-    }
-    return 0;
-  }
 
   TempDir dir_;
   std::string drive_;
