@@ -46,6 +46,29 @@ def test_typed_path_in_lower_case_without_backslash():
         assert finish_pass(term) == 0
 
 
+def test_editing_keys_in_a_real_terminal():
+    board = make_board()
+    with start(board) as term:
+        term.wait_for(r"Renegade path: C:\\RG\\")
+        term.send_key("Left")           # keeps the default for editing
+        term.send_key("BSpace")         # removes the G
+        term.wait_for(r"Renegade path: C:\\R\\ *\n")
+        term.send("g")                  # inserted, in upper case
+        term.wait_for(r"Renegade path: C:\\RG\\ *\n")
+        term.send_key("Home")
+        term.send_key("DC")             # Delete under the cursor
+        term.wait_for(r"Renegade path: :\\RG\\ *\n")
+        term.send(" c/")                # a space and a slash are refused
+        term.wait_for(r"Renegade path: C:\\RG\\ *\n")
+        term.send_key("Enter")
+        term.wait_for(r"Telegard path: C:\\TG\\")
+        term.send("x")
+        term.send_key("Escape")         # Esc gives the default back
+        term.wait_for("Selection?")
+        term.send_key("Enter")
+        assert finish_pass(term) == 0
+
+
 def test_missing_renegade_dat_is_reported_first():
     board = make_board()
     with start(board) as term:
