@@ -7,7 +7,8 @@ file: answer 2 at korva's version question. write_extended(board, 4) rewrites
 EXTENDED.DAT as Renegade 10-05 keeps it, four lines per file (answer 1).
 
 What was written is left in board.file_areas: a list of Area, each with its
-files, for tests to check the converted lists against.
+files, for tests to check the converted lists against. The large board
+(--file-areas, --files-per-area) is written area by area and not kept.
 """
 
 import datetime
@@ -185,10 +186,75 @@ def write_extended(board, lines_per_file):
     board.extended_lines_per_file = lines_per_file
 
 
+def line_record(text):
+    """An EXTENDED.DAT line, as Record(LINE_SIZE).text(0, 50, text) makes it."""
+    raw = text.encode("cp437")[:LINE_SIZE - 1]
+    return bytes((len(raw),)) + raw + bytes(LINE_SIZE - 1 - len(raw))
+
+
+COLOURS = "123456789"
+SUBJECTS = ["Utilities", "Games", "ANSI Art", "Programming", "Text Files", "Graphics",
+            "Sound", "Communications", "Business", "Windows", "OS/2", "Amiga"]
+
+
+def large_area(board, a):
+    """File area `a` of the large board, with board.sizes.files_per_area files:
+    nine in ten with extended lines (one to nine), a third of the areas keeping
+    their list in their own directory."""
+    rnd = board.random
+    number = a + 1
+    name = "^%s%s ^%s%d" % (COLOURS[a % 9], SUBJECTS[a % len(SUBJECTS)], COLOURS[(a + 4) % 9],
+                            number)
+    flags = (OWN_DIRECTORY if a % 3 == 1 else 0) | (0x10 if a % 5 == 0 else 0)
+    area = Area(name, "FA%03d" % number, "C:\\RG\\FILES\\FA%03d\\" % number, a % 9, flags,
+                ("", "s%d" % (a % 50), ""), [])
+    for k in range(board.sizes.files_per_area):
+        stem = rnd.choice(ADJECTIVES) + rnd.choice(NOUNS)
+        name = "%s%02d.zip" % (stem[:6], k % 100)
+        lines = rnd.randint(1, 9) if rnd.random() < 0.9 else 0
+        extended = ["%s: %s line %d of its description" % (name, SUBJECTS[k % 12], n + 1)
+                    for n in range(lines)]
+        if lines > 2 and rnd.random() < 0.2:
+            extended[rnd.randrange(1, lines)] = ""
+        day = datetime.date(1986, 1, 1) + datetime.timedelta(rnd.randint(0, 3700))
+        area.files.append(File(name, rnd.randint(1000, 3_000_000), day.isoformat(),
+                               "The %s program, version %d.%d" % (stem, k % 7, k % 10), extended,
+                               flags=0x01 if k % 97 == 0 else 0, downloads=rnd.randint(0, 500),
+                               points=rnd.randint(0, 20)))
+    return area
+
+
+def build_large(board):
+    sizes = board.sizes
+    board.file_areas = None
+    records = []
+    group = files = 0
+    with open(board.host(board.renegade_data + "EXTENDED.DAT"), "wb") as extended:
+        for a in range(sizes.file_areas):
+            area = large_area(board, a)
+            board.host(area.directory)
+            lines = []
+            for f in area.files:
+                if f.extended:
+                    f.group = group
+                    group += 1
+                    lines += [line_record(t) for t in (f.extended + [""] * 9)[:9]]
+            extended.write(b"".join(lines))
+            with open(board.host(list_path(board, area)), "wb") as out:
+                out.write(b"".join(bytes(entry_record(f)) for f in area.files))
+            records.append(area_record(area))
+            files += len(area.files)
+    write_records(board.host(board.renegade_data + "FBASES.DAT"), records)
+    board.extended_lines_per_file = 9
+    board.totals.update(file_areas=len(records), files=files, described_files=group)
+
+
 def build(board):
     for n, extension in enumerate(ARCHIVERS, start=1):
         if board.renegade.bytes[archiver_offset(n)] == 0:  # unless the settings gave one
             board.renegade.text(archiver_offset(n), 3, extension)
+    if board.sizes is not None:
+        return build_large(board)
     board.file_areas = sample_areas()
     if board.scale > 1:
         for area in board.file_areas[:-1]:  # the empty area stays empty

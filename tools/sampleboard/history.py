@@ -1,7 +1,8 @@
 """The system history: HISTORY.DAT with one record for every day from the
 first of January 1995 to the day before the board was converted, each headed
 by its date as Renegade writes it (MM/DD/YY). The records as written are left
-in board.history_records for tests to compare with.
+in board.history_records for tests to compare with. The large board's
+history runs back --history-years years from the same last day.
 """
 
 import datetime
@@ -37,9 +38,15 @@ def day_record(rnd, day):
 
 def build(board):
     rnd = board.random
-    days = (LAST_DAY - FIRST_DAY).days + 1
-    records = [day_record(rnd, FIRST_DAY + datetime.timedelta(n)) for n in range(days)]
+    first = FIRST_DAY
+    if board.sizes is not None:
+        first = LAST_DAY.replace(year=LAST_DAY.year - board.sizes.history_years)
+        first += datetime.timedelta(1)
+    days = (LAST_DAY - first).days + 1
+    records = [day_record(rnd, first + datetime.timedelta(n)) for n in range(days)]
     # The day the board's counters ran over: a sum that no longer fits 16 bits.
-    records[100].u16(27, 65535).u16(29, 1)
+    if len(records) > 100:
+        records[100].u16(27, 65535).u16(29, 1)
     board.history_records = [bytes(r) for r in records]
     board.write(board.renegade_data + "HISTORY.DAT", b"".join(board.history_records))
+    board.totals["history_days"] = days

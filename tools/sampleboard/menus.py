@@ -5,7 +5,9 @@ password, fall-back menu, two numbers, three colour numbers and the flag
 letters) and then seven lines per command (long and short description, keys,
 access, command code, options, flag letters: H hidden, U always shown). The
 texts carry Renegade's MCI codes (%BN, %TL) and colour codes (^1 to ^9), as
-the menus of a working board do.
+the menus of a working board do. The large board (--menus) has the four
+menus and generated ones beside them (AREA005.MNU ...), each with a dozen
+commands taken from the four.
 """
 
 # Header lines in their order.
@@ -127,9 +129,25 @@ def menu_text(menu, tail=b""):
     return b"".join(line.encode("cp437") + b"\r\n" for line in lines) + tail
 
 
+def large_menus(board):
+    """MENUS, then generated menus up to board.sizes.menus in all."""
+    menus = list(MENUS[:board.sizes.menus])
+    every = [c for _, menu, _ in MENUS for c in menu["commands"]]
+    for n in range(len(menus) + 1, board.sizes.menus + 1):
+        start = board.random.randrange(len(every))
+        commands = [every[(start + k) % len(every)] for k in range(12)]
+        menu = {"header": header("^5Area menu %d ^4- ^3%%BN" % n, "^4[^3%%TL^4] ^5Area %d^1: " % n,
+                                 help_file="AREA%03d" % n, colours=(4, 3, n % 16)),
+                "commands": commands + [command("", "", "?", "-F", "AREA%03d" % n, flags="H")]}
+        menus.append(("AREA%03d.MNU" % n, menu, b"\x1a" if n % 10 == 0 else b""))
+    board.totals["menus"] = len(menus)
+    return menus
+
+
 def build(board):
-    board.renegade_menu_files = [name for name, _, _ in MENUS]
-    for name, menu, tail in MENUS:
+    menus = MENUS if board.sizes is None else large_menus(board)
+    board.renegade_menu_files = [name for name, _, _ in menus]
+    for name, menu, tail in menus:
         board.write(board.renegade_menus + name, menu_text(menu, tail))
     # Not a menu: the search for *.MNU passes it by.
     board.write(board.renegade_menus + "MENUS.TXT", b"Menu notes\r\n")

@@ -4,6 +4,11 @@ Areas of all three kinds (local, echomail, netmail), private mail in EMAIL,
 a few deleted messages, one message of nearly 64 KB, an empty area and an
 area whose base files are missing. What was written is kept on the board as
 board.message_areas (the e-mail area first) for the tests to compare with.
+
+The large board (--message-areas, --messages-per-area, --message-size,
+--long-every) has local, echomail and netmail areas of generated messages
+whose texts come from a pool made at the start, and is written area by area,
+a thousand messages at a time, and not kept.
 """
 
 import datetime
@@ -62,6 +67,26 @@ def stored(lines):
     return bytes(out)
 
 
+def header_record(sender, receiver, subject, position, length, when, status=0, second_name="",
+                  net_attributes=0, orig=(0, 0, 0, 0), dest=(0, 0, 0, 0)):
+    """A header record for a text of `length` bytes at `position` (from 1)."""
+    h = Record(HEADER_SIZE)
+    assert length <= 0xFFFF
+    h.text(3, 36, sender)
+    h.text(40, 36, second_name)
+    h.raw(114, struct.pack("<4H", *orig))
+    h.text(125, 36, receiver)
+    h.raw(236, struct.pack("<4H", *dest))
+    h.i32(244, position)
+    h.u16(248, length)
+    h.i32(252, when)
+    h.u8(257, status)
+    h.text(260, 40, subject)
+    h.text(301, 19, fido_date(when))
+    h.u16(322, net_attributes)
+    return h
+
+
 class Base:
     """One Renegade message base being written."""
 
@@ -73,22 +98,10 @@ class Base:
 
     def add(self, sender, receiver, subject, lines, when, status=0, second_name="",
             net_attributes=0, orig=(0, 0, 0, 0), dest=(0, 0, 0, 0)):
-        h = Record(HEADER_SIZE)
         body = stored(lines)
-        assert len(body) <= 0xFFFF
-        h.text(3, 36, sender)
-        h.text(40, 36, second_name)
-        h.raw(114, struct.pack("<4H", *orig))
-        h.text(125, 36, receiver)
-        h.raw(236, struct.pack("<4H", *dest))
-        h.i32(244, len(self.text) + 1)
-        h.u16(248, len(body))
-        h.i32(252, when)
-        h.u8(257, status)
-        h.text(260, 40, subject)
-        h.text(301, 19, fido_date(when))
-        h.u16(322, net_attributes)
-        self.headers.append(h)
+        self.headers.append(header_record(sender, receiver, subject, len(self.text) + 1,
+                                          len(body), when, status, second_name,
+                                          net_attributes, orig, dest))
         self.text += body
         converted = b"".join(
             (line.encode("cp437") if isinstance(line, str) else bytes(line)) + b"\r"
@@ -136,6 +149,8 @@ def echo_lines(rnd, lines, serial):
 
 
 def build(board):
+    if board.sizes is not None:
+        return build_large(board)
     rnd = board.random
     start = 800_000_000  # 1995-05-09
     clock = [start]
@@ -237,3 +252,125 @@ def build(board):
             "messages": b.messages if b else [],
             "files": b is not None,
         })
+
+
+# The large board.
+
+WORDS = ("the a modem board file echo node sysop upload download baud carrier door game "
+         "message net zone point mail packet tosser reader editor menu screen colour "
+         "ansi prompt archive drive disk manual version patch caller night week").split()
+LONG_TEXT = 61_440  # about 60 KB
+
+
+def text_line(rnd):
+    words = []
+    width = rnd.randint(20, 78)
+    while sum(len(w) + 1 for w in words) < width:
+        words.append(rnd.choice(WORDS))
+    return " ".join(words)[:78]
+
+
+def pool_text(rnd, target, kludges):
+    """Stored lines of about `target` bytes (never more than 65,535)."""
+    lines = ["\x01MSGID: 1:234/5 %08x" % rnd.getrandbits(32), "\x01PID: Renegade 10-05"] \
+        if kludges else []
+    tail = ["", "--- Renegade v10-05 Exp",
+            " * Origin: The Korva Test Board - Helsinki (1:234/5)"] if kludges else []
+    size = len(stored(lines + tail))
+    while size < target:
+        line = "" if rnd.random() < 0.1 else ("> " if rnd.random() < 0.2 else "") + \
+            text_line(rnd)
+        if size + len(line) + 1 > 0xFFFF:
+            break
+        lines.append(line)
+        size += len(line) + 1
+    return stored(lines + tail)
+
+
+def text_pool(board):
+    """Texts for the large board: 256 ordinary ones for each kind of area
+    (with and without echomail kludges) whose sizes average out, with the
+    long ones, at --message-size, and four long ones of each kind."""
+    sizes, rnd = board.sizes, board.random
+    share = 1.0 / sizes.long_every if sizes.long_every > 0 else 0.0
+    mean = max(40, int((sizes.message_size - share * LONG_TEXT) / (1 - share)))
+    spread = min(mean - 20, 1000)
+    pool = {}
+    for kludges in (False, True):
+        ordinary = [pool_text(rnd, rnd.randint(mean - spread, mean + spread), kludges)
+                    for _ in range(256)]
+        long_ones = [pool_text(rnd, LONG_TEXT + rnd.randint(-2000, 2000), kludges)
+                     for _ in range(4)]
+        pool[kludges] = (ordinary, long_ones)
+    return pool
+
+
+def large_area(board, a, pool, names):
+    """Message area `a` of the large board: every tenth a netmail area, the
+    others local and echomail by turns; written to MSGS\\MA<n>.HDR and .DAT."""
+    sizes, rnd = board.sizes, board.random
+    number = a + 1
+    kind = NETMAIL_AREA if a % 10 == 9 else (ECHOMAIL if a % 2 else LOCAL)
+    base = "MA%03d" % number
+    title = {LOCAL: "^1Local ^3Chat", ECHOMAIL: "^5Echo ^3Conference",
+             NETMAIL_AREA: "NetMail"}[kind]
+    record = area_record("%s %d" % (title, number), base, kind, rnd)
+    count = write_large_base(board, base, sizes.messages_per_area, pool[kind == ECHOMAIL], names,
+                             kind)
+    return record, count
+
+
+def write_large_base(board, base, count, texts, names, kind=LOCAL, private=False):
+    sizes, rnd = board.sizes, board.random
+    ordinary, long_ones = texts
+    clock = 500_000_000  # 1985-11-05
+    step = max(1, 2 * 315_000_000 // max(count, 1))  # ten years across the area
+    position = 1
+    stats = board.totals
+    with open(board.host(board.renegade_messages + base + ".HDR"), "wb") as headers, \
+            open(board.host(board.renegade_messages + base + ".DAT"), "wb") as text:
+        head_chunk, text_chunk = [], []
+        for i in range(count):
+            clock += rnd.randrange(1, step)
+            long_one = sizes.long_every > 0 and i % sizes.long_every == sizes.long_every // 2
+            body = rnd.choice(long_ones if long_one else ordinary)
+            status = PRIVATE if private else (SENT if kind == ECHOMAIL else 0)
+            if i % 50 == 7:
+                status |= DELETED
+            if i % 23 == 5:
+                status |= PRIVATE
+            sender, receiver = rnd.choice(names), "All" if i % 3 else rnd.choice(names)
+            subject = TOPICS[i % len(TOPICS)][0] if i % 5 else "Re: message %d" % (i - 1)
+            extra = {}
+            if kind == NETMAIL_AREA:
+                status |= NETMAIL
+                extra = dict(net_attributes=(NET_LOCAL | NET_KILL) if i % 2 else NET_PRIVATE,
+                             orig=BOARD_ADDRESS, dest=(1 + i % 4, 100 + i % 300, i % 50, 0))
+            head_chunk.append(bytes(header_record(
+                sender, receiver, subject, position, len(body), clock, status,
+                "Alias %d" % i if i % 4 == 0 else "", **extra)))
+            text_chunk.append(body)
+            position += len(body)
+            stats["messages"] = stats.get("messages", 0) + 1
+            stats["deleted_messages"] = stats.get("deleted_messages", 0) + bool(status & DELETED)
+            stats["long_messages"] = stats.get("long_messages", 0) + long_one
+            if len(head_chunk) == 1000 or i == count - 1:
+                headers.write(b"".join(head_chunk))
+                text.write(b"".join(text_chunk))
+                head_chunk.clear()
+                text_chunk.clear()
+    stats["text_bytes"] = stats.get("text_bytes", 0) + position - 1
+    return count
+
+
+def build_large(board):
+    sizes = board.sizes
+    pool = text_pool(board)
+    names = PEOPLE + ["User Number %d" % n for n in range(1, 91)]
+    email_count = max(1, sizes.messages_per_area // 10)
+    write_large_base(board, "EMAIL", email_count, pool[False], names, private=True)
+    records = [large_area(board, a, pool, names)[0] for a in range(sizes.message_areas)]
+    board.write(board.renegade_data + "MBASES.DAT", b"".join(bytes(r) for r in records))
+    board.message_areas = None
+    board.totals["message_areas"] = len(records)
+    board.totals["email_messages"] = email_count

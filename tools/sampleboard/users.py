@@ -1,4 +1,5 @@
-"""The user list: USERS.DAT with a few hundred callers (more with --scale).
+"""The user list: USERS.DAT with a few hundred callers (more with --scale, or
+--users on the large board).
 
 Record 0 is Renegade's own (it holds no caller); the sysop is record 1. Names
 come in every case a caller might type them, the dates are MM/DD/YY texts as
@@ -101,10 +102,9 @@ def user_record(rnd, i, name):
     return r
 
 
-def build(board):
-    rnd = board.random
-    records = [Record(USER_SIZE)]  # record 0: Renegade's own
-    count = 300 * board.scale
+def user_records(rnd, count):
+    """Renegade's own record 0, then `count` callers, the sysop first."""
+    yield Record(USER_SIZE)
     for i in range(1, count + 1):
         name = "Lars Korva" if i == 1 else caller_name(i)
         r = user_record(rnd, i, name)
@@ -117,6 +117,27 @@ def build(board):
             # A caller who has posted more than a 16-bit counter holds.
             r.u16(431, 65535)
             r.u16(433, 1)
-        records.append(r)
+        yield r
+
+
+def build(board):
+    if board.sizes is not None:
+        return build_large(board)
+    records = list(user_records(board.random, 300 * board.scale))
     board.user_records = [bytes(r) for r in records]
     board.write(board.renegade_data + "USERS.DAT", b"".join(board.user_records))
+
+
+def build_large(board):
+    """The large board's list, written a thousand records at a time and not
+    kept (board.user_count says how many callers it holds)."""
+    board.user_count = board.sizes.users
+    board.totals["users"] = board.user_count
+    with open(board.host(board.renegade_data + "USERS.DAT"), "wb") as f:
+        chunk = []
+        for r in user_records(board.random, board.user_count):
+            chunk.append(bytes(r))
+            if len(chunk) == 1000:
+                f.write(b"".join(chunk))
+                chunk.clear()
+        f.write(b"".join(chunk))
