@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/interrupt.h"
 
 namespace korva {
 
@@ -23,6 +24,9 @@ bool BaseLock::Lock(File& file) {
       held_ = true;
       return true;
     }
+    // Ctrl-C stops the run while it waits for another program's lock, with
+    // its own report, rather than seconds later as a lock violation.
+    CheckInterrupt();
     if (attempt >= policy.lock_retries) return false;
     Wait();
   }

@@ -27,6 +27,24 @@ void CopyWholeFile(std::string_view from, std::string_view to, std::source_locat
 }
 
 void MakeDirectories(const std::string& host_path, std::source_location where) {
+  // The first directory made goes into the deepest one that exists; without
+  // any write permission bit that one takes no new entry, for root too, as
+  // with a new file (File::Create).
+  std::filesystem::path existing(host_path);
+  bool missing = false;
+  std::error_code ignored;
+  while (!existing.empty() && !std::filesystem::exists(existing, ignored)) {
+    existing = existing.parent_path();
+    missing = true;
+  }
+  struct stat st;
+  const std::string parent = existing.empty() ? "." : existing.string();
+  if (missing && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) {
+    RaiseRuntimeError(kAccessDenied,
+                      "making the directory " + host_path + ": the directory " + parent +
+                          " is read-only",
+                      where);
+  }
   std::error_code error;
   std::filesystem::create_directories(host_path, error);
   if (error) {
