@@ -1,5 +1,8 @@
 #include "convert/message_conversion.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +90,42 @@ std::string Number(std::int64_t n) {
   return NumberToText(static_cast<std::int32_t>(n));
 }
 
+// ProperCase in place: the first character and every one after a space upper
+// case, the others lower case. The conversion proper-cases into the slots'
+// and fields' own storage, so that a message makes no new strings.
+void ProperCaseChars(char* chars, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    chars[i] = (i == 0 || chars[i - 1] == ' ') ? UpperChar(chars[i]) : LowerChar(chars[i]);
+  }
+}
+
+void AssignProperCase(CountedString& slot, std::string_view text) {
+  slot.assign(text);
+  ProperCaseChars(slot.data(), slot.size());
+}
+
+void ProperCaseField(std::uint8_t* field, std::size_t width, std::size_t length) {
+  ProperCaseChars(reinterpret_cast<char*>(field), std::min(width, length));
+}
+
+// AddressText into a buffer: returns the length (at most 23 characters).
+std::size_t FormatAddress(const FidoAddress& address, std::array<char, 24>& out) {
+  char* at = out.data();
+  char* end = out.data() + out.size();
+  const std::uint16_t parts[] = {address.zone, address.net, address.node, address.point};
+  const char separators[] = {':', '/', '.'};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) *at++ = separators[i - 1];
+    at = std::to_chars(at, end, parts[i]).ptr;
+  }
+  return static_cast<std::size_t>(at - out.data());
+}
+
+void AssignAddressText(CountedString& slot, const FidoAddress& address) {
+  std::array<char, 24> text;
+  slot.assign(text.data(), FormatAddress(address, text));
+}
+
 // The lines of the format prompt, rows 7 to 17 of the window.
 struct PromptLine {
   int row;
@@ -128,8 +167,8 @@ const FormatKey& LookUpFormatKey(char key) {
 }
 
 std::string AddressText(const FidoAddress& address) {
-  return NumberToText(address.zone) + ":" + NumberToText(address.net) + "/" +
-         NumberToText(address.node) + "." + NumberToText(address.point);
+  std::array<char, 24> text;
+  return std::string(text.data(), FormatAddress(address, text));
 }
 
 std::uint32_t JamAttributes(const RenegadeMessageHeader& header, std::string_view base_name,
@@ -226,13 +265,13 @@ void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) 
     jam.subfields.Clear();
     jam.header.dateWritten = message.dateWritten();
     jam.header.passwordCrc = 0xFFFFFFFF;
-    jam.subfields[JamSlot::kSenderName] = ProperCase(message.senderName());
-    jam.subfields[JamSlot::kFtsKludge] = ProperCase(message.senderSecondName());
-    jam.subfields[JamSlot::kReceiverName] = ProperCase(message.receiverName());
-    jam.subfields[JamSlot::kSubject] = message.subject();
+    AssignProperCase(jam.subfields[JamSlot::kSenderName], message.senderName());
+    AssignProperCase(jam.subfields[JamSlot::kFtsKludge], message.senderSecondName());
+    AssignProperCase(jam.subfields[JamSlot::kReceiverName], message.receiverName());
+    jam.subfields[JamSlot::kSubject].assign(message.subject());
     if (message.Has(message_status::kNetmail)) {
-      jam.subfields[JamSlot::kOAddress] = AddressText(message.senderAddress());
-      jam.subfields[JamSlot::kDAddress] = AddressText(message.receiverAddress());
+      AssignAddressText(jam.subfields[JamSlot::kOAddress], message.senderAddress());
+      AssignAddressText(jam.subfields[JamSlot::kDAddress], message.receiverAddress());
     }
     jam.header.attribute = JamAttributes(message, name, area_kind);
     // The whole stored text: JAM keeps text lengths in 32 bits, so even the
@@ -272,8 +311,10 @@ void ConvertAreaToSquish(Run& run, std::string_view name) {
     header.Clear();
     header.date_written = UnixToSquishStamp(message.dateWritten());
     header.date_arrived = header.date_written;
-    header.SetFrom(ProperCase(message.senderName()));
-    header.SetTo(ProperCase(message.receiverName()));
+    header.SetFrom(message.senderName());
+    ProperCaseField(header.from.data(), header.from.size(), message.senderName().size());
+    header.SetTo(message.receiverName());
+    ProperCaseField(header.to.data(), header.to.size(), message.receiverName().size());
     header.SetSubject(message.subject());
     header.SetFtscDate(message.originDate());
     if (message.Has(message_status::kNetmail)) {

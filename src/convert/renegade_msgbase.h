@@ -4,6 +4,7 @@
 // followed by L characters, with no separator and no terminator.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,28 +29,33 @@ inline constexpr std::uint8_t kNetmail = 0x20;  // the addresses and netAttribut
 inline constexpr std::uint8_t kPrivate = 0x40;
 }  // namespace message_status
 
+// The text fields are views of the record's own bytes, valid while the
+// record is (the reader's header buffer until the next ReadMessageHeader).
 class RenegadeMessageHeader : public Record<326> {
  public:
-  std::string senderName() const { return Field(3, 36); }
-  std::string senderSecondName() const { return Field(40, 36); }
+  std::string_view senderName() const { return Field(3, 36); }
+  std::string_view senderSecondName() const { return Field(40, 36); }
   FidoAddress senderAddress() const { return Address(114); }
-  std::string receiverName() const { return Field(125, 36); }
+  std::string_view receiverName() const { return Field(125, 36); }
   FidoAddress receiverAddress() const { return Address(236); }
   // The position of the text's first byte in the text file, counted from 1.
   std::int32_t textPosition() const { return I32(244); }
   std::uint16_t textLength() const { return U16(248); }
   std::int32_t dateWritten() const { return I32(252); }
   std::uint8_t messageStatus() const { return U8(257); }
-  std::string subject() const { return Field(260, 40); }
-  std::string originDate() const { return Field(301, 19); }
+  std::string_view subject() const { return Field(260, 40); }
+  std::string_view originDate() const { return Field(301, 19); }
   // The FidoNet message attribute word (valid for netmail only).
   std::uint16_t netAttributes() const { return U16(322); }
 
   bool Has(std::uint8_t status_bit) const { return (messageStatus() & status_bit) != 0; }
 
  private:
-  std::string Field(std::size_t offset, std::size_t capacity) const {
-    return Text(offset).substr(0, capacity);
+  // The counted string at offset, at most `capacity` characters and never
+  // past the end of the record (Text(offset) cut to the capacity).
+  std::string_view Field(std::size_t offset, std::size_t capacity) const {
+    std::size_t length = std::min<std::size_t>({U8(offset), kSize - offset - 1, capacity});
+    return {reinterpret_cast<const char*>(data() + offset + 1), length};
   }
   FidoAddress Address(std::size_t offset) const {
     return {U16(offset), U16(offset + 2), U16(offset + 4), U16(offset + 6)};

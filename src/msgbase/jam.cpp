@@ -34,6 +34,24 @@ std::uint32_t NameCrc32(std::string_view text) {
   return crc;
 }
 
+namespace {
+
+// NameCrc32 of LowerCase(text), lower-casing as it goes.
+std::uint32_t LowerCaseNameCrc32(std::string_view text) {
+  std::uint32_t crc = kAllBits;
+  for (char c : text) {
+    crc = kCrcTable[(crc ^ static_cast<std::uint8_t>(LowerChar(c))) & 0xFF] ^ (crc >> 8);
+  }
+  return crc;
+}
+
+// A slot's text as it is written: its first 255 characters.
+std::string_view Capped(const CountedString& text) {
+  return std::string_view(text).substr(0, kMaxText);
+}
+
+}  // namespace
+
 void JamBase::OpenOrCreate(File& file, const std::string& name, std::size_t record_size) {
   if (FileExists(name)) {
     file = File::Open(name, record_size, sharing_.default_open_mode);
@@ -129,10 +147,18 @@ void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
   subfield.datLen = static_cast<std::uint32_t>(text.size());
   header.subfieldLen += static_cast<std::uint32_t>(sizeof subfield + text.size());
   WriteJamMessageHeader(current_index_);
-  std::vector<std::uint8_t> bytes(sizeof subfield + text.size());
-  std::memcpy(bytes.data(), &subfield, sizeof subfield);
-  if (!text.empty()) std::memcpy(bytes.data() + sizeof subfield, text.data(), text.size());
-  header_file_.WriteAt(header_file_.SizeInBytes(), bytes.data(), bytes.size());
+  // The subfield header and its data in one write, from the writer's own
+  // buffer (a longer text than a slot holds gets one of its own).
+  std::vector<std::uint8_t> longer;
+  std::uint8_t* bytes = subfield_bytes_.data();
+  std::size_t size = sizeof subfield + text.size();
+  if (size > subfield_bytes_.size()) {
+    longer.resize(size);
+    bytes = longer.data();
+  }
+  std::memcpy(bytes, &subfield, sizeof subfield);
+  if (!text.empty()) std::memcpy(bytes + sizeof subfield, text.data(), text.size());
+  header_file_.WriteAt(header_file_.SizeInBytes(), bytes, size);
 }
 
 void JamBase::AllocJamText() {
@@ -164,7 +190,7 @@ void JamBase::WriteJamMessage() {
   // The whole message under one lock, taken before anything is written.
   LockScope lock(lock_, header_file_);
   // 1-2: the index record, appended.
-  index.userCrc = NameCrc32(LowerCase(CapText(subfields[JamSlot::kReceiverName])));
+  index.userCrc = LowerCaseNameCrc32(Capped(subfields[JamSlot::kReceiverName]));
   index.hdrOffset = static_cast<std::uint32_t>(header_file_.SizeInBytes());
   WriteJamIndex(static_cast<std::int32_t>(index_file_.Size()));
   // 3-5: the base header counts the message.
@@ -186,7 +212,7 @@ void JamBase::WriteJamMessage() {
   // 7: the subfields, in slot order.
   for (std::size_t slot = 0; slot < kJamSlotCount; ++slot) {
     const CountedString& text = subfields.slots[slot];
-    if (!text.empty()) AddJamSubfield(kJamSubfieldKinds[slot], CapText(text));
+    if (!text.empty()) AddJamSubfield(kJamSubfieldKinds[slot], Capped(text));
   }
   // 8: the text, and the header with its final lengths.
   WriteJamText();

@@ -295,6 +295,8 @@ class JamBase {
   File lastread_file_;  // P.JLR, 16-byte records
   std::vector<std::uint8_t> text_;
   std::int32_t current_index_ = 0;
+  // AddJamSubfield's bytes: a subfield header and up to a slot's 255 characters.
+  std::array<std::uint8_t, sizeof(JamSubfieldHeader) + kMaxText> subfield_bytes_{};
 };
 
 }  // namespace korva

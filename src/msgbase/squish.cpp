@@ -12,6 +12,14 @@ constexpr std::uint32_t kMessageHeaderSize = sizeof(SquishMessageHeader);  // 23
 constexpr std::uint32_t kFrameHeaderSize = sizeof(SquishFrameHeader);      // 28
 // ReadSquishBaseHeader makes a new header when P.SQD is shorter than this.
 constexpr std::int64_t kShortestBaseHeader = 132;
+
+// FieldToString(field, 36, 35) as a view of the field: the characters before
+// the first 0 byte, at most 35.
+std::string_view NameInField(const std::array<std::uint8_t, 36>& field) {
+  const auto* chars = reinterpret_cast<const char*>(field.data());
+  std::string_view all(chars, field.size());
+  return all.substr(0, std::min<std::size_t>(all.find('\0'), 35));
+}
 }  // namespace
 
 void SquishMessageHeader::SetFrom(std::string_view text) {
@@ -194,7 +202,7 @@ void SquishBase::WriteSquishMessage() {
   // 5: the index record and the message's UMSGID.
   index.ofs = offset;
   index.umsgid = umsgid;
-  index.hash = SquishHash(FieldToString(header.to.data(), 36, 35));
+  index.hash = SquishHash(NameInField(header.to));
   header.umsgid = umsgid;
   // 6-10.
   base_header.end_frame = offset + kFrameHeaderSize + kMessageHeaderSize + text_length_;

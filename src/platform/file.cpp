@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,14 @@ bool DiskSpaceLeft(std::size_t bytes) {
 
 }  // namespace
 
+void File::UnmapBlock::operator()(std::uint8_t* block) const {
+  ::munmap(block, kReadAheadBytes);
+}
+
+File::File(File&& other) noexcept {
+  *this = std::move(other);
+}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     CloseQuietly();
@@ -93,6 +102,11 @@ File& File::operator=(File&& other) noexcept {
     dos_path_ = std::move(other.dos_path_);
     host_path_ = std::move(other.host_path_);
     locks_ = std::move(other.locks_);
+    read_only_ = std::exchange(other.read_only_, false);
+    sole_writer_ = std::exchange(other.sole_writer_, false);
+    size_ = std::exchange(other.size_, -1);
+    read_ahead_ = std::exchange(other.read_ahead_, ReadAhead{});
+    remembered_ = std::move(other.remembered_);
   }
   return *this;
 }
@@ -125,6 +139,7 @@ File File::Open(std::string_view dos_path, std::size_t record_size, std::uint8_t
     file.CloseQuietly();
     RaiseRuntimeError(kAccessDenied, "opening " + file.host_path_ + ": it is a directory", where);
   }
+  file.read_only_ = access == 0;
   return file;
 }
 
@@ -149,6 +164,8 @@ File File::Create(std::string_view dos_path, std::size_t record_size, Where wher
     int code = OpenError(errno, file.host_path_);
     RaiseRuntimeError(code, "creating " + file.host_path_ + ": " + DosErrorText(code), where);
   }
+  file.sole_writer_ = true;
+  file.size_ = 0;
   return file;
 }
 
@@ -175,9 +192,8 @@ void File::Seek(std::int64_t record, Where where) {
   position_ = record * static_cast<std::int64_t>(record_size_);
 }
 
-std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where) {
-  CheckInterrupt(where);
-  if (!is_open()) Fail(kFileNotOpen, "reading", where);
+std::size_t File::ReadFromHost(std::int64_t byte_offset, void* buffer, std::size_t bytes,
+                               Where where) {
   std::size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < bytes) {
@@ -191,6 +207,94 @@ std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t byte
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t File::ReadThroughBlock(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes,
+                                   Where where) {
+  ReadAhead& block = read_ahead_;
+  bool inside = block.bytes && byte_offset >= block.offset &&
+                byte_offset + static_cast<std::int64_t>(bytes) <=
+                    block.offset + static_cast<std::int64_t>(block.length);
+  if (!inside) {
+    if (!block.bytes) {
+      void* memory = ::mmap(nullptr, kReadAheadBytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) return ReadFromHost(byte_offset, out, bytes, where);
+      block.bytes.reset(static_cast<std::uint8_t*>(memory));
+    }
+    block.length = 0;  // nothing is known should the read fail
+    block.length = ReadFromHost(byte_offset, block.bytes.get(), kReadAheadBytes, where);
+    block.offset = byte_offset;
+  }
+  std::size_t from = static_cast<std::size_t>(byte_offset - block.offset);
+  std::size_t n = std::min(bytes, block.length - from);
+  std::memcpy(out, block.bytes.get() + from, n);
+  return n;
+}
+
+bool File::ReadRemembered(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes) {
+  if (!remembered_) return false;
+  for (RememberedWrite& write : remembered_->writes) {
+    if (write.length > 0 && byte_offset >= write.offset &&
+        byte_offset + static_cast<std::int64_t>(bytes) <=
+            write.offset + static_cast<std::int64_t>(write.length)) {
+      std::memcpy(out, write.bytes.data() + (byte_offset - write.offset), bytes);
+      write.used = ++remembered_->clock;
+      return true;
+    }
+  }
+  return false;
+}
+
+void File::Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes) {
+  if (bytes == 0) return;
+  const std::int64_t end = byte_offset + static_cast<std::int64_t>(bytes);
+  bool kept = false;
+  if (remembered_) {
+    // Every remembered write the new one overlaps takes its bytes.
+    for (RememberedWrite& write : remembered_->writes) {
+      std::int64_t write_end = write.offset + static_cast<std::int64_t>(write.length);
+      std::int64_t from = std::max(byte_offset, write.offset), to = std::min(end, write_end);
+      if (write.length == 0 || from >= to) continue;
+      std::memcpy(write.bytes.data() + (from - write.offset), in + (from - byte_offset),
+                  static_cast<std::size_t>(to - from));
+      if (from == byte_offset && to == end) {
+        kept = true;
+        write.used = ++remembered_->clock;
+      }
+    }
+  }
+  if (kept || bytes > kRememberedBytes) return;
+  if (!remembered_) remembered_ = std::make_unique<RememberedWrites>();
+  RememberedWrite* slot = &remembered_->writes[0];
+  for (RememberedWrite& write : remembered_->writes) {
+    if (write.used < slot->used) slot = &write;  // unused slots have used 0
+  }
+  slot->offset = byte_offset;
+  slot->length = bytes;
+  slot->used = ++remembered_->clock;
+  std::memcpy(slot->bytes.data(), in, bytes);
+}
+
+void File::ForgetCaches() {
+  size_ = -1;
+  read_ahead_.length = 0;
+  if (remembered_) *remembered_ = RememberedWrites{};
+}
+
+std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where) {
+  CheckInterrupt(where);
+  if (!is_open()) Fail(kFileNotOpen, "reading", where);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done;
+  if (byte_offset >= 0 && bytes > 0 && ReadRemembered(byte_offset, out, bytes)) {
+    done = bytes;
+  } else if (read_only_ && byte_offset >= 0 && bytes > 0 && bytes < kReadAheadBytes) {
+    done = ReadThroughBlock(byte_offset, out, bytes, where);
+  } else {
+    done = ReadFromHost(byte_offset, out, bytes, where);
   }
   position_ = byte_offset + static_cast<std::int64_t>(done);
   return done;
@@ -218,7 +322,7 @@ void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t byt
   if (!is_open()) Fail(kFileNotOpen, "writing", where);
   if (!DiskSpaceLeft(bytes)) Fail(kDiskWriteError, "writing (the disk is full)", where);
   std::size_t done = 0;
-  const auto* in = static_cast<const char*>(buffer);
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
   while (done < bytes) {
     ssize_t n = ::pwrite(fd_, in + done, bytes - done, byte_offset + static_cast<off_t>(done));
     if (n < 0) {
@@ -226,18 +330,29 @@ void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t byt
         CheckInterrupt(where);
         continue;
       }
-      Fail(errno == EBADF ? kAccessDenied : DosErrorFromErrno(errno), "writing", where);
+      int code = errno == EBADF ? kAccessDenied : DosErrorFromErrno(errno);
+      if (done > 0) ForgetCaches();  // part of it may be on the disk
+      Fail(code, "writing", where);
     }
-    if (n == 0) Fail(kDiskWriteError, "writing", where);
+    if (n == 0) {
+      ForgetCaches();
+      Fail(kDiskWriteError, "writing", where);
+    }
     done += static_cast<std::size_t>(n);
   }
   position_ = byte_offset + static_cast<std::int64_t>(bytes);
+  if (sole_writer_) {
+    if (size_ >= 0) size_ = std::max(size_, position_);
+    Remember(byte_offset, in, bytes);
+  }
 }
 
 std::int64_t File::SizeInBytes(Where where) const {
   if (!is_open()) Fail(kFileNotOpen, "sizing", where);
+  if (sole_writer_ && size_ >= 0) return size_;
   struct stat st;
   if (fstat(fd_, &st) != 0) Fail(DosErrorFromErrno(errno), "sizing", where);
+  if (sole_writer_) size_ = st.st_size;
   return st.st_size;
 }
 
@@ -247,6 +362,7 @@ std::int64_t File::Size(Where where) const {
 
 void File::Truncate(Where where) {
   if (!is_open()) Fail(kFileNotOpen, "truncating", where);
+  ForgetCaches();
   if (::ftruncate(fd_, position_) != 0) Fail(DosErrorFromErrno(errno), "truncating", where);
 }
 
@@ -254,12 +370,16 @@ void File::Close(Where where) {
   if (!is_open()) Fail(kFileNotOpen, "closing", where);
   int fd = std::exchange(fd_, -1);
   locks_.clear();
+  read_ahead_ = ReadAhead{};
+  remembered_.reset();
   if (::close(fd) != 0 && errno != EINTR) Fail(DosErrorFromErrno(errno), "closing", where);
 }
 
 void File::CloseQuietly() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   locks_.clear();
+  read_ahead_ = ReadAhead{};
+  remembered_.reset();
 }
 
 bool File::LockBytes(std::int64_t offset, std::int64_t length) {

@@ -1,10 +1,26 @@
 // Files as a DOS program sees them: opened by DOS path, addressed in records
 // of a fixed size, and every failure raised as the run-time error with its
 // DOS error number.
+//
+// Two things spare the host system calls without changing what is read or
+// written, or when anything is written (every write goes to the disk at once,
+// in the order it is asked for):
+//  - A file opened for reading only is read ahead in blocks of 64 KB, so that
+//    reading a file record by record asks the host once a block. This
+//    program never writes through such a file.
+//  - A file this program created (Create) is one it alone writes: DOS keeps a
+//    newly created file in compatibility mode, which no other program can
+//    share while it is open. So the file remembers its size, kept up to date
+//    by its own writes, and the last few small writes made through it (up to
+//    8 of at most 1 KB), and a read of bytes it wrote lately is answered from
+//    those. After a write fails part of the way, both are forgotten and the
+//    host is asked again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -25,7 +41,7 @@ class File {
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& other) noexcept { *this = std::move(other); }
+  File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   ~File();
 
@@ -81,7 +97,41 @@ class File {
   bool UnlockBytes(std::int64_t offset, std::int64_t length);
 
  private:
+  static constexpr std::size_t kReadAheadBytes = 64 * 1024;
+  static constexpr std::size_t kRememberedWrites = 8;
+  static constexpr std::size_t kRememberedBytes = 1024;
+
+  // The block last read ahead from a file opened for reading only. Its
+  // memory is mapped for it apart from the heap, and given back whole when
+  // the file is closed.
+  struct UnmapBlock {
+    void operator()(std::uint8_t* block) const;
+  };
+  struct ReadAhead {
+    std::int64_t offset = 0;
+    std::size_t length = 0;
+    std::unique_ptr<std::uint8_t, UnmapBlock> bytes;  // kReadAheadBytes
+  };
+  // The last small writes to a file this program created, the least
+  // recently used replaced first.
+  struct RememberedWrite {
+    std::int64_t offset = 0;
+    std::size_t length = 0;  // 0: unused
+    std::uint64_t used = 0;
+    std::array<std::uint8_t, kRememberedBytes> bytes;
+  };
+  struct RememberedWrites {
+    std::array<RememberedWrite, kRememberedWrites> writes{};
+    std::uint64_t clock = 0;
+  };
+
   std::size_t PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);
+  std::size_t ReadFromHost(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);
+  std::size_t ReadThroughBlock(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes,
+                               Where where);
+  bool ReadRemembered(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes);
+  void Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes);
+  void ForgetCaches();
   [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
 
   int fd_ = -1;
@@ -90,6 +140,11 @@ class File {
   std::string dos_path_;
   std::string host_path_;
   std::vector<std::pair<std::int64_t, std::int64_t>> locks_;
+  bool read_only_ = false;          // opened for reading only: read ahead
+  bool sole_writer_ = false;        // created by this program: size and writes remembered
+  mutable std::int64_t size_ = -1;  // in bytes, while sole_writer_; -1: ask the host
+  ReadAhead read_ahead_;
+  std::unique_ptr<RememberedWrites> remembered_;
 };
 
 // True when DOS file sharing is available: always on this host, unless the
