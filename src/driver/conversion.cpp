@@ -52,29 +52,31 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
   ShowBanner(run.console);
   if (!ConfirmConversion(run.console, run.answers.proceed)) return 0;
   run.report.Begin("set-up");
-  if (!SetUpInstallations(run)) return 0;
-  run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
-                                                        ? "10-31 (10-line descriptions)"
-                                                        : "10-05 (5-line descriptions)"));
-
-  // What the run will write, from CONFIG.TG as it is now (the first stage
-  // loads it again for itself).
-  run.telegard.LoadTelegardConfig();
-  RunPlan plan = PlanRun(run);
-  std::unique_ptr<ScratchCopy> scratch;
-  if (settings.dry_run) {
-    scratch = std::make_unique<ScratchCopy>(plan);
-    run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
-  } else if (!settings.no_backup) {
-    std::string folder = MakeSafetyCopy(run, plan);
-    run.report.Say("Safety copy of the Telegard files: " + folder);
-    WritePipe(run.console, "|07Safety copy of the Telegard files: |15" + folder + "\r\n");
-    said.summary += "The Telegard files as they were are in " + folder +
-                    " (RESTORE.TXT says how to put them back).\n";
-  }
-
+  // A run-time error from here on is said in the report too: in the set-up
+  // (a short record, the safety copy on a full disk) or in a stage.
   std::string stage_name = "set-up";
+  std::unique_ptr<ScratchCopy> scratch;
   try {
+    if (!SetUpInstallations(run)) return 0;
+    run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
+                                                          ? "10-31 (10-line descriptions)"
+                                                          : "10-05 (5-line descriptions)"));
+
+    // What the run will write, from CONFIG.TG as it is now (the first stage
+    // loads it again for itself).
+    run.telegard.LoadTelegardConfig();
+    RunPlan plan = PlanRun(run);
+    if (settings.dry_run) {
+      scratch = std::make_unique<ScratchCopy>(plan);
+      run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
+    } else if (!settings.no_backup) {
+      std::string folder = MakeSafetyCopy(run, plan);
+      run.report.Say("Safety copy of the Telegard files: " + folder);
+      WritePipe(run.console, "|07Safety copy of the Telegard files: |15" + folder + "\r\n");
+      said.summary += "The Telegard files as they were are in " + folder +
+                      " (RESTORE.TXT says how to put them back).\n";
+    }
+
     for (const Stage& stage : kConversionStages) {
       stage_name = stage.name;
       run.report.Begin(stage.name);
@@ -86,7 +88,9 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
     if (settings.report_file) {
       WriteReport(*settings.report_file, run,
                   "The run stopped in the " + stage_name + " stage: " + error.Report() + " (" +
-                      error.detail() + "). The files listed above had been written.");
+                      error.detail() + ")." +
+                      (stage_name == "set-up" ? " No Telegard file had been converted yet."
+                                              : " The files listed above had been written."));
     }
     throw;
   }
