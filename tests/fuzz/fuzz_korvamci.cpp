@@ -1,0 +1,121 @@
+// korvamci's pass over a directory of display files with arbitrary contents
+// and a few awkward names: every matching file is converted and its original
+// kept in a backup; nothing else in the directory changes.
+//
+// Input: a selector byte (bits 0-2: the file specification; bit 3: a short
+// SCHEME.DAT; bit 4: no SCHEME.DAT at all), a byte choosing which of the
+// candidate names get a file, 231 bytes of SCHEME.DAT, then the files'
+// contents one after another, each a 16-bit length and its bytes.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "displaycode/korvamci.h"
+#include "displaycode/scheme.h"
+#include "displaycode/translate.h"
+#include "fuzz_support.h"
+#include "platform/dirsearch.h"
+#include "platform/error.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+
+namespace {
+
+using korva::fuzz::Check;
+
+// Names that meet the awkward cases: a shared base name, no extension, one
+// that already ends in .BAK, a long name, names differing only in case.
+constexpr const char* kNames[] = {"NEWS.ANS",    "NEWS.ASC",         "NEWS", "OLD.BAK", "news.txt",
+                                  "WELCOME.ANS", "LONGFILENAME.TXT", "A.B.C"};
+constexpr const char* kSpecs[] = {"*.*",   "*",     "NEWS.*",   "*.AN?",
+                                  "?EWS*", "*.BAK", "news.asc", "NOMATCH.*"};
+
+const std::string& Directory() {
+  static const std::string directory = [] {
+    std::string d = korva::fuzz::MakeScratchDirectory();
+    Check(::chdir(d.c_str()) == 0, "entering the scratch directory");
+    return d;
+  }();
+  return directory;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korva;
+  const std::string& directory = Directory();
+  fuzz::EmptyDirectory(directory);
+  fuzz::Input input(data, size);
+  const std::uint8_t selector = input.Byte();
+  const std::uint8_t present = input.Byte();
+  const std::string scheme_bytes = input.Take(ColourScheme::kSize);
+  const std::string spec = kSpecs[selector & 7];
+  const bool short_scheme = (selector & 8) != 0 || scheme_bytes.size() < ColourScheme::kSize;
+  const bool no_scheme = (selector & 16) != 0;
+  if (!no_scheme) {
+    fuzz::WriteHostFile("SCHEME.DAT", short_scheme ? scheme_bytes.substr(0, 100) : scheme_bytes);
+  }
+  std::map<std::string, std::string> before;  // name on disk: content
+  for (std::size_t k = 0; k < std::size(kNames); ++k) {
+    if ((present & (1u << k)) == 0) continue;
+    std::string content = input.Take(input.Word());
+    fuzz::WriteHostFile(kNames[k], content);
+    before[kNames[k]] = content;
+  }
+
+  ScriptedKeyboard keys;
+  Console console(keys, nullptr, PipeDialect::kKorvaMci);
+  KorvaMciArguments arguments;
+  arguments.file_spec = spec;
+  int error = 0;
+  try {
+    Check(RunKorvaMci(console, arguments) == 0, "the run ends with exit code 0");
+  } catch (const RuntimeError& e) {
+    error = e.code();
+  }
+
+  std::map<std::string, std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    after[entry.path().filename().string()] = fuzz::ReadHostFile(entry.path().string());
+  }
+  if (no_scheme || short_scheme) {
+    // The syntax text (no scheme) or error 100 (a short one), with no file touched.
+    Check(error == (no_scheme ? 0 : 100), "no scheme: the syntax; a short scheme: error 100");
+    for (const auto& [name, content] : before) {
+      Check(after.count(name) == 1 && after[name] == content, "no file is touched");
+    }
+    Check(after.size() == before.size() + (no_scheme ? 0 : 1), "no file is made");
+    return 0;
+  }
+  Check(error == 0, "a run with a whole scheme and ordinary files succeeds");
+
+  ColourScheme scheme;
+  scheme.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(scheme_bytes.data()), scheme.size());
+  for (const auto& [name, content] : before) {
+    const bool converted =
+        MatchesDosWildcard(spec, name) && UpperCase(FileExtension(name)) != ".BAK";
+    Check(after.count(name) == 1, "every file is still there");
+    if (!converted) {
+      // No name of the list is another one's backup name.
+      Check(after[name] == content, "a file the specification does not take is left alone");
+      continue;
+    }
+    Check(after[name] == TranslateDisplayBuffer(content, scheme), "the file is converted");
+    std::string usual = FileBaseName(name) + ".BAK";
+    std::string other = name + ".BAK";
+    bool kept = (after.count(usual) == 1 && after[usual] == content) ||
+                (after.count(other) == 1 && after[other] == content);
+    Check(kept, "the file's original is kept in its backup");
+  }
+  Check(after["SCHEME.DAT"] == scheme_bytes, "the scheme is only read");
+  for (const auto& [name, content] : after) {
+    const bool backup = name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".BAK";
+    Check(before.count(name) == 1 || name == "SCHEME.DAT" || backup,
+          "no file but the backups is made, and no scratch file is left");
+  }
+  return 0;
+}
