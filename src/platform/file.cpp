@@ -104,6 +104,7 @@ File& File::operator=(File&& other) noexcept {
     locks_ = std::move(other.locks_);
     read_only_ = std::exchange(other.read_only_, false);
     sole_writer_ = std::exchange(other.sole_writer_, false);
+    read_back_ = std::exchange(other.read_back_, false);
     size_ = std::exchange(other.size_, -1);
     read_ahead_ = std::exchange(other.read_ahead_, ReadAhead{});
     remembered_ = std::move(other.remembered_);
@@ -289,6 +290,7 @@ std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t byte
   if (!is_open()) Fail(kFileNotOpen, "reading", where);
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done;
+  read_back_ = sole_writer_;
   if (byte_offset >= 0 && bytes > 0 && ReadRemembered(byte_offset, out, bytes)) {
     done = bytes;
   } else if (read_only_ && byte_offset >= 0 && bytes > 0 && bytes < kReadAheadBytes) {
@@ -343,7 +345,7 @@ void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t byt
   position_ = byte_offset + static_cast<std::int64_t>(bytes);
   if (sole_writer_) {
     if (size_ >= 0) size_ = std::max(size_, position_);
-    Remember(byte_offset, in, bytes);
+    if (read_back_) Remember(byte_offset, in, bytes);
   }
 }
 

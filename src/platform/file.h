@@ -11,10 +11,10 @@
 //  - A file this program created (Create) is one it alone writes: DOS keeps a
 //    newly created file in compatibility mode, which no other program can
 //    share while it is open. So the file remembers its size, kept up to date
-//    by its own writes, and the last few small writes made through it (up to
-//    8 of at most 1 KB), and a read of bytes it wrote lately is answered from
-//    those. After a write fails part of the way, both are forgotten and the
-//    host is asked again.
+//    by its own writes, and, once it has been read from, the last few small
+//    writes made through it (up to 8 of at most 1 KB); a read of bytes it
+//    wrote lately is answered from those. After a write fails part of the way, both are forgotten
+//    and the host is asked again.
 #pragma once
 
 #include <array>
@@ -142,6 +142,7 @@ class File {
   std::vector<std::pair<std::int64_t, std::int64_t>> locks_;
   bool read_only_ = false;          // opened for reading only: read ahead
   bool sole_writer_ = false;        // created by this program: size and writes remembered
+  bool read_back_ = false;          // a created file read from: its writes are remembered
   mutable std::int64_t size_ = -1;  // in bytes, while sole_writer_; -1: ask the host
   ReadAhead read_ahead_;
   std::unique_ptr<RememberedWrites> remembered_;
