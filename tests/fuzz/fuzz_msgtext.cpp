@@ -4,7 +4,9 @@
 //
 // Input: a selector byte (bit 0-1: 0 reader only, 1 JAM, 2 Squish, 3 both;
 // bit 2: text positions and lengths folded into the text file, so that most
-// headers point at real text; bits 4-5: the reader's buffer capacity), a
+// headers point at real text; bit 3: text lengths kept whole, else cut to
+// their low 12 bits, which keeps most inputs quick; bits 4-5: the reader's
+// buffer capacity; bits 6-7: the area kind for JAM), a
 // 16-bit header file length (bytes, not necessarily whole records), the
 // header file, then the text file.
 #include <cstddef>
@@ -73,17 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "stored lines converted as the reference does");
   }
 
-  if ((selector & 4) != 0) {
-    // Fold each whole header's text position and length into the text file.
-    const std::int64_t span = static_cast<std::int64_t>(text_file.size()) + 2;
-    for (std::size_t at = 0; at + RenegadeMessageHeader::kSize <= headers.size();
-         at += RenegadeMessageHeader::kSize) {
-      RenegadeMessageHeader h;
-      h.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(headers.data() + at), h.size());
+  for (std::size_t at = 0; at + RenegadeMessageHeader::kSize <= headers.size();
+       at += RenegadeMessageHeader::kSize) {
+    RenegadeMessageHeader h;
+    h.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(headers.data() + at), h.size());
+    if ((selector & 8) == 0) h.SetU16(248, h.U16(248) & 0x0FFF);
+    if ((selector & 4) != 0) {
+      // The text position and length folded into the text file.
+      const std::int64_t span = static_cast<std::int64_t>(text_file.size()) + 2;
       h.SetI32(244, static_cast<std::int32_t>(1 + (h.U32(244) % span)));
       h.SetU16(248, static_cast<std::uint16_t>(h.U16(248) % span));
-      headers.replace(at, h.size(), reinterpret_cast<const char*>(h.data()), h.size());
     }
+    headers.replace(at, h.size(), reinterpret_cast<const char*>(h.data()), h.size());
   }
 
   fuzz::ScratchBoard& board = Board();

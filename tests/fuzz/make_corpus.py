@@ -49,7 +49,7 @@ def msgtext():
         "reader": bytes([0x00]) + struct.pack("<H", len(good)) + good + text,
         "jam": bytes([0x01]) + struct.pack("<H", len(good)) + good + text,
         "squish": bytes([0x12]) + struct.pack("<H", len(good)) + good + text,
-        "bad-headers": bytes([0x23]) + struct.pack("<H", len(bad)) + bad + text,
+        "bad-headers": bytes([0x2B]) + struct.pack("<H", len(bad)) + bad + text,
         "folded": bytes([0x37]) + struct.pack("<H", len(bad)) + bad + text,
         "partial-record": bytes([0x03]) + struct.pack("<H", len(good) + 100) + good + b"\x55" * 100
         + text,
