@@ -22,6 +22,7 @@ bool BaseLock::Lock(File& file) {
   for (int attempt = 0;; ++attempt) {
     if (LockRegion(sharing_, file, 0, 1)) {
       held_ = true;
+      if (on_lock) on_lock();
       return true;
     }
     // Ctrl-C stops the run while it waits for another program's lock, with

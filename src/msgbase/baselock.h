@@ -55,6 +55,9 @@ class BaseLock {
   void Forget() { held_ = false; }
 
   LockPolicy policy;
+  // Called each time the lock is taken (not when it is held already): while
+  // this program did not hold it, another one may have written to the base.
+  std::function<void()> on_lock;
 
  private:
   void Wait();

@@ -217,7 +217,15 @@ std::uint32_t NameCrc32(std::string_view text);
 
 class JamBase {
  public:
-  explicit JamBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {}
+  explicit JamBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {
+    // What the files remember of themselves is stale once another program
+    // may have added to the base.
+    lock_.on_lock = [this] {
+      for (File* file : {&header_file_, &text_file_, &index_file_, &lastread_file_}) {
+        file->ForgetCaches();
+      }
+    };
+  }
   JamBase(const JamBase&) = delete;
   JamBase& operator=(const JamBase&) = delete;
 

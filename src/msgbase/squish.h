@@ -202,7 +202,13 @@ std::uint32_t UnixToSquishStamp(UnixTime time);
 
 class SquishBase {
  public:
-  explicit SquishBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {}
+  explicit SquishBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {
+    // What the files remember of themselves is stale once another program
+    // may have added to the base.
+    lock_.on_lock = [this] {
+      for (File* file : {&data_file_, &index_file_, &lastread_file_}) file->ForgetCaches();
+    };
+  }
   SquishBase(const SquishBase&) = delete;
   SquishBase& operator=(const SquishBase&) = delete;
 

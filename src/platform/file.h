@@ -95,6 +95,9 @@ class File {
   // a region this file does not hold is refused.
   bool LockBytes(std::int64_t offset, std::int64_t length);
   bool UnlockBytes(std::int64_t offset, std::int64_t length);
+  // Forgets the size and contents this file remembers, for when another
+  // program may have written to it (a message base whose lock was not held).
+  void ForgetCaches();
 
  private:
   static constexpr std::size_t kReadAheadBytes = 64 * 1024;
@@ -131,7 +134,6 @@ class File {
                                Where where);
   bool ReadRemembered(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes);
   void Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes);
-  void ForgetCaches();
   [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
 
   int fd_ = -1;

@@ -19,7 +19,9 @@
 #include "convert/message_test_base.h"
 #include "convert/stages.h"
 #include "convert/users.h"
+#include "msgbase/jam.h"
 #include "msgbase/msgbase_support.h"
+#include "msgbase/squish.h"
 #include "platform/error.h"
 #include "platform/interrupt.h"
 #include "support/board.h"
@@ -253,6 +255,70 @@ TEST(Interrupts, CtrlCWhileWaitingForAnotherProgramsLock) {
   EXPECT_EQ(ErrorOf([&] { ConvertAreaToJam(board.run, "GENERAL", 0); }), kBreak);
   ClearInterrupt();
   EXPECT_EQ(waits, 3);
+}
+
+// A BBS or tosser that has the base open adds a message of its own while
+// korva does not hold the lock: korva's next message goes after it, and
+// nothing of the other program's message is overwritten.
+TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
+  for (const bool jam : {true, false}) {
+    SCOPED_TRACE(jam ? "JAM" : "Squish");
+    TestBoard board;
+    board.run.sharing.share_present = true;
+    WriteRenegadeBase(
+        board, "GENERAL",
+        {Message("Ann", "All", "Ours", {"first"}), Message("Bob", "All", "Ours", {"second"})});
+    const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
+    const std::string locked = base + (jam ? ".JHR" : ".SQD");
+    board.WriteFile(locked, "");
+    msgbase_testing::LockHolder tosser(board.Host(locked));
+    ASSERT_TRUE(tosser.locked());
+    // The other program's message, written by a writer of its own while it
+    // holds the lock, as korva waits for it.
+    FileSharing theirs;
+    bool tossed = false;
+    auto toss = [&](std::uint16_t) {
+      if (tossed) return;
+      tossed = true;
+      if (jam) {
+        JamBase other(theirs);
+        other.OpenJamBase(base);
+        other.subfields[JamSlot::kSenderName] = "Tosser";
+        other.SetJamText("THEIRS\r");
+        other.WriteJamMessage();
+        other.CloseJamBase();
+      } else {
+        SquishBase other(theirs);
+        other.OpenSquishBase(base);
+        other.header.SetFrom("Tosser");
+        other.SetSquishText("THEIRS\r");
+        other.WriteSquishMessage();
+        other.CloseSquishBase();
+      }
+      tosser.Release();
+    };
+    if (jam) {
+      board.run.jam.lock_policy().wait = toss;
+      ConvertAreaToJam(board.run, "GENERAL", 0);
+    } else {
+      board.run.squish.lock_policy().wait = toss;
+      ConvertAreaToSquish(board.run, "GENERAL");
+    }
+    ASSERT_TRUE(tossed);
+    std::vector<std::uint8_t> header = board.ReadFile(locked);
+    std::vector<std::uint8_t> index = board.ReadFile(base + (jam ? ".JDX" : ".SQI"));
+    std::vector<std::uint8_t> text = board.ReadFile(base + (jam ? ".JDT" : ".SQD"));
+    const std::string texts(text.begin(), text.end());
+    EXPECT_EQ(index.size(), 3 * (jam ? 8u : 12u));
+    ASSERT_GE(header.size(), 16u);
+    EXPECT_EQ(GetU32(header.data() + (jam ? 12 : 4)), 3u);  // the messages the base counts
+    if (jam) {
+      EXPECT_EQ(texts, "THEIRS\rfirst\rsecond\r");
+    } else {
+      EXPECT_LT(texts.find("THEIRS\r"), texts.find("first\r"));
+      EXPECT_LT(texts.find("first\r"), texts.find("second\r"));
+    }
+  }
 }
 
 }  // namespace
