@@ -290,10 +290,10 @@ std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t byte
   if (!is_open()) Fail(kFileNotOpen, "reading", where);
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done;
-  read_back_ = sole_writer_;
+  if (sole_writer_) read_back_ = true;
   if (byte_offset >= 0 && bytes > 0 && ReadRemembered(byte_offset, out, bytes)) {
     done = bytes;
-  } else if (read_only_ && byte_offset >= 0 && bytes > 0 && bytes < kReadAheadBytes) {
+  } else if (read_only_ && byte_offset >= 0 && bytes > 0 && bytes < kReadDirectlyBytes) {
     done = ReadThroughBlock(byte_offset, out, bytes, where);
   } else {
     done = ReadFromHost(byte_offset, out, bytes, where);

@@ -6,8 +6,9 @@
 // written, or when anything is written (every write goes to the disk at once,
 // in the order it is asked for):
 //  - A file opened for reading only is read ahead in blocks of 64 KB, so that
-//    reading a file record by record asks the host once a block. This
-//    program never writes through such a file.
+//    reading a file record by record asks the host once a block (a read of
+//    16 KB or more goes to the host as it is). This program never writes
+//    through such a file.
 //  - A file this program created (Create) is one it alone writes: DOS keeps a
 //    newly created file in compatibility mode, which no other program can
 //    share while it is open. So the file remembers its size, kept up to date
@@ -101,6 +102,7 @@ class File {
 
  private:
   static constexpr std::size_t kReadAheadBytes = 64 * 1024;
+  static constexpr std::size_t kReadDirectlyBytes = 16 * 1024;  // larger reads skip the block
   static constexpr std::size_t kRememberedWrites = 8;
   static constexpr std::size_t kRememberedBytes = 1024;
 
