@@ -89,7 +89,7 @@ def scheme(seed):
 
 def translate():
     return {
-        "mci": scheme(1) + b"%BN %LO %AB#15 %AB#00 %AB# 7 %ab %QQ 100%",
+        "mci": scheme(1) + b"%BN %LO %AB#15 %AB#00 %AB# 7 %AB#99 %AB#01 %AB#-1 %AB#$A %ab %QQ 100%",
         "colours": scheme(2) + b"^1Hello ^2world ^^1 ^10 ^A ^",
         "mixed": scheme(3) + b"%^1 %%AB ^3%UB%AD x%A",
         "long": scheme(4) + b"%AB#05" * 60 + b"^5" * 40,
