@@ -60,6 +60,15 @@ void JamBase::OpenOrCreate(File& file, const std::string& name, std::size_t reco
   }
 }
 
+void JamBase::RecheckBase() {
+  // Every program that adds, changes or deletes a message counts it in the
+  // base header (ModCounter), and all this writer reads back besides the
+  // header is what it wrote under the lock it now holds: a header as this
+  // program left it means that nothing it remembers has changed.
+  if (header_file_.Recheck(0, sizeof(JamBaseHeader))) return;
+  for (File* file : {&text_file_, &index_file_, &lastread_file_}) file->ForgetCaches();
+}
+
 void JamBase::OpenJamBase(std::string_view base_path) {
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);

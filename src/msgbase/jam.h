@@ -218,13 +218,7 @@ std::uint32_t NameCrc32(std::string_view text);
 class JamBase {
  public:
   explicit JamBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {
-    // What the files remember of themselves is stale once another program
-    // may have added to the base.
-    lock_.on_lock = [this] {
-      for (File* file : {&header_file_, &text_file_, &index_file_, &lastread_file_}) {
-        file->ForgetCaches();
-      }
-    };
+    lock_.on_lock = [this] { RecheckBase(); };
   }
   JamBase(const JamBase&) = delete;
   JamBase& operator=(const JamBase&) = delete;
@@ -294,6 +288,10 @@ class JamBase {
 
  private:
   void OpenOrCreate(File& file, const std::string& name, std::size_t record_size);
+  // Each time the lock is taken: whether another program wrote to the base
+  // while this one did not hold the lock; if so the files forget what they
+  // remember of themselves.
+  void RecheckBase();
 
   FileSharing& sharing_;
   BaseLock lock_;

@@ -61,6 +61,22 @@ void SquishBase::OpenOrCreate(File& file, const std::string& name, std::size_t r
   }
 }
 
+void SquishBase::RecheckBase() {
+  // Adding or removing a message changes the base header, and changing one
+  // in place changes its frame. Besides the header this writer reads back
+  // only the last frame's header and what it wrote under the lock it now
+  // holds: a base header and last frame header as this program left them
+  // mean that nothing it remembers has changed.
+  bool same = data_file_.Recheck(0, sizeof(SquishBaseHeader));
+  if (same) {
+    SquishBaseHeader on_disk;
+    data_file_.ReadAt(0, &on_disk, sizeof on_disk);  // just remembered: no read
+    if (on_disk.last_frame != 0) same = data_file_.Recheck(on_disk.last_frame, frame_header_size_);
+  }
+  if (same) return;
+  for (File* file : {&index_file_, &lastread_file_}) file->ForgetCaches();
+}
+
 void SquishBase::OpenSquishBase(std::string_view base_path) {
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);

@@ -25,10 +25,9 @@
 // The writer sets umsgid and everything outside the message header itself.
 // The text is written with exactly the length given (any 32-bit length).
 //
-// Where this writer differs from the old one (see msgbase/baselock.h): without file sharing the base is
-// written without the lock; a lock that cannot be had raises the run-time
-// error 33 before anything of the write is made (WriteSquishMessage takes
-// the lock once for the whole message).
+// Where this writer differs from the old one (see msgbase/baselock.h): without file sharing the
+// base is written without the lock; a lock that cannot be had raises the run-time error 33 before
+// anything of the write is made (WriteSquishMessage takes the lock once for the whole message).
 //
 // Failed file operations raise the run-time error with their DOS error number.
 #pragma once
@@ -203,11 +202,7 @@ std::uint32_t UnixToSquishStamp(UnixTime time);
 class SquishBase {
  public:
   explicit SquishBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {
-    // What the files remember of themselves is stale once another program
-    // may have added to the base.
-    lock_.on_lock = [this] {
-      for (File* file : {&data_file_, &index_file_, &lastread_file_}) file->ForgetCaches();
-    };
+    lock_.on_lock = [this] { RecheckBase(); };
   }
   SquishBase(const SquishBase&) = delete;
   SquishBase& operator=(const SquishBase&) = delete;
@@ -272,6 +267,10 @@ class SquishBase {
 
  private:
   void OpenOrCreate(File& file, const std::string& name, std::size_t record_size);
+  // Each time the lock is taken: whether another program wrote to the base
+  // while this one did not hold the lock; if so the files forget what they
+  // remember of themselves.
+  void RecheckBase();
 
   FileSharing& sharing_;
   BaseLock lock_;

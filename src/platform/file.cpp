@@ -282,7 +282,29 @@ void File::Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_
 void File::ForgetCaches() {
   size_ = -1;
   read_ahead_.length = 0;
-  if (remembered_) *remembered_ = RememberedWrites{};
+  if (remembered_) {
+    for (RememberedWrite& write : remembered_->writes) {
+      write.length = 0;
+      write.used = 0;
+    }
+  }
+}
+
+bool File::Recheck(std::int64_t byte_offset, std::size_t bytes, Where where) {
+  CheckInterrupt(where);
+  if (!is_open()) Fail(kFileNotOpen, "reading", where);
+  if (!sole_writer_) return false;
+  bytes = std::min(bytes, kRememberedBytes);
+  std::array<std::uint8_t, kRememberedBytes> on_disk, known;
+  bool whole = byte_offset >= 0 && ReadFromHost(byte_offset, on_disk.data(), bytes, where) == bytes;
+  bool same = whole && ReadRemembered(byte_offset, known.data(), bytes) &&
+              std::memcmp(on_disk.data(), known.data(), bytes) == 0;
+  if (!same) ForgetCaches();
+  if (whole) {
+    read_back_ = true;
+    Remember(byte_offset, on_disk.data(), bytes);
+  }
+  return same;
 }
 
 std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where) {

@@ -99,6 +99,13 @@ class File {
   // Forgets the size and contents this file remembers, for when another
   // program may have written to it (a message base whose lock was not held).
   void ForgetCaches();
+  // Reads `bytes` (at most 1 KB) at `byte_offset` from the host and says
+  // whether they are the bytes this file remembers writing there. They are
+  // remembered from then on. When they are not (another program has written
+  // to the file, or nothing was remembered there), everything else the file
+  // remembered, its size too, is forgotten. A file this program did not
+  // create remembers nothing, and is not read: false.
+  bool Recheck(std::int64_t byte_offset, std::size_t bytes, Where where = Where::current());
 
  private:
   static constexpr std::size_t kReadAheadBytes = 64 * 1024;

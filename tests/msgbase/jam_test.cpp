@@ -17,6 +17,7 @@ using msgbase_testing::ByteBuilder;
 using msgbase_testing::Bytes;
 using msgbase_testing::LockHolder;
 using msgbase_testing::OtherProcessCanLock;
+using msgbase_testing::OtherProgramWritesU32;
 using msgbase_testing::ReadHostFile;
 using msgbase_testing::TempDir;
 using msgbase_testing::U32At;
@@ -446,6 +447,23 @@ TEST_F(JamTest, WithoutFileSharingAnotherProgramsLockIsNotWaitedFor) {
   jam.CloseJamBase();
   EXPECT_EQ(waits, 0);
   EXPECT_EQ(U32At(File(".JHR"), 12), 1u);
+}
+
+// Between two of korva's messages another program marks the first one read
+// (TimesRead in its header) and counts the change in the base header: the
+// next message counts on from the other program's ModCounter, and the
+// change stays.
+TEST_F(JamTest, AMessageChangedInPlaceBetweenOursKeepsTheChange) {
+  jam.CreateJamBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
+  OtherProgramWritesU32(Base() + ".JHR", 1024 + 12, 1);  // TimesRead
+  OtherProgramWritesU32(Base() + ".JHR", 8, 7);          // ModCounter
+  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
+  jam.CloseJamBase();
+  Bytes jhr = File(".JHR");
+  EXPECT_EQ(U32At(jhr, 8), 8u);   // ModCounter
+  EXPECT_EQ(U32At(jhr, 12), 2u);  // ActiveMsgs
+  EXPECT_EQ(U32At(jhr, 1024 + 12), 1u);
 }
 
 }  // namespace

@@ -87,6 +87,17 @@ inline std::uint16_t U16At(const Bytes& b, std::size_t offset) {
   return static_cast<std::uint16_t>(b.at(offset) | (b.at(offset + 1) << 8));
 }
 
+// Another program (a BBS or tosser) writes a 32-bit field of a base file in
+// place, through a handle of its own.
+inline void OtherProgramWritesU32(const std::string& host_path, off_t offset, std::uint32_t value) {
+  std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                           static_cast<std::uint8_t>(value >> 16),
+                           static_cast<std::uint8_t>(value >> 24)};
+  int fd = open(host_path.c_str(), O_RDWR);
+  (void)!pwrite(fd, bytes, sizeof bytes, offset);
+  close(fd);
+}
+
 namespace detail {
 inline bool LockByteZero(int fd) {
   struct flock lock {};

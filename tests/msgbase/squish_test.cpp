@@ -15,6 +15,7 @@ using msgbase_testing::ByteBuilder;
 using msgbase_testing::Bytes;
 using msgbase_testing::LockHolder;
 using msgbase_testing::OtherProcessCanLock;
+using msgbase_testing::OtherProgramWritesU32;
 using msgbase_testing::ReadHostFile;
 using msgbase_testing::TempDir;
 using msgbase_testing::U16At;
@@ -398,6 +399,20 @@ TEST_F(SquishTest, WithoutFileSharingWritesWithoutTheLock) {
   EXPECT_EQ(waits, 0);
   EXPECT_EQ(U32At(File(".SQD"), 4), 2u);
   EXPECT_EQ(File(".SQD").size(), 622u + 28 + 238 + 7);
+}
+
+// Between two of korva's messages another program shortens the first one in
+// place (its frame's msg_length; the base header stays as it was): linking
+// the next frame to it keeps the change.
+TEST_F(SquishTest, AFrameChangedInPlaceBetweenOursKeepsTheChange) {
+  squish.CreateSquishBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
+  OtherProgramWritesU32(Base() + ".SQD", 256 + 16, 238 + 3);  // msg_length
+  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
+  squish.CloseSquishBase();
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(U32At(sqd, 256 + 4), 256u + 28 + 238 + 6);  // next_frame
+  EXPECT_EQ(U32At(sqd, 256 + 16), 238u + 3);
 }
 
 }  // namespace
