@@ -243,40 +243,49 @@ bool File::ReadRemembered(std::int64_t byte_offset, std::uint8_t* out, std::size
             write.offset + static_cast<std::int64_t>(write.length)) {
       std::memcpy(out, write.bytes.data() + (byte_offset - write.offset), bytes);
       write.used = ++remembered_->clock;
+      write.read = true;
       return true;
     }
   }
   return false;
 }
 
-void File::Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes) {
+void File::Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
+                    bool read) {
   if (bytes == 0) return;
+  if (!remembered_) {
+    if (bytes > kRememberedBytes) return;
+    remembered_ = std::make_unique<RememberedWrites>();
+  }
   const std::int64_t end = byte_offset + static_cast<std::int64_t>(bytes);
+  // Every remembered write the new one overlaps takes its bytes; the new one
+  // is remembered in place of one never read back, the least recently used
+  // of those (an unused slot has used 0), or else of the least recently used
+  // one, unless one remembered already holds all of it.
+  RememberedWrite* oldest = &remembered_->writes[0];
   bool kept = false;
-  if (remembered_) {
-    // Every remembered write the new one overlaps takes its bytes.
-    for (RememberedWrite& write : remembered_->writes) {
-      std::int64_t write_end = write.offset + static_cast<std::int64_t>(write.length);
-      std::int64_t from = std::max(byte_offset, write.offset), to = std::min(end, write_end);
-      if (write.length == 0 || from >= to) continue;
-      std::memcpy(write.bytes.data() + (from - write.offset), in + (from - byte_offset),
-                  static_cast<std::size_t>(to - from));
-      if (from == byte_offset && to == end) {
-        kept = true;
-        write.used = ++remembered_->clock;
-      }
+  for (RememberedWrite& write : remembered_->writes) {
+    if (write.read < oldest->read || (write.read == oldest->read && write.used < oldest->used)) {
+      oldest = &write;
+    }
+    if (write.length == 0) continue;
+    std::int64_t write_end = write.offset + static_cast<std::int64_t>(write.length);
+    std::int64_t from = std::max(byte_offset, write.offset), to = std::min(end, write_end);
+    if (from >= to) continue;
+    std::memcpy(write.bytes.data() + (from - write.offset), in + (from - byte_offset),
+                static_cast<std::size_t>(to - from));
+    if (from == byte_offset && to == end) {
+      kept = true;
+      write.used = ++remembered_->clock;
+      write.read = write.read || read;
     }
   }
   if (kept || bytes > kRememberedBytes) return;
-  if (!remembered_) remembered_ = std::make_unique<RememberedWrites>();
-  RememberedWrite* slot = &remembered_->writes[0];
-  for (RememberedWrite& write : remembered_->writes) {
-    if (write.used < slot->used) slot = &write;  // unused slots have used 0
-  }
-  slot->offset = byte_offset;
-  slot->length = bytes;
-  slot->used = ++remembered_->clock;
-  std::memcpy(slot->bytes.data(), in, bytes);
+  oldest->offset = byte_offset;
+  oldest->length = bytes;
+  oldest->used = ++remembered_->clock;
+  oldest->read = read;
+  std::memcpy(oldest->bytes.data(), in, bytes);
 }
 
 void File::ForgetCaches() {
@@ -286,6 +295,7 @@ void File::ForgetCaches() {
     for (RememberedWrite& write : remembered_->writes) {
       write.length = 0;
       write.used = 0;
+      write.read = false;
     }
   }
 }
@@ -302,7 +312,7 @@ bool File::Recheck(std::int64_t byte_offset, std::size_t bytes, Where where) {
   if (!same) ForgetCaches();
   if (whole) {
     read_back_ = true;
-    Remember(byte_offset, on_disk.data(), bytes);
+    Remember(byte_offset, on_disk.data(), bytes, /*read=*/true);
   }
   return same;
 }

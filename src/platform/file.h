@@ -13,7 +13,7 @@
 //    newly created file in compatibility mode, which no other program can
 //    share while it is open. So the file remembers its size, kept up to date
 //    by its own writes, and, once it has been read from, the last few small
-//    writes made through it (up to 8 of at most 1 KB); a read of bytes it
+//    writes made through it (up to 4 of at most 1 KB); a read of bytes it
 //    wrote lately is answered from those. After a write fails part of the way, both are forgotten
 //    and the host is asked again.
 #pragma once
@@ -110,7 +110,7 @@ class File {
  private:
   static constexpr std::size_t kReadAheadBytes = 64 * 1024;
   static constexpr std::size_t kReadDirectlyBytes = 16 * 1024;  // larger reads skip the block
-  static constexpr std::size_t kRememberedWrites = 8;
+  static constexpr std::size_t kRememberedWrites = 4;
   static constexpr std::size_t kRememberedBytes = 1024;
 
   // The block last read ahead from a file opened for reading only. Its
@@ -124,12 +124,13 @@ class File {
     std::size_t length = 0;
     std::unique_ptr<std::uint8_t, UnmapBlock> bytes;  // kReadAheadBytes
   };
-  // The last small writes to a file this program created, the least
-  // recently used replaced first.
+  // The last small writes to a file this program created: one never read
+  // back is replaced first, then the least recently used.
   struct RememberedWrite {
     std::int64_t offset = 0;
     std::size_t length = 0;  // 0: unused
     std::uint64_t used = 0;
+    bool read = false;  // read back since: kept before those never read
     std::array<std::uint8_t, kRememberedBytes> bytes;
   };
   struct RememberedWrites {
@@ -142,7 +143,8 @@ class File {
   std::size_t ReadThroughBlock(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes,
                                Where where);
   bool ReadRemembered(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes);
-  void Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes);
+  void Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
+                bool read = false);
   [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
 
   int fd_ = -1;
