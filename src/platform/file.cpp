@@ -329,6 +329,11 @@ std::size_t File::PRead(std::int64_t byte_offset, void* buffer, std::size_t byte
     done = ReadThroughBlock(byte_offset, out, bytes, where);
   } else {
     done = ReadFromHost(byte_offset, out, bytes, where);
+    // What a created file reads from the host is what is there: remembered
+    // too, as if written.
+    if (sole_writer_ && done == bytes && byte_offset >= 0) {
+      Remember(byte_offset, out, bytes, /*read=*/true);
+    }
   }
   position_ = byte_offset + static_cast<std::int64_t>(done);
   return done;

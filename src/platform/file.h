@@ -13,9 +13,9 @@
 //    newly created file in compatibility mode, which no other program can
 //    share while it is open. So the file remembers its size, kept up to date
 //    by its own writes, and, once it has been read from, the last few small
-//    writes made through it (up to 4 of at most 1 KB); a read of bytes it
-//    wrote lately is answered from those. After a write fails part of the way, both are forgotten
-//    and the host is asked again.
+//    writes made through it and reads from the host (up to 4 of at most
+//    1 KB); a read of bytes it wrote or read lately is answered from those. After a write fails
+//    part of the way, both are forgotten and the host is asked again.
 #pragma once
 
 #include <array>
