@@ -9,13 +9,15 @@
 //    reading a file record by record asks the host once a block (a read of
 //    16 KB or more goes to the host as it is). This program never writes
 //    through such a file.
-//  - A file this program created (Create) is one it alone writes: DOS keeps a
-//    newly created file in compatibility mode, which no other program can
-//    share while it is open. So the file remembers its size, kept up to date
-//    by its own writes, and, once it has been read from, the last few small
-//    writes made through it and reads from the host (up to 4 of at most
-//    1 KB); a read of bytes it wrote or read lately is answered from those. After a write fails
-//    part of the way, both are forgotten and the host is asked again.
+//  - A file this program created (Create) remembers its size, kept up to
+//    date by its own writes, and, once it has been read from, the last few
+//    small writes made through it and reads from the host (up to 4 of at
+//    most 1 KB); a read of bytes among those is answered from memory. That
+//    holds while this program is the file's only writer. Where another
+//    program may write too (a message base that a BBS or tosser has open),
+//    the writer rechecks the file under the base's lock (Recheck) before it
+//    trusts what the file remembers. After a write fails part of the way,
+//    everything is forgotten and the host is asked again.
 #pragma once
 
 #include <array>
