@@ -32,6 +32,11 @@
 //    another program never sees a half-written message.
 //  - The whole text is written: AllocJamText allocates the full txtLen (the
 //    format's text length is 32-bit), not at most 65,280 bytes.
+//  - What the writer reads back of the base (the base header, the index
+//    record it just wrote) comes from what its files remember of their own
+//    writes, not from the disk. Each time it takes the lock it rereads the
+//    base header: when that is not as it left it, another program has
+//    changed the base, and the files forget what they remember.
 //
 // Failed file operations raise the run-time error with their DOS error number.
 #pragma once
