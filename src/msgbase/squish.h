@@ -28,6 +28,11 @@
 // Where this writer differs from the old one (see msgbase/baselock.h): without file sharing the
 // base is written without the lock; a lock that cannot be had raises the run-time error 33 before
 // anything of the write is made (WriteSquishMessage takes the lock once for the whole message).
+// What it reads back of the base (the base header, the index records and
+// frame headers it wrote) comes from what its files remember of their own
+// writes; each time it takes the lock it rereads the base header and the
+// last frame's header, and when either is not as it left it (another
+// program has changed the base) the files forget what they remember.
 //
 // Failed file operations raise the run-time error with their DOS error number.
 #pragma once
