@@ -1,7 +1,8 @@
 #include "convert/readback.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <set>
+#include <iterator>
 #include <vector>
 
 #include "convert/fileareas.h"
@@ -13,18 +14,35 @@ namespace korva {
 
 namespace {
 
-// A whole file in memory (the read-back reads each file once).
-std::vector<std::uint8_t> Slurp(const std::string& dos_path) {
-  if (!FileExists(dos_path)) return {};
-  File file = File::OpenRead(dos_path, 1);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.SizeInBytes()));
-  if (!bytes.empty()) file.Read(bytes.data(), bytes.size());
-  return bytes;
-}
+// A file read back in small pieces where it is asked for: the read-back's
+// memory does not grow with the bases it checks. Reading beyond the end
+// gives zero bytes (the checks then report what is missing).
+class Piece {
+ public:
+  explicit Piece(const std::string& dos_path) {
+    if (!FileExists(dos_path)) return;
+    file_ = File::OpenRead(dos_path, 1);
+    size_ = file_.SizeInBytes();
+  }
+  bool exists() const { return file_.is_open(); }
+  std::int64_t size() const { return size_; }
+  // `bytes` bytes at `offset` (at most 32), zero past the end.
+  const std::uint8_t* At(std::int64_t offset, std::size_t bytes) {
+    std::fill(std::begin(buffer_), std::end(buffer_), 0);
+    if (exists() && offset >= 0 && offset < size_) {
+      auto available = static_cast<std::size_t>(std::min<std::int64_t>(size_ - offset, bytes));
+      file_.ReadAt(offset, buffer_, available);
+    }
+    return buffer_;
+  }
+  std::uint32_t U32(std::int64_t offset) { return GetU32(At(offset, 4)); }
+  std::uint16_t U16(std::int64_t offset) { return GetU16(At(offset, 2)); }
 
-std::uint32_t At32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return offset + 4 <= bytes.size() ? GetU32(bytes.data() + offset) : 0;
-}
+ private:
+  File file_;
+  std::int64_t size_ = 0;
+  std::uint8_t buffer_[32];
+};
 
 class Problems {
  public:
@@ -43,6 +61,7 @@ std::int64_t RecordCount(const std::string& dos_path, std::size_t size) {
 }
 
 constexpr std::uint32_t kFrameSignature = 0xAFAE4453;
+constexpr std::uint32_t kJamSignature = 0x004D414A;  // "JAM" and a 0 byte
 
 }  // namespace
 
@@ -50,58 +69,58 @@ std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
   std::vector<std::string> out;
   Problems problems(out);
   const std::string jhr = base + ".JHR", jdt = base + ".JDT", jdx = base + ".JDX";
-  std::vector<std::uint8_t> header = Slurp(jhr), index = Slurp(jdx);
-  long long text_size = FileExists(jdt) ? File::OpenRead(jdt, 1).SizeInBytes() : -1;
-  if (header.size() < 1024 || header[0] != 'J' || header[1] != 'A' || header[2] != 'M' ||
-      header[3] != 0) {
+  Piece header(jhr), index(jdx), text(jdt);
+  if (header.size() < 1024 || header.U32(0) != kJamSignature) {
     problems.Add(jhr, 0, "no JAM base header");
     return out;
   }
-  if (text_size < 0) problems.Add(jdt, 0, "the text file is missing");
-  std::uint32_t active = At32(header, 12), base_number = At32(header, 20);
+  if (!text.exists()) problems.Add(jdt, 0, "the text file is missing");
+  std::uint32_t active = header.U32(12), base_number = header.U32(20);
   if (expected >= 0 && active != static_cast<std::uint32_t>(expected)) {
     problems.Add(jhr, 12,
                  "ActiveMsgs is " + std::to_string(active) + ", " + std::to_string(expected) +
                      " messages were converted");
   }
-  if (index.size() != std::size_t{active} * 8) {
-    problems.Add(jdx, index.size(),
-                 "the index holds " + std::to_string(index.size() / 8) + " records for " +
+  std::int64_t index_records = index.size() / 8;
+  if (index.size() != std::int64_t{active} * 8) {
+    problems.Add(jdx, static_cast<std::uint64_t>(index.size()),
+                 "the index holds " + std::to_string(index_records) + " records for " +
                      std::to_string(active) + " messages");
   }
-  std::uint64_t next_header = 1024;
-  for (std::size_t n = 0; n * 8 + 8 <= index.size(); ++n) {
-    std::uint32_t offset = At32(index, n * 8 + 4);
+  std::int64_t next_header = 1024;
+  for (std::int64_t n = 0; n < index_records; ++n) {
+    std::int64_t offset = index.U32(n * 8 + 4);
     if (offset != next_header || offset + 76 > header.size() ||
-        At32(header, offset) != 0x004D414A) {
+        header.U32(offset) != kJamSignature) {
       problems.Add(
-          jdx, n * 8 + 4,
+          jdx, static_cast<std::uint64_t>(n * 8 + 4),
           "index record " + std::to_string(n) + " does not point at the next message header");
       break;
     }
-    std::uint32_t subfields = At32(header, offset + 8);
-    std::uint32_t number = At32(header, offset + 48);
-    std::uint32_t txt_offset = At32(header, offset + 60), txt_len = At32(header, offset + 64);
+    std::uint32_t subfields = header.U32(offset + 8);
+    std::uint32_t number = header.U32(offset + 48);
+    std::uint64_t txt_offset = header.U32(offset + 60), txt_len = header.U32(offset + 64);
     if (number != base_number + n) {
-      problems.Add(jhr, offset + 48,
+      problems.Add(jhr, static_cast<std::uint64_t>(offset + 48),
                    "MessageNumber " + std::to_string(number) + ", expected " +
                        std::to_string(base_number + n));
     }
     // The subfields fill SubfieldLen exactly.
-    std::uint64_t pos = offset + 76, end = pos + subfields;
-    while (pos + 8 <= end && end <= header.size()) pos += 8 + At32(header, pos + 4);
+    std::int64_t pos = offset + 76, end = pos + subfields;
+    while (pos + 8 <= end && end <= header.size()) pos += 8 + header.U32(pos + 4);
     if (pos != end || end > header.size()) {
-      problems.Add(jhr, offset + 8, "the subfields do not add up to SubfieldLen");
+      problems.Add(jhr, static_cast<std::uint64_t>(offset + 8),
+                   "the subfields do not add up to SubfieldLen");
       break;
     }
-    if (text_size >= 0 &&
-        std::uint64_t{txt_offset} + txt_len > static_cast<std::uint64_t>(text_size)) {
-      problems.Add(jhr, offset + 60, "the text lies beyond the end of " + jdt);
+    if (text.exists() && txt_offset + txt_len > static_cast<std::uint64_t>(text.size())) {
+      problems.Add(jhr, static_cast<std::uint64_t>(offset + 60),
+                   "the text lies beyond the end of " + jdt);
     }
     next_header = end;
   }
   if (out.empty() && next_header != header.size()) {
-    problems.Add(jhr, next_header, "bytes after the last message");
+    problems.Add(jhr, static_cast<std::uint64_t>(next_header), "bytes after the last message");
   }
   return out;
 }
@@ -110,44 +129,48 @@ std::vector<std::string> CheckSquishBase(const std::string& base, long expected)
   std::vector<std::string> out;
   Problems problems(out);
   const std::string sqd = base + ".SQD", sqi = base + ".SQI";
-  std::vector<std::uint8_t> data = Slurp(sqd), index = Slurp(sqi);
-  if (data.size() < 256 || GetU16(data.data()) != 256) {
+  Piece data(sqd), index(sqi);
+  if (data.size() < 256 || data.U16(0) != 256) {
     problems.Add(sqd, 0, "no Squish base header");
     return out;
   }
-  std::uint32_t count = At32(data, 4);
+  std::uint32_t count = data.U32(4);
   if (expected >= 0 && count != static_cast<std::uint32_t>(expected)) {
     problems.Add(sqd, 4,
                  "num_msg is " + std::to_string(count) + ", " + std::to_string(expected) +
                      " messages were converted");
   }
-  if (At32(data, 120) != data.size()) problems.Add(sqd, 120, "end_frame is not the file's size");
-  if (index.size() != std::size_t{count} * 12) {
-    problems.Add(sqi, index.size(),
+  if (data.U32(120) != data.size()) problems.Add(sqd, 120, "end_frame is not the file's size");
+  if (index.size() != std::int64_t{count} * 12) {
+    problems.Add(sqi, static_cast<std::uint64_t>(index.size()),
                  "the index holds " + std::to_string(index.size() / 12) + " records for " +
                      std::to_string(count) + " messages");
   }
-  std::uint32_t frame = At32(data, 104), previous = 0, last = 0;
-  std::set<std::uint32_t> visited;
+  // Frames only ever move forward in a base korva wrote, so a frame at or
+  // before the one it follows means a broken (or looping) chain.
+  std::int64_t frame = data.U32(104), previous = 0, last = 0;
   std::uint32_t n = 0;
   while (frame != 0) {
-    if (frame + 28 > data.size() || At32(data, frame) != kFrameSignature ||
-        !visited.insert(frame).second) {
-      problems.Add(sqd, frame, "the frame chain is broken");
+    if (frame + 28 > data.size() || data.U32(frame) != kFrameSignature ||
+        (previous != 0 && frame <= previous)) {
+      problems.Add(sqd, static_cast<std::uint64_t>(frame), "the frame chain is broken");
       return out;
     }
-    if (At32(data, frame + 8) != previous) problems.Add(sqd, frame + 8, "prev_frame is wrong");
-    std::uint64_t length = At32(data, frame + 12);
-    if (frame + 28 + length > data.size() || At32(data, frame + 16) != length) {
-      problems.Add(sqd, frame + 12, "the frame's length lies beyond the file");
+    if (data.U32(frame + 8) != previous) {
+      problems.Add(sqd, static_cast<std::uint64_t>(frame + 8), "prev_frame is wrong");
     }
-    if (std::size_t{n} * 12 + 12 <= index.size() && At32(index, n * 12) != frame) {
+    std::int64_t length = data.U32(frame + 12);
+    if (frame + 28 + length > data.size() || data.U32(frame + 16) != length) {
+      problems.Add(sqd, static_cast<std::uint64_t>(frame + 12),
+                   "the frame's length lies beyond the file");
+    }
+    if (std::int64_t{n} * 12 + 12 <= index.size() && index.U32(std::int64_t{n} * 12) != frame) {
       problems.Add(
-          sqi, n * 12,
+          sqi, std::uint64_t{n} * 12,
           "index record " + std::to_string(n) + " does not point at frame " + std::to_string(n));
     }
     previous = last = frame;
-    frame = At32(data, frame + 4);
+    frame = data.U32(frame + 4);
     ++n;
   }
   if (n != count) {
@@ -155,7 +178,7 @@ std::vector<std::string> CheckSquishBase(const std::string& base, long expected)
         sqd, 4,
         "the chain holds " + std::to_string(n) + " frames for num_msg " + std::to_string(count));
   }
-  if (At32(data, 108) != last) problems.Add(sqd, 108, "last_frame is not the last frame");
+  if (data.U32(108) != last) problems.Add(sqd, 108, "last_frame is not the last frame");
   return out;
 }
 
@@ -191,27 +214,29 @@ std::vector<std::string> ReadBack(const Run& run) {
       std::string fb = list_dir + area.fileName() + ".FB";
       std::string fbe = list_dir + area.fileName() + ".FBE";
       std::int64_t files = RecordCount(dir + area.fileName() + ".DIR", 146);
-      std::vector<std::uint8_t> entries = Slurp(fb), chains = Slurp(fbe);
-      if (files >= 0 && static_cast<std::int64_t>(entries.size() / 145) != files) {
+      Piece entries(fb), chains(fbe);
+      std::int64_t listed = entries.size() / 145;
+      if (files >= 0 && listed != files) {
         problems.Add(fb, 0,
-                     std::to_string(entries.size() / 145) + " files for " + std::to_string(files) +
+                     std::to_string(listed) + " files for " + std::to_string(files) +
                          " in the Renegade list");
       }
-      std::int64_t records = static_cast<std::int64_t>(chains.size() / 257);
-      for (std::size_t e = 0; e + 145 <= entries.size(); e += 145) {
-        std::int64_t first = static_cast<std::int32_t>(At32(entries, e + 59));
+      std::int64_t records = chains.size() / 257;
+      for (std::int64_t e = 0; e < listed; ++e) {
+        std::int64_t first = static_cast<std::int32_t>(entries.U32(e * 145 + 59));
         if (first == 0 && records == 0) continue;
         if (first < 0 || first >= records) {
-          problems.Add(fb, e + 59, "the description chain starts outside " + fbe);
+          problems.Add(fb, static_cast<std::uint64_t>(e * 145 + 59),
+                       "the description chain starts outside " + fbe);
           continue;
         }
-        // Follow the chain: each record names the file and the last holds -1.
-        std::int64_t r = first;
-        for (int steps = 0; r >= 0 && steps <= records; ++steps) {
-          std::size_t at = static_cast<std::size_t>(r) * 257;
-          std::int64_t next = static_cast<std::int32_t>(At32(chains, at + 243));
+        // Follow the chain: each next record lies further on, the last holds -1.
+        for (std::int64_t r = first; r >= 0;) {
+          std::int64_t at = r * 257;
+          std::int64_t next = static_cast<std::int32_t>(chains.U32(at + 243));
           if (next != -1 && (next <= r || next >= records)) {
-            problems.Add(fbe, at + 243, "the chain's next record lies outside the file");
+            problems.Add(fbe, static_cast<std::uint64_t>(at + 243),
+                         "the chain's next record lies outside the file");
             break;
           }
           r = next;

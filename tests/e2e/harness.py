@@ -191,6 +191,8 @@ def make_board(**kwargs):
     sys.path.insert(0, os.path.join(SOURCE, "tools"))
     from sampleboard.generate import main as generate
     out = tempfile.mkdtemp(prefix="korva-board-")
+    import atexit
+    atexit.register(shutil.rmtree, out, True)  # removed when the test script ends
     args = [out]
     for key, value in kwargs.items():
         args += ["--" + key, str(value)]
