@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(after.count(name) == 1, "every file is still there");
     if (!converted) {
       // No name of the list is another one's backup name.
-      Check(after[name] == content, "a file the specification does not take is left alone");
+      Check(after[name] == content, "a file the file pattern does not take is left alone");
       continue;
     }
     Check(after[name] == TranslateDisplayBuffer(content, scheme), "the file is converted");
