@@ -102,10 +102,15 @@ CheckResult CheckInstallations(Run& run) {
   try {
     File renegade = File::OpenRead(run.renegade_path + "RENEGADE.DAT", RenegadeConfig::kSize);
     renegade.Read(run.renegade_config.data(), 1);
+  } catch (const RuntimeError& error) {
+    table.Row("UNUSABLE", run.renegade_path + "RENEGADE.DAT", error.detail());
+    ++result.problems;
+  }
+  try {
     File scheme = File::OpenRead(run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
     scheme.Read(run.colour_scheme.data(), 1);
   } catch (const RuntimeError& error) {
-    table.Row("UNUSABLE", run.renegade_path + "RENEGADE.DAT", error.detail());
+    table.Row("UNUSABLE", run.renegade_config.dataDir() + "SCHEME.DAT", error.detail());
     ++result.problems;
   }
   try {

@@ -7,6 +7,7 @@
 #include "driver/conversion.h"
 #include "driver/options.h"
 #include "platform/dospath.h"
+#include "platform/error.h"
 #include "platform/keyboard.h"
 
 namespace korva {
@@ -45,9 +46,15 @@ int KorvaMain(const std::vector<std::string>& arguments) {
     Console console(no_keys);
     Run run(console);
     ApplyAnswers(options, run.answers);
-    CheckResult result = CheckInstallations(run);
-    std::fputs(result.table.c_str(), stdout);
-    return result.problems == 0 ? 0 : 1;
+    try {
+      CheckResult result = CheckInstallations(run);
+      std::fputs(result.table.c_str(), stdout);
+      return result.problems == 0 ? 0 : 1;
+    } catch (const RuntimeError& error) {
+      std::printf("%s\nkorva: %s\nThe run cannot go ahead.\n", error.Report().c_str(),
+                  error.detail().c_str());
+      return error.code();
+    }
   }
   RunSettings settings;
   settings.dry_run = options.dry_run;
