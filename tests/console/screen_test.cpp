@@ -67,69 +67,59 @@ TEST(Screen, GotoAndClearWorkInWindowCoordinates) {
   EXPECT_EQ(screen.WhereY(), 1);
 }
 
+// A text written from an attribute: the attribute after it and what is shown.
+struct PipeCase {
+  std::uint8_t before;
+  const char* text;
+  std::uint8_t after;
+  const char* shown;
+};
+
 class PipeTest : public ::testing::Test {
  protected:
+  template <std::size_t N>
+  void ExpectPipeCases(PipeDialect dialect, const PipeCase (&cases)[N]) {
+    for (const PipeCase& c : cases) {
+      Console console(keys, nullptr, dialect);
+      console.screen().attribute = c.before;
+      WritePipe(console, c.text);
+      EXPECT_EQ(console.screen().attribute, c.after) << c.text;
+      EXPECT_EQ(Row(console.screen(), 1), c.shown) << c.text;
+    }
+  }
+
   ScriptedKeyboard keys;
   Console korva{keys, nullptr, PipeDialect::kKorva};
   Console mci{keys, nullptr, PipeDialect::kKorvaMci};
 };
 
 TEST_F(PipeTest, KorvaColourCodes) {
-  struct Case {
-    std::uint8_t before;
-    const char* text;
-    std::uint8_t after;
-    const char* shown;
-  };
-  const Case cases[] = {
-      {0x07, "|16|09A", 0x09, "A"},     // light blue on black
-      {0x07, "|7", 0x07, ""},          // a single digit at the end is a code
-      {0x07, "|00x", 0x07, "|00x"},    // zero is no code
-      {0x07, "|ABx", 0x07, "|ABx"},
-      {0x07, "|", 0x07, "|"},
-      {0x07, "|24", 0x87, ""},         // background 0 with blink
-      {0x87, "|12", 0x8C, ""},         // a foreground code keeps blink
-      {0x07, "|40x", 0x07, "x"},       // swallowed without effect
-      {0x07, "| 9x", 0x09, "x"},       // a blank and a digit
-      {0x07, "|$Fx", 0x0F, "x"},       // "$" and a hex digit
-      {0x07, "|-1x", 0x07, "|-1x"},
-      {0x07, "|17|15", 0x1F, ""},
+  const PipeCase cases[] = {
+      {0x07, "|16|09A", 0x09, "A"},  // light blue on black
+      {0x07, "|7", 0x07, ""},        // a single digit at the end is a code
+      {0x07, "|00x", 0x07, "|00x"},  // zero is no code
+      {0x07, "|ABx", 0x07, "|ABx"}, {0x07, "|", 0x07, "|"},
+      {0x07, "|24", 0x87, ""},    // background 0 with blink
+      {0x87, "|12", 0x8C, ""},    // a foreground code keeps blink
+      {0x07, "|40x", 0x07, "x"},  // swallowed without effect
+      {0x07, "| 9x", 0x09, "x"},  // a blank and a digit
+      {0x07, "|$Fx", 0x0F, "x"},  // "$" and a hex digit
+      {0x07, "|-1x", 0x07, "|-1x"}, {0x07, "|17|15", 0x1F, ""},
       {0x07, "", 0x07, ""},
   };
-  for (const Case& c : cases) {
-    Console console(keys, nullptr, PipeDialect::kKorva);
-    console.screen().attribute = c.before;
-    WritePipe(console, c.text);
-    EXPECT_EQ(console.screen().attribute, c.after) << c.text;
-    EXPECT_EQ(Row(console.screen(), 1), c.shown) << c.text;
-  }
+  ExpectPipeCases(PipeDialect::kKorva, cases);
 }
 
 TEST_F(PipeTest, KorvaMciColourCodes) {
-  struct Case {
-    std::uint8_t before;
-    const char* text;
-    std::uint8_t after;
-    const char* shown;
+  const PipeCase cases[] = {
+      {0x07, "|00x", 0x00, "x"},                                // black foreground
+      {0x87, "|12", 0x0C, ""},                                  // a foreground code clears blink
+      {0x07, "|17", 0x17, ""},   {0x8F, "|23", 0xFF, ""},       // background 7, blink kept
+      {0x07, "|24x", 0x07, "x"},                                // 24 to 29 swallowed
+      {0x07, "|29", 0x07, ""},   {0x07, "|31x", 0x07, "|31x"},  // a 3 is no code
+      {0x07, "|7", 0x07, "|7"},  {0x07, "| 9", 0x07, "| 9"},
   };
-  const Case cases[] = {
-      {0x07, "|00x", 0x00, "x"},   // black foreground
-      {0x87, "|12", 0x0C, ""},     // a foreground code clears blink
-      {0x07, "|17", 0x17, ""},
-      {0x8F, "|23", 0xFF, ""},     // background 7, blink kept
-      {0x07, "|24x", 0x07, "x"},   // 24 to 29 swallowed
-      {0x07, "|29", 0x07, ""},
-      {0x07, "|31x", 0x07, "|31x"},  // a 3 is no code
-      {0x07, "|7", 0x07, "|7"},
-      {0x07, "| 9", 0x07, "| 9"},
-  };
-  for (const Case& c : cases) {
-    Console console(keys, nullptr, PipeDialect::kKorvaMci);
-    console.screen().attribute = c.before;
-    WritePipe(console, c.text);
-    EXPECT_EQ(console.screen().attribute, c.after) << c.text;
-    EXPECT_EQ(Row(console.screen(), 1), c.shown) << c.text;
-  }
+  ExpectPipeCases(PipeDialect::kKorvaMci, cases);
 }
 
 TEST_F(PipeTest, WritePipeAtMovesInsideTheWindowOnly) {
