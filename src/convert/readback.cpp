@@ -62,6 +62,7 @@ std::int64_t RecordCount(const std::string& dos_path, std::size_t size) {
 
 constexpr std::uint32_t kFrameSignature = 0xAFAE4453;
 constexpr std::uint32_t kJamSignature = 0x004D414A;  // "JAM" and a 0 byte
+constexpr std::uint32_t kJamDeleted = 0x80000000;    // MSG_DELETED
 
 }  // namespace
 
@@ -76,17 +77,14 @@ std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
   }
   if (!text.exists()) problems.Add(jdt, 0, "the text file is missing");
   std::uint32_t active = header.U32(12), base_number = header.U32(20);
-  if (expected >= 0 && active != static_cast<std::uint32_t>(expected)) {
-    problems.Add(jhr, 12,
-                 "ActiveMsgs is " + std::to_string(active) + ", " + std::to_string(expected) +
-                     " messages were converted");
-  }
   std::int64_t index_records = index.size() / 8;
-  if (index.size() != std::int64_t{active} * 8) {
+  if (expected >= 0 && index.size() != std::int64_t{expected} * 8) {
     problems.Add(jdx, static_cast<std::uint64_t>(index.size()),
                  "the index holds " + std::to_string(index_records) + " records for " +
-                     std::to_string(active) + " messages");
+                     std::to_string(expected) + " messages written");
   }
+  std::int64_t not_deleted = 0;
+  bool walked = true;  // every message header followed to its end
   std::int64_t next_header = 1024;
   for (std::int64_t n = 0; n < index_records; ++n) {
     std::int64_t offset = index.U32(n * 8 + 4);
@@ -95,11 +93,13 @@ std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
       problems.Add(
           jdx, static_cast<std::uint64_t>(n * 8 + 4),
           "index record " + std::to_string(n) + " does not point at the next message header");
+      walked = false;
       break;
     }
     std::uint32_t subfields = header.U32(offset + 8);
     std::uint32_t number = header.U32(offset + 48);
     std::uint64_t txt_offset = header.U32(offset + 60), txt_len = header.U32(offset + 64);
+    if ((header.U32(offset + 52) & kJamDeleted) == 0) ++not_deleted;
     if (number != base_number + n) {
       problems.Add(jhr, static_cast<std::uint64_t>(offset + 48),
                    "MessageNumber " + std::to_string(number) + ", expected " +
@@ -111,6 +111,7 @@ std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
     if (pos != end || end > header.size()) {
       problems.Add(jhr, static_cast<std::uint64_t>(offset + 8),
                    "the subfields do not add up to SubfieldLen");
+      walked = false;
       break;
     }
     if (text.exists() && txt_offset + txt_len > static_cast<std::uint64_t>(text.size())) {
@@ -121,6 +122,12 @@ std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
   }
   if (out.empty() && next_header != header.size()) {
     problems.Add(jhr, static_cast<std::uint64_t>(next_header), "bytes after the last message");
+  }
+  // ActiveMsgs counts the messages that are not deleted.
+  if (walked && active != not_deleted) {
+    problems.Add(jhr, 12,
+                 "ActiveMsgs is " + std::to_string(active) + ", " + std::to_string(not_deleted) +
+                     " messages are not deleted");
   }
   return out;
 }

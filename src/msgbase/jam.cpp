@@ -212,9 +212,11 @@ void JamBase::WriteJamMessage() {
   header.replyCrc = kAllBits;
   header.txtOffset = static_cast<std::uint32_t>(text_file_.SizeInBytes());
   header.txtLen = 0;
-  header.messageNumber = base_header.baseMsgNum + base_header.activeMsgs;
+  // Numbers run on over every message written, deleted ones included;
+  // ActiveMsgs counts only the messages that are not deleted.
+  header.messageNumber = base_header.baseMsgNum + static_cast<std::uint32_t>(current_index_);
   base_header.modCounter += 1;
-  base_header.activeMsgs += 1;
+  if ((header.attribute & jam_attribute::kDeleted) == 0) base_header.activeMsgs += 1;
   WriteJamBaseHeader();
   // 6: the fixed header at the end of P.JHR.
   WriteJamMessageHeader(current_index_);

@@ -32,6 +32,11 @@
 //    another program never sees a half-written message.
 //  - The whole text is written: AllocJamText allocates the full txtLen (the
 //    format's text length is 32-bit), not at most 65,280 bytes.
+//  - ActiveMsgs counts the messages that are not deleted, as the format
+//    defines it (the old writer counted deleted ones too, and other JAM
+//    software took its bases for damaged). MessageNumber is BaseMsgNum plus
+//    the number of index records before the message: 1, 2, 3 ... over all
+//    messages, deleted ones included.
 //  - What the writer reads back of the base (the base header, the index
 //    record it just wrote) comes from what its files remember of their own
 //    writes, not from the disk. Each time it takes the lock it rereads the
@@ -62,7 +67,7 @@ struct JamBaseHeader {
   std::array<std::uint8_t, 4> signature;  // "JAM" and a 0 byte
   ulittle32_t dateCreated;                // UnixTime
   ulittle32_t modCounter;
-  ulittle32_t activeMsgs;
+  ulittle32_t activeMsgs;  // the messages not deleted
   ulittle32_t passwordCrc;
   ulittle32_t baseMsgNum;
   std::array<std::uint8_t, 1000> reserved;

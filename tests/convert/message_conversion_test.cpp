@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,7 +56,6 @@ std::vector<JamMessage> ReadJam(const TestBoard& board, const std::string& name)
   EXPECT_EQ(Chars(jhr, 0, 4), std::string("JAM\0", 4));
   EXPECT_EQ(U32(jhr, 20), 1u);  // BaseMsgNum
   EXPECT_EQ(jdx.size() % 8, 0u);
-  EXPECT_EQ(U32(jhr, 12), jdx.size() / 8);  // ActiveMsgs
   std::vector<JamMessage> messages;
   std::size_t expected_header = 1024;
   for (std::size_t n = 0; n * 8 < jdx.size(); ++n) {
@@ -78,6 +78,10 @@ std::vector<JamMessage> ReadJam(const TestBoard& board, const std::string& name)
     messages.push_back(m);
   }
   EXPECT_EQ(expected_header, jhr.size());
+  // ActiveMsgs: the messages not deleted.
+  EXPECT_EQ(U32(jhr, 12), std::count_if(messages.begin(), messages.end(), [](const JamMessage& m) {
+              return (m.attribute & jam_attribute::kDeleted) == 0;
+            }));
   return messages;
 }
 
@@ -179,7 +183,8 @@ TEST_F(MessageConversionTest, JamBaseHoldsEveryMessage) {
   ConvertAreaToJam(board.run, "ECHO", 1);
 
   std::vector<JamMessage> jam = ReadJam(board, "ECHO");
-  ASSERT_EQ(jam.size(), 10u);  // deleted ones too
+  ASSERT_EQ(jam.size(), 10u);                                             // deleted ones too
+  EXPECT_EQ(U32(board.ReadFile(TelegardBase("ECHO") + ".JHR"), 12), 7u);  // ActiveMsgs
   for (std::size_t i = 0; i < jam.size(); ++i) {
     EXPECT_EQ(jam[i].number, i + 1);
     EXPECT_EQ(jam[i].date, 800'000'000 + i);

@@ -13,12 +13,14 @@ namespace {
 
 using korva::testing::TestBoard;
 
-// Writes a base of three messages in the Telegard message directory.
-void WriteJam(Run& run, const std::string& base) {
+// Writes a base of three messages in the Telegard message directory; the
+// second one carries `second_attribute`.
+void WriteJam(Run& run, const std::string& base, std::uint32_t second_attribute = 0) {
   run.jam.CreateJamBase(base);
   for (int i = 0; i < 3; ++i) {
     run.jam.header.Clear();
     run.jam.subfields.Clear();
+    if (i == 1) run.jam.header.attribute = second_attribute;
     run.jam.subfields[JamSlot::kSenderName] = "Sysop";
     run.jam.subfields[JamSlot::kReceiverName] = "All";
     run.jam.subfields[JamSlot::kSubject] = "Message " + std::to_string(i);
@@ -59,6 +61,20 @@ TEST(ReadBack, WrittenBasesReadBackClean) {
   EXPECT_FALSE(CheckSquishBase(base, 2).empty());
 }
 
+// A deleted message keeps its place and its number but is not counted
+// in ActiveMsgs.
+TEST(ReadBack, ADeletedJamMessageIsNotActive) {
+  TestBoard board;
+  const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
+  WriteJam(board.run, base, jam_attribute::kDeleted);
+  EXPECT_TRUE(CheckJamBase(base, 3).empty());
+  Poke(board.Host(base + ".JHR"), 12, 3);  // ActiveMsgs 3, as the old writer counted
+  std::vector<std::string> problems = CheckJamBase(base, 3);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("ActiveMsgs is 3, 2 messages are not deleted"), std::string::npos)
+      << problems[0];
+}
+
 TEST(ReadBack, CatchesBasesDamagedOnPurpose) {
   struct Case {
     const char* file;
@@ -71,6 +87,7 @@ TEST(ReadBack, CatchesBasesDamagedOnPurpose) {
       {".JHR", 0, 'X', "no JAM base header"},
       {".JDX", 12, 0x7F, "does not point at the next message header"},
       {".JHR", 1024 + 48, 9, "MessageNumber"},
+      {".JHR", 12, 4, "ActiveMsgs"},
       {".JHR", 1024 + 8, 1, "SubfieldLen"},
       {".JHR", 1024 + 67, 1, "beyond the end"},
       {".SQD", 104, 0x11, "frame chain is broken"},

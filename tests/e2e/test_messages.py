@@ -109,7 +109,9 @@ def read_squish(board, base):
 def check_jam(board, area):
     jam = read_jam(board, area["base"])
     stored = area["messages"]
-    assert jam["count"] == jam["activeMsgs"] == len(stored), (area["base"], jam["count"])
+    live = [m for m in stored if not m["status"] & DELETED]
+    assert jam["count"] == len(stored), (area["base"], jam["count"])
+    assert jam["activeMsgs"] == len(live), (area["base"], jam["activeMsgs"])
     for i, (got, want) in enumerate(zip(jam["messages"], stored)):
         assert got["number"] == i + 1
         assert got["from"] == proper_case(want["from"]), (got["from"], want["from"])

@@ -78,16 +78,20 @@ class JamTest : public ::testing::Test {
   std::function<void(int)> on_wait;
 };
 
-Bytes ExpectedBaseHeader(std::uint32_t messages) {
+// The base header after `messages` messages, `active` of them not deleted.
+Bytes ExpectedBaseHeader(std::uint32_t messages, std::uint32_t active) {
   return ByteBuilder()
       .text(std::string_view("JAM\0", 4))
       .u32(kCreated)
       .u32(messages)  // ModCounter
-      .u32(messages)  // ActiveMsgs
+      .u32(active)    // ActiveMsgs
       .u32(0xFFFFFFFF)
       .u32(1)
       .zeros(1000)
       .get();
+}
+Bytes ExpectedBaseHeader(std::uint32_t messages) {
+  return ExpectedBaseHeader(messages, messages);
 }
 
 TEST(NameCrc32, PublishedValues) {
@@ -176,6 +180,27 @@ TEST_F(JamTest, SecondMessage) {
   EXPECT_EQ(U32At(jhr, h + 8), (8u + 14) + (8 + 5) + (8 + 11));
   EXPECT_EQ(jhr.size(), h + 76 + 22 + 13 + 19);
   EXPECT_EQ(File(".JDT"), ByteBuilder().text("Hello\rWorld\rThanks\r").get());
+}
+
+// A deleted message keeps its place in the index and its number, and
+// the messages after it number on; ActiveMsgs counts only the others.
+TEST_F(JamTest, ADeletedMessageIsNumberedButNotActive) {
+  jam.CreateJamBase(Base());
+  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
+  FillMessage("Sysop", "All Users", "Gone", "Old\r", kWritten,
+              jam_attribute::kTypeLocal | jam_attribute::kDeleted);
+  jam.WriteJamMessage();
+  jam.FreeJamText();
+  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
+  jam.CloseJamBase();
+
+  Bytes jhr = File(".JHR");
+  EXPECT_EQ(Bytes(jhr.begin(), jhr.begin() + 1024), ExpectedBaseHeader(3, 2));
+  Bytes jdx = File(".JDX");
+  ASSERT_EQ(jdx.size(), 24u);
+  for (std::uint32_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(U32At(jhr, U32At(jdx, n * 8 + 4) + 48), n + 1) << "MessageNumber";
+  }
 }
 
 TEST_F(JamTest, AllFifteenSlotsInOrder) {
