@@ -30,7 +30,8 @@ std::string AttributeSequence(std::uint8_t attribute) {
   std::string sgr = "\x1b[0;";
   sgr += std::to_string(foreground >= 8 ? 90 + kAnsiColour[foreground - 8]
                                         : 30 + kAnsiColour[foreground]);
-  sgr += ";" + std::to_string(40 + kAnsiColour[background]);
+  sgr += ';';
+  sgr += std::to_string(40 + kAnsiColour[background]);
   if (blink) sgr += ";5";
   return sgr + "m";
 }

@@ -16,8 +16,10 @@ namespace {
 
 void ApplyAnswers(const Options& options, Answers& answers) {
   answers.proceed = options.yes;
-  answers.renegade_path = options.renegade;
-  answers.telegard_path = options.telegard;
+  // Constructed in place, not assigned: the answers of a new run are empty
+  // (and g++ 12 at -O3 then sees no string it takes for uninitialized).
+  if (options.renegade) answers.renegade_path.emplace(*options.renegade);
+  if (options.telegard) answers.telegard_path.emplace(*options.telegard);
   answers.extended_lines = options.extended_lines;
   answers.all_areas_format = options.messages;
   answers.area_formats = options.area_formats;

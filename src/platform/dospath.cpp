@@ -138,7 +138,7 @@ std::optional<std::string> ResolveDosPath(std::string_view dos_path) {
   }
   bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
   if (!parts.empty() && !trailing) path.pop_back();
-  if (path.empty()) path = ".";
+  if (path.empty()) path.push_back('.');  // (not = ".": a false -Wrestrict in g++ 12 -O3)
   if (!Redirects().empty()) {
     auto stand_in = Redirects().find(UpperCase(path));
     if (stand_in != Redirects().end()) return stand_in->second;

@@ -157,7 +157,11 @@ TEST(DamagedRenegadeFiles, MenusOfBinaryGarbage) {
   };
   // Lines of garbage that start with a letter, so no number line holds a number.
   std::string lines;
-  for (int k = 0; k < 40; ++k) lines += "x" + garbage(30, std::string_view("\r\n\x1a", 3)) + "\r\n";
+  for (int k = 0; k < 40; ++k) {
+    lines += 'x';
+    lines += garbage(30, std::string_view("\r\n\x1a", 3));
+    lines += "\r\n";
+  }
 
   struct Case {
     const char* what;
