@@ -135,9 +135,9 @@ void BuildNetworkRecord(const RenegadeConfig& source, const ColourScheme& scheme
                         NetworkRecord& network) {
   network.Clear();
   for (std::size_t k = 0; k < kAddressCount; ++k) {
-    network.CopyBytes(kAddressEntrySize * k, source.data() + kSourceAddresses + 8 * k, 8);
+    network.CopyBytesAt(kAddressEntrySize * k, source.BytesAt(kSourceAddresses + 8 * k, 8), 8);
   }
-  for (std::size_t i = 0; i < 4; ++i) network.SetU8(kColourBytes + i, scheme.colour(0));
+  for (std::size_t i = 0; i < 4; ++i) network.SetU8At(kColourBytes + i, scheme.colour(0));
   ApplyCopyRows(kNetworkRows, source, network);
   ApplyBitRows(kNetworkBits, source, network);
 }

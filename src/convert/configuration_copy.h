@@ -24,28 +24,28 @@
 namespace korva {
 
 enum class CopyKind : std::uint8_t {
-  kText,             // string copy: the first `count` characters (the target's capacity)
-  kUpperText,        // string copy, upper-cased
-  kProperText,       // string copy, proper-cased
-  kConstantText,     // the text `text`, capacity `count`
-  kByte,             // byte copy
-  kWord,             // 16-bit copy
-  kLong,             // 32-bit copy
-  kByteAsWord,       // the source byte as a 16-bit value (high byte 0)
-  kWordAsLong,       // the unsigned 16-bit source as a 32-bit value (high half 0)
-  kBytes,            // `count` bytes copied unchanged
-  kRepeatedByte,     // the one source byte into each of `count` target bytes
-  kLowBytes,         // the low byte of each of `count` 16-bit source entries
-  kWordSum,          // source plus `second`, 16-bit, kept to 16 bits
-  kLongDifference,   // source minus `second`, 32-bit, kept to 32 bits
-  kConstant,         // the byte `value`
-  kConstantWord,     // the 16-bit `value`
-  kZero,             // `count` zero bytes
-  kInvertedFlag,     // 1 when the source flag is 0, else 0
-  kChoice,           // `count` tests, first decides: the first true gives `count`, the next
-                     // `count` - 1 ..., none gives 0
-  kFlagOfTarget,     // 1 when the target byte at `second` is not 0, else 0
-  kStageValue,       // set by the stage: `value` says which value, `source` what it reads
+  kText,            // string copy: the first `count` characters (the target's capacity)
+  kUpperText,       // string copy, upper-cased
+  kProperText,      // string copy, proper-cased
+  kConstantText,    // the text `text`, capacity `count`
+  kByte,            // byte copy
+  kWord,            // 16-bit copy
+  kLong,            // 32-bit copy
+  kByteAsWord,      // the source byte as a 16-bit value (high byte 0)
+  kWordAsLong,      // the unsigned 16-bit source as a 32-bit value (high half 0)
+  kBytes,           // `count` bytes copied unchanged
+  kRepeatedByte,    // the one source byte into each of `count` target bytes
+  kLowBytes,        // the low byte of each of `count` 16-bit source entries
+  kWordSum,         // source plus `second`, 16-bit, kept to 16 bits
+  kLongDifference,  // source minus `second`, 32-bit, kept to 32 bits
+  kConstant,        // the byte `value`
+  kConstantWord,    // the 16-bit `value`
+  kZero,            // `count` zero bytes
+  kInvertedFlag,    // 1 when the source flag is 0, else 0
+  kChoice,          // `count` tests, first decides: the first true gives `count`, the next
+                    // `count` - 1 ..., none gives 0
+  kFlagOfTarget,    // 1 when the target byte at `second` is not 0, else 0
+  kStageValue,      // set by the stage: `value` says which value, `source` what it reads
 };
 
 // One test of a kChoice row: true when the source byte at `offset` has any of
@@ -108,12 +108,15 @@ constexpr CopyRow LowBytes(std::uint16_t target, std::uint16_t source, std::uint
   return {.target = target, .kind = CopyKind::kLowBytes, .source = source, .count = entries};
 }
 constexpr CopyRow WordSum(std::uint16_t target, std::uint16_t source, std::uint16_t second) {
-  return {.target = target, .kind = CopyKind::kWordSum, .source = source, .count = 2,
-          .second = second};
+  return {
+      .target = target, .kind = CopyKind::kWordSum, .source = source, .count = 2, .second = second};
 }
 constexpr CopyRow LongDifference(std::uint16_t target, std::uint16_t minuend,
                                  std::uint16_t subtrahend) {
-  return {.target = target, .kind = CopyKind::kLongDifference, .source = minuend, .count = 4,
+  return {.target = target,
+          .kind = CopyKind::kLongDifference,
+          .source = minuend,
+          .count = 4,
           .second = subtrahend};
 }
 constexpr CopyRow Constant(std::uint16_t target, std::uint8_t value) {
@@ -134,10 +137,11 @@ constexpr CopyRow Choice(std::uint16_t target, BitTest highest, BitTest next) {
   return {.target = target, .kind = CopyKind::kChoice, .count = 2, .tests = {highest, next}};
 }
 constexpr CopyRow Choice(std::uint16_t target, BitTest highest, BitTest next, BitTest last) {
-  return {.target = target, .kind = CopyKind::kChoice, .count = 3,
-          .tests = {highest, next, last}};
+  return {.target = target, .kind = CopyKind::kChoice, .count = 3, .tests = {highest, next, last}};
 }
-constexpr BitTest Flag(std::uint16_t offset) { return {offset, 0xFF}; }
+constexpr BitTest Flag(std::uint16_t offset) {
+  return {offset, 0xFF};
+}
 constexpr BitTest BitOf(std::uint16_t offset, int bit) {
   return {offset, static_cast<std::uint8_t>(1u << bit)};
 }
@@ -148,7 +152,10 @@ constexpr CopyRow FlagOfTarget(std::uint16_t target, std::uint16_t other_target)
 // the source offset it reads (for the fit check and the reader).
 constexpr CopyRow StageValue(std::uint16_t target, std::uint16_t width, std::uint32_t which,
                              std::uint16_t source = 0) {
-  return {.target = target, .kind = CopyKind::kStageValue, .source = source, .count = width,
+  return {.target = target,
+          .kind = CopyKind::kStageValue,
+          .source = source,
+          .count = width,
           .value = which};
 }
 
@@ -204,8 +211,7 @@ constexpr std::size_t TargetWidth(const CopyRow& row) {
 // True when every row lies inside both records: checked when the tables are
 // compiled.
 template <std::size_t N>
-constexpr bool RowsFit(const CopyRow (&rows)[N], std::size_t source_size,
-                       std::size_t target_size) {
+constexpr bool RowsFit(const CopyRow (&rows)[N], std::size_t source_size, std::size_t target_size) {
   for (const CopyRow& row : rows) {
     if (row.target + TargetWidth(row) > target_size) return false;
     if (row.source + SourceWidth(row) > source_size) return false;
@@ -229,77 +235,78 @@ void ApplyCopyRows(std::span<const CopyRow> rows, const Record<S>& source, Recor
   for (const CopyRow& row : rows) {
     switch (row.kind) {
       case CopyKind::kText:
-        target.SetText(row.target, row.count, source.Text(row.source));
+        target.SetTextAt(row.target, row.count, source.TextAt(row.source));
         break;
       case CopyKind::kUpperText:
-        target.SetText(row.target, row.count, UpperCase(source.Text(row.source)));
+        target.SetTextAt(row.target, row.count, UpperCase(source.TextAt(row.source)));
         break;
       case CopyKind::kProperText:
-        target.SetText(row.target, row.count, ProperCase(source.Text(row.source)));
+        target.SetTextAt(row.target, row.count, ProperCase(source.TextAt(row.source)));
         break;
       case CopyKind::kConstantText:
-        target.SetText(row.target, row.count, row.text);
+        target.SetTextAt(row.target, row.count, row.text);
         break;
       case CopyKind::kByte:
-        target.SetU8(row.target, source.U8(row.source));
+        target.SetU8At(row.target, source.U8At(row.source));
         break;
       case CopyKind::kWord:
-        target.SetU16(row.target, source.U16(row.source));
+        target.SetU16At(row.target, source.U16At(row.source));
         break;
       case CopyKind::kLong:
-        target.SetU32(row.target, source.U32(row.source));
+        target.SetU32At(row.target, source.U32At(row.source));
         break;
       case CopyKind::kByteAsWord:
-        target.SetU16(row.target, source.U8(row.source));
+        target.SetU16At(row.target, source.U8At(row.source));
         break;
       case CopyKind::kWordAsLong:
-        target.SetU32(row.target, source.U16(row.source));
+        target.SetU32At(row.target, source.U16At(row.source));
         break;
       case CopyKind::kBytes:
-        target.CopyBytes(row.target, source.data() + row.source, row.count);
+        target.CopyBytesAt(row.target, source.BytesAt(row.source, row.count), row.count);
         break;
       case CopyKind::kRepeatedByte:
         for (std::size_t i = 0; i < row.count; ++i) {
-          target.SetU8(row.target + i, source.U8(row.source));
+          target.SetU8At(row.target + i, source.U8At(row.source));
         }
         break;
       case CopyKind::kLowBytes:
         for (std::size_t i = 0; i < row.count; ++i) {
-          target.SetU8(row.target + i, static_cast<std::uint8_t>(source.U16(row.source + 2 * i)));
+          target.SetU8At(row.target + i,
+                         static_cast<std::uint8_t>(source.U16At(row.source + 2 * i)));
         }
         break;
       case CopyKind::kWordSum:
-        target.SetU16(row.target,
-                      static_cast<std::uint16_t>(source.U16(row.source) + source.U16(row.second)));
+        target.SetU16At(row.target, static_cast<std::uint16_t>(source.U16At(row.source) +
+                                                               source.U16At(row.second)));
         break;
       case CopyKind::kLongDifference:
-        target.SetU32(row.target, source.U32(row.source) - source.U32(row.second));
+        target.SetU32At(row.target, source.U32At(row.source) - source.U32At(row.second));
         break;
       case CopyKind::kConstant:
-        target.SetU8(row.target, static_cast<std::uint8_t>(row.value));
+        target.SetU8At(row.target, static_cast<std::uint8_t>(row.value));
         break;
       case CopyKind::kConstantWord:
-        target.SetU16(row.target, static_cast<std::uint16_t>(row.value));
+        target.SetU16At(row.target, static_cast<std::uint16_t>(row.value));
         break;
       case CopyKind::kZero:
-        for (std::size_t i = 0; i < row.count; ++i) target.SetU8(row.target + i, 0);
+        for (std::size_t i = 0; i < row.count; ++i) target.SetU8At(row.target + i, 0);
         break;
       case CopyKind::kInvertedFlag:
-        target.SetU8(row.target, source.U8(row.source) == 0 ? 1 : 0);
+        target.SetU8At(row.target, source.U8At(row.source) == 0 ? 1 : 0);
         break;
       case CopyKind::kChoice: {
         std::uint8_t value = 0;
         for (std::size_t i = 0; i < row.count; ++i) {
-          if ((source.U8(row.tests[i].offset) & row.tests[i].mask) != 0) {
+          if ((source.U8At(row.tests[i].offset) & row.tests[i].mask) != 0) {
             value = static_cast<std::uint8_t>(row.count - i);
             break;
           }
         }
-        target.SetU8(row.target, value);
+        target.SetU8At(row.target, value);
         break;
       }
       case CopyKind::kFlagOfTarget:
-        target.SetU8(row.target, target.U8(row.second) != 0 ? 1 : 0);
+        target.SetU8At(row.target, target.U8At(row.second) != 0 ? 1 : 0);
         break;
       case CopyKind::kStageValue:
         stage_value(row, target);
@@ -326,7 +333,7 @@ struct BitRow {
 template <std::size_t S, std::size_t T>
 void ApplyBitRows(std::span<const BitRow> rows, const Record<S>& source, Record<T>& target) {
   for (const BitRow& row : rows) {
-    if (source.Bit(row.source, row.source_bit)) target.SetBit(row.target, row.target_bit, true);
+    if (source.BitAt(row.source, row.source_bit)) target.SetBitAt(row.target, row.target_bit, true);
   }
 }
 

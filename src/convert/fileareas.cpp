@@ -92,8 +92,8 @@ void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeCon
   target.SetText(kAreaName, kAreaNameCapacity, TranslateMciCodes(name));
 
   for (const TextCopy& copy : kFileAreaTextCopies) {
-    target.SetText(copy.target, copy.target_capacity,
-                   Cut(source.Text(copy.source), copy.source_capacity));
+    target.SetTextAt(copy.target, copy.target_capacity,
+                     Cut(source.TextAt(copy.source), copy.source_capacity));
   }
 
   // Archiver 0 means the area has none, and a number above 8 names no entry
@@ -108,7 +108,7 @@ void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeCon
   }
   target.SetU8(kAreaFlags, flags);
 
-  for (std::size_t offset : kFixedTextOffsets) target.SetText(offset, 40, kFixedText);
+  for (std::size_t offset : kFixedTextOffsets) target.SetTextAt(offset, 40, kFixedText);
 
   target.SetText(kFileListDirectory, 40, telegard.fileListPath());
   if (source.listInAreaDirectory()) target.SetText(kFileListDirectory, 40, source.areaDirectory());

@@ -45,20 +45,18 @@ constexpr FlagRule kFileFlagRules[] = {
     {3, 5, true},
 };
 
-// .FB offsets.
-constexpr std::size_t kFirstDescriptionRecord = 59;
+// .FB offsets (beside TelegardFileEntry::kFirstDescriptionRecord).
 constexpr std::size_t kFileSize = 63;
 constexpr std::size_t kUploadDate = 67;
 constexpr std::size_t kFileDate = 71;
 constexpr std::size_t kFileFlags = 79;
 
-// .FBE offsets.
+// .FBE offsets (beside TelegardDescriptionRecord::kNextRecord).
 constexpr std::size_t kDescriptionFileName = 0;
 constexpr std::size_t kFirstSlot = 13;
 constexpr std::size_t kSlotWidth = 46;
 constexpr int kSlotsPerRecord = 5;
 constexpr std::size_t kLineCapacity = 45;
-constexpr std::size_t kNextRecord = 243;
 
 void ShowFile(Console& console, const RenegadeFileEntry& entry, std::int64_t number,
               std::int64_t count) {
@@ -74,10 +72,11 @@ void ShowFile(Console& console, const RenegadeFileEntry& entry, std::int64_t num
 TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source) {
   TelegardFileEntry target;
   for (const TextCopy& copy : kFileEntryTextCopies) {
-    target.SetText(copy.target, copy.capacity, source.Text(copy.source).substr(0, copy.capacity));
+    target.SetTextAt(copy.target, copy.capacity,
+                     source.TextAt(copy.source).substr(0, copy.capacity));
   }
   for (const WordCopy& copy : kFileEntryWordCopies)
-    target.SetU16(copy.target, source.U16(copy.source));
+    target.SetU16At(copy.target, source.U16At(copy.source));
 
   target.SetU32(kFileSize, source.fileSize());
   const UnixTime date = DaysSince1985ToUnix(source.fileDate());
@@ -123,16 +122,16 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
     if (line.empty()) break;  // this line and every later one are dropped
     if (slot == kSlotsPerRecord) {
       const auto next = first_record + static_cast<std::int32_t>(chain.size());
-      chain.back().SetI32(kNextRecord, next);
+      chain.back().SetI32(TelegardDescriptionRecord::kNextRecord, next);
       chain.emplace_back();
       chain.back().SetText(kDescriptionFileName, 12, file_name);
       slot = 0;
     }
-    chain.back().SetText(kFirstSlot + kSlotWidth * static_cast<std::size_t>(slot), kLineCapacity,
-                         line);
+    chain.back().SetTextAt(kFirstSlot + kSlotWidth * static_cast<std::size_t>(slot), kLineCapacity,
+                           line);
     ++slot;
   }
-  chain.back().SetI32(kNextRecord, -1);
+  chain.back().SetI32(TelegardDescriptionRecord::kNextRecord, -1);
   return chain;
 }
 
@@ -161,7 +160,7 @@ void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area, File& extende
                                          source.descriptionGroup());
     if (lines) {
       auto chain = BuildDescriptionChain(source.fileName(), *lines, description_records);
-      target.SetI32(kFirstDescriptionRecord, description_records);
+      target.SetI32(TelegardFileEntry::kFirstDescriptionRecord, description_records);
       descriptions.Write(chain.data(), chain.size());
       description_records += static_cast<std::int32_t>(chain.size());
     }

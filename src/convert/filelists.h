@@ -5,6 +5,7 @@
 // descriptions in a .FBE file beside it, as chains of five-line records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,11 +36,20 @@ class RenegadeFileEntry : public Record<146> {
 using RenegadeDescriptionLine = Record<51>;
 
 // One record of a Telegard .FB file.
-using TelegardFileEntry = Record<145>;
+class TelegardFileEntry : public Record<145> {
+ public:
+  // The number of the first .FBE record of the file's extended description.
+  static constexpr std::size_t kFirstDescriptionRecord = 59;
+  std::int32_t firstDescriptionRecord() const { return I32(kFirstDescriptionRecord); }
+};
 
 // One record of a Telegard .FBE file: the file's name, five line slots and the
 // number of the next record of the same chain (-1 in the last).
-using TelegardDescriptionRecord = Record<257>;
+class TelegardDescriptionRecord : public Record<257> {
+ public:
+  static constexpr std::size_t kNextRecord = 243;
+  std::int32_t nextRecord() const { return I32(kNextRecord); }
+};
 static_assert(sizeof(TelegardDescriptionRecord) == TelegardDescriptionRecord::kSize,
               "a chain is written as one run of records");
 

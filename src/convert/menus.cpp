@@ -126,27 +126,27 @@ void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>&
   switch (line.take) {
     case Take::kText:
     case Take::kTranslated:
-      record.SetText(line.offset, line.width, menu.ReadText(line.width));
+      record.SetTextAt(line.offset, line.width, menu.ReadText(line.width));
       if (line.take == Take::kTranslated) {
-        record.SetText(line.offset, line.width,
-                       TranslateDisplayCodes(record.Text(line.offset), run.colour_scheme));
+        record.SetTextAt(line.offset, line.width,
+                         TranslateDisplayCodes(record.TextAt(line.offset), run.colour_scheme));
       }
       break;
     case Take::kNumber:
-      record.SetU8(line.offset, static_cast<std::uint8_t>(menu.ReadNumber()));
+      record.SetU8At(line.offset, static_cast<std::uint8_t>(menu.ReadNumber()));
       break;
     case Take::kColour: {
       // A number beyond the scheme's 200 colours (200 to 255) names no entry:
       // the scheme gives light grey on black, the colour of plain text, so
       // the menu still converts and stays readable.
       auto number = static_cast<std::uint8_t>(menu.ReadNumber());
-      record.SetU8(line.offset, run.colour_scheme.colour(number));
+      record.SetU8At(line.offset, run.colour_scheme.colour(number));
       break;
     }
     case Take::kFlags: {
       std::uint8_t no_five = 1;
-      record.SetU8(line.offset, ApplyFlagLetters(menu.ReadText(line.width), no_five));
-      record.SetU8(TelegardMenuHeader::kHeaderNoFive, no_five);
+      record.SetU8At(line.offset, ApplyFlagLetters(menu.ReadText(line.width), no_five));
+      record.SetU8At(TelegardMenuHeader::kHeaderNoFive, no_five);  // header lines only
       break;
     }
   }

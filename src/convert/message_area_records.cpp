@@ -63,7 +63,7 @@ constexpr KindRow kAreaKindTable[] = {
 std::uint16_t MessageAreaFlags(const RenegadeMessageAreaRecord& area) {
   std::uint16_t flags = 0;
   for (const FlagRow& row : kAreaFlagTable) {
-    if (area.Bit(row.renegade_offset, row.renegade_bit)) flags |= row.telegard_bits;
+    if (area.BitAt(row.renegade_offset, row.renegade_bit)) flags |= row.telegard_bits;
   }
   return flags;
 }
@@ -77,8 +77,8 @@ void BuildMessageAreaRecord(Run& run, const RenegadeMessageAreaRecord& area) {
   record.SetText(kBaseFileName, 8, area.baseFileName());
   record.SetU8(91, 0);
   for (const TextCopy& copy : kTextCopies) {
-    record.SetText(copy.telegard_offset, copy.telegard_capacity,
-                   area.Field(copy.renegade_offset, copy.renegade_capacity));
+    record.SetTextAt(copy.telegard_offset, copy.telegard_capacity,
+                     area.Field(copy.renegade_offset, copy.renegade_capacity));
   }
   record.SetText(223, 40, "%");
   record.SetU16(264, area.U16(175));
@@ -90,7 +90,7 @@ void BuildMessageAreaRecord(Run& run, const RenegadeMessageAreaRecord& area) {
   record.SetU8(272, static_cast<std::uint8_t>(area.U8(177) + 1));
   record.SetU8(273, 1);
   for (const ColourCopy& copy : kColourCopies) {
-    record.SetU8(copy.telegard_offset, run.colour_scheme.colour(area.U8(copy.renegade_offset)));
+    record.SetU8At(copy.telegard_offset, run.colour_scheme.colour(area.U8At(copy.renegade_offset)));
   }
   record.SetU8(329, area.U8(258));
   record.SetU8(330, area.Bit(200, 1) ? 2 : 1);

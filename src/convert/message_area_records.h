@@ -24,7 +24,7 @@ class RenegadeMessageAreaRecord : public Record<272> {
 
   // The counted string at offset, never longer than its field.
   std::string Field(std::size_t offset, std::size_t capacity) const {
-    return Text(offset).substr(0, capacity);
+    return TextAt(offset).substr(0, capacity);
   }
 };
 

@@ -20,7 +20,7 @@ class RenegadeConfig : public Record<9471> {
   // entries are 137 bytes apart; n outside 1 to 8 names none (empty text).
   std::string archiverExtension(int n) const {
     if (n < 1 || n > 8) return {};
-    return Text(902 + 137 * static_cast<std::size_t>(n)).substr(0, 3);
+    return TextAt(902 + 137 * static_cast<std::size_t>(n)).substr(0, 3);
   }
 };
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,12 +55,15 @@ class RenegadeMessageHeader : public Record<326> {
  private:
   // The counted string at offset, at most `capacity` characters and never
   // past the end of the record (Text(offset) cut to the capacity).
-  std::string_view Field(std::size_t offset, std::size_t capacity) const {
-    std::size_t length = std::min<std::size_t>({U8(offset), kSize - offset - 1, capacity});
-    return {reinterpret_cast<const char*>(data() + offset + 1), length};
+  std::string_view Field(FieldAt<1> at, std::size_t capacity) const {
+    std::size_t length = std::min<std::size_t>({U8(at), kSize - at.offset - 1, capacity});
+    return {reinterpret_cast<const char*>(data() + at.offset + 1), length};
   }
-  FidoAddress Address(std::size_t offset) const {
-    return {U16(offset), U16(offset + 2), U16(offset + 4), U16(offset + 6)};
+  // Four 16-bit words: zone, net, node, point.
+  FidoAddress Address(FieldAt<8> at) const {
+    std::array<ulittle16_t, 4> words;
+    std::memcpy(words.data(), data() + at.offset, sizeof words);
+    return {words[0], words[1], words[2], words[3]};
   }
 };
 

@@ -146,25 +146,25 @@ void BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_numbe
   ApplyCopyRows(kUserRows, source, user, [&](const CopyRow& row, UserRecord& target) {
     switch (static_cast<UserValue>(row.value)) {
       case kLastCallMidnight:
-        target.SetI32(row.target, LastCallMidnight(source.Text(row.source)));
+        target.SetI32At(row.target, LastCallMidnight(source.TextAt(row.source)));
         break;
       case kToday:
-        target.SetText(row.target, 8, DateText(UnixNow()));
+        target.SetTextAt(row.target, 8, DateText(UnixNow()));
         break;
       case kDateOfUnixTime:
-        target.SetText(row.target, 8, DateText(source.I32(row.source)));
+        target.SetTextAt(row.target, 8, DateText(source.I32At(row.source)));
         break;
       case kRecordNumber:
-        target.SetI32(row.target, source.Bit(row.source, 1) ? 0 : record_number);
+        target.SetI32At(row.target, source.BitAt(row.source, 1) ? 0 : record_number);
         break;
       case kArchiverExtension: {
         // Archiver 0 or above 8 names no archiver of the table. Renegade
         // treats such a caller as having chosen its first archiver, the
         // board's main format, and so does the conversion: the caller keeps
         // getting the archives they got before rather than none at all.
-        int archiver = source.U8(row.source);
+        int archiver = source.U8At(row.source);
         if (archiver < 1 || archiver > 8) archiver = 1;
-        target.SetText(row.target, 3, config.archiverExtension(archiver));
+        target.SetTextAt(row.target, 3, config.archiverExtension(archiver));
         break;
       }
     }

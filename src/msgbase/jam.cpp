@@ -10,7 +10,6 @@ namespace korva {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kJamSignature = {'J', 'A', 'M', 0};
 constexpr std::uint32_t kAllBits = 0xFFFFFFFFu;
 
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {

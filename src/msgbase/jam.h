@@ -55,12 +55,15 @@
 #include <vector>
 
 #include "msgbase/baselock.h"
-#include "msgbase/endian.h"
+#include "platform/endian.h"
 #include "platform/file.h"
 #include "platform/record.h"
 #include "platform/sharing.h"
 
 namespace korva {
+
+// The signature of the base header and of every message header.
+inline constexpr std::array<std::uint8_t, 4> kJamSignature = {'J', 'A', 'M', 0};
 
 // The base header, the first 1024 bytes of P.JHR.
 struct JamBaseHeader {

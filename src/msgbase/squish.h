@@ -45,7 +45,7 @@
 
 #include "msgbase/baselock.h"
 #include "msgbase/calendar.h"
-#include "msgbase/endian.h"
+#include "platform/endian.h"
 #include "platform/file.h"
 #include "platform/sharing.h"
 

@@ -72,6 +72,8 @@ std::string DosErrorText(int code) {
       return "disk write error (the disk may be full)";
     case kFileNotOpen:
       return "file not open";
+    case kRangeCheckError:
+      return "range check error";
     case kBreak:
       return "interrupted by Ctrl-C";
     default:

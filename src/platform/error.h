@@ -21,6 +21,7 @@ enum DosError : int {
   kDiskReadError = 100,  // also: read past the end of a file
   kDiskWriteError = 101,
   kFileNotOpen = 103,
+  kRangeCheckError = 201,  // a record field reached outside its record
   kBreak = 255,  // Ctrl-C
 };
 

@@ -44,34 +44,34 @@ struct ConfigRow {
 };
 
 const ConfigRow kConfigTable[] = {
-    {722, 328, kString, 40},      {763, 287, kString, 40},      {1004, 369, kString, 80},
-    {1085, 410, kString, 20},     {1106, 0, kValue, 0},         {1157, 423, kString, 30},
-    {1188, 6362, kByte, 1},       {1189, 2298, kString, 8},     {1207, 481, kString, 20},
-    {1228, 1029, kByte, 1},       {1229, 1031, kByte, 1},       {1230, 1009, kByte, 1},
-    {1231, 1025, kByte, 1},       {1232, 1026, kByte, 1},       {1233, 1023, kByte, 1},
-    {1334, 454, kWord, 2},        {1336, 456, kWord, 2},        {1339, 1033, kByte, 1},
-    {1340, 1034, kByte, 1},       {1341, 1035, kByte, 1},       {1343, 1011, kByte, 1},
-    {1370, 997, kByte, 1},        {1371, 1003, kByte, 1},       {1372, 1004, kByte, 1},
-    {1572, 6128, kByte, 1},       {1573, 480, kSameByte, 8},    {1631, 2307, kTable, 512},
-    {2143, 2819, kLowBytes, 256}, {2399, 3331, kLowBytes, 256}, {2655, 3843, kTable, 512},
-    {3167, 4355, kLowBytes, 256}, {3423, 4867, kLowBytes, 256}, {3679, 5379, kTable, 512},
-    {5217, 1002, kByte, 1},       {5219, 1012, kByte, 1},       {5220, 1013, kByte, 1},
-    {5221, 1013, kByte, 1},       {5222, 1014, kByte, 1},       {5224, 1015, kByte, 1},
-    {5225, 1016, kByte, 1},       {5227, 1018, kByte, 1},       {5228, 0, kValue, 1},
-    {5230, 1021, kByte, 1},       {5231, 1022, kByte, 1},       {5275, 2289, kString, 8},
-    {5284, 0, kEmail, 8},         {5293, 0, kEmail, 8},         {5302, 5954, kWord, 2},
-    {5304, 0, kValue, 0},         {5306, 470, kLong, 4},        {5377, 0, kValue, 0},
-    {5414, 479, kInvertedFlag, 1}, {5552, 1005, kWord, 2},      {5639, 6083, kString, 40},
-    {5680, 700, kString, 40},     {5721, 721, kString, 40},     {5762, 5997, kString, 40},
-    {5803, 889, kString, 40},     {5844, 742, kString, 40},     {5885, 763, kString, 40},
-    {5926, 784, kString, 40},     {5967, 805, kString, 40},     {6110, 574, kString, 40},
-    {6151, 595, kString, 40},     {6192, 658, kString, 40},     {6274, 6158, kString, 8},
-    {6283, 6167, kString, 8},     {6292, 6218, kString, 8},     {6301, 6269, kString, 8},
-    {6310, 6320, kString, 40},    {6351, 6320, kString, 40},    {6433, 2269, kWord, 2},
-    {6757, 1024, kByte, 1},       {6760, 2268, kByte, 1},       {6762, 2263, kByte, 1},
-    {6764, 2261, kByte, 1},       {6765, 2257, kThreeWay, 1},   {6766, 2264, kWord, 2},
-    {6768, 1007, kWord, 2},       {6772, 2260, kByteAsWord, 2}, {6774, 2259, kByteAsWord, 2},
-    {6785, 826, kString, 40},     {6826, 847, kString, 40},     {6867, 931, kString, 40},
+    {722, 328, kString, 40},       {763, 287, kString, 40},      {1004, 369, kString, 80},
+    {1085, 410, kString, 20},      {1106, 0, kValue, 0},         {1157, 423, kString, 30},
+    {1188, 6362, kByte, 1},        {1189, 2298, kString, 8},     {1207, 481, kString, 20},
+    {1228, 1029, kByte, 1},        {1229, 1031, kByte, 1},       {1230, 1009, kByte, 1},
+    {1231, 1025, kByte, 1},        {1232, 1026, kByte, 1},       {1233, 1023, kByte, 1},
+    {1334, 454, kWord, 2},         {1336, 456, kWord, 2},        {1339, 1033, kByte, 1},
+    {1340, 1034, kByte, 1},        {1341, 1035, kByte, 1},       {1343, 1011, kByte, 1},
+    {1370, 997, kByte, 1},         {1371, 1003, kByte, 1},       {1372, 1004, kByte, 1},
+    {1572, 6128, kByte, 1},        {1573, 480, kSameByte, 8},    {1631, 2307, kTable, 512},
+    {2143, 2819, kLowBytes, 256},  {2399, 3331, kLowBytes, 256}, {2655, 3843, kTable, 512},
+    {3167, 4355, kLowBytes, 256},  {3423, 4867, kLowBytes, 256}, {3679, 5379, kTable, 512},
+    {5217, 1002, kByte, 1},        {5219, 1012, kByte, 1},       {5220, 1013, kByte, 1},
+    {5221, 1013, kByte, 1},        {5222, 1014, kByte, 1},       {5224, 1015, kByte, 1},
+    {5225, 1016, kByte, 1},        {5227, 1018, kByte, 1},       {5228, 0, kValue, 1},
+    {5230, 1021, kByte, 1},        {5231, 1022, kByte, 1},       {5275, 2289, kString, 8},
+    {5284, 0, kEmail, 8},          {5293, 0, kEmail, 8},         {5302, 5954, kWord, 2},
+    {5304, 0, kValue, 0},          {5306, 470, kLong, 4},        {5377, 0, kValue, 0},
+    {5414, 479, kInvertedFlag, 1}, {5552, 1005, kWord, 2},       {5639, 6083, kString, 40},
+    {5680, 700, kString, 40},      {5721, 721, kString, 40},     {5762, 5997, kString, 40},
+    {5803, 889, kString, 40},      {5844, 742, kString, 40},     {5885, 763, kString, 40},
+    {5926, 784, kString, 40},      {5967, 805, kString, 40},     {6110, 574, kString, 40},
+    {6151, 595, kString, 40},      {6192, 658, kString, 40},     {6274, 6158, kString, 8},
+    {6283, 6167, kString, 8},      {6292, 6218, kString, 8},     {6301, 6269, kString, 8},
+    {6310, 6320, kString, 40},     {6351, 6320, kString, 40},    {6433, 2269, kWord, 2},
+    {6757, 1024, kByte, 1},        {6760, 2268, kByte, 1},       {6762, 2263, kByte, 1},
+    {6764, 2261, kByte, 1},        {6765, 2257, kThreeWay, 1},   {6766, 2264, kWord, 2},
+    {6768, 1007, kWord, 2},        {6772, 2260, kByteAsWord, 2}, {6774, 2259, kByteAsWord, 2},
+    {6785, 826, kString, 40},      {6826, 847, kString, 40},     {6867, 931, kString, 40},
 };
 
 // The fields of CONFIG.TG the stage may change (offset, width in bytes);
@@ -140,7 +140,8 @@ std::vector<std::pair<int, std::uint8_t>> ExpectedBytes(const ConfigRow& row,
 // from the wrong place shows.
 template <std::size_t N>
 void FillPattern(Record<N>& record, int multiplier, int offset) {
-  for (std::size_t i = 0; i < N; ++i) record.SetU8(i, static_cast<std::uint8_t>(i * multiplier + offset));
+  for (std::size_t i = 0; i < N; ++i)
+    record.SetU8At(i, static_cast<std::uint8_t>(i * multiplier + offset));
 }
 
 class ConfigurationTest : public ::testing::Test {
@@ -160,8 +161,7 @@ class ConfigurationTest : public ::testing::Test {
   void Convert() {
     board.WriteRecords<RenegadeConfig::kSize>("C:\\RG\\RENEGADE.DAT", {source});
     board.WriteRecords<TelegardConfig::kSize>("C:\\TG\\CONFIG.TG", {original});
-    board.run.renegade_config_file =
-        File::OpenRead("C:\\RG\\RENEGADE.DAT", RenegadeConfig::kSize);
+    board.run.renegade_config_file = File::OpenRead("C:\\RG\\RENEGADE.DAT", RenegadeConfig::kSize);
     ConvertConfiguration(board.run);
   }
   TelegardConfig Saved() const {
@@ -193,8 +193,8 @@ TEST_F(ConfigurationTest, EveryRowOfTheTable) {
   TelegardConfig saved = Saved();
   for (const ConfigRow& row : kConfigTable) {
     for (auto [at, value] : ExpectedBytes(row, source)) {
-      EXPECT_EQ(saved.U8(at), value) << "target " << row.target << " byte " << at << " from "
-                                     << row.source;
+      EXPECT_EQ(saved.U8At(at), value)
+          << "target " << row.target << " byte " << at << " from " << row.source;
     }
   }
   EXPECT_EQ(saved.Text(722), "Renegade Central");
@@ -216,14 +216,14 @@ TEST_F(ConfigurationTest, EveryOtherByteIsKept) {
   int kept = 0;
   for (int at = 0; at < static_cast<int>(TelegardConfig::kSize); ++at) {
     if (written.count(at)) continue;
-    EXPECT_EQ(saved.U8(at), original.U8(at)) << "byte " << at;
+    EXPECT_EQ(saved.U8At(at), original.U8At(at)) << "byte " << at;
     ++kept;
   }
   EXPECT_EQ(kept, 7076 - 3630);  // 3630 bytes in the written fields
   // Among them the directories the later stages read, and the gaps.
   EXPECT_EQ(saved.dataDir(), TestBoard::kTelegardData);
   for (int gap : {0, 1, 5218, 5223, 5226, 5229, 6908, 7075}) {
-    EXPECT_EQ(saved.U8(gap), original.U8(gap)) << "byte " << gap;
+    EXPECT_EQ(saved.U8At(gap), original.U8At(gap)) << "byte " << gap;
   }
 }
 
@@ -232,9 +232,8 @@ TEST_F(ConfigurationTest, TheTableCoversTheWrittenFieldsExactly) {
   std::set<int> by_rows, by_fields;
   for (const ConfigRow& row : kConfigTable) {
     int width = row.kind == kString || row.kind == kEmail ? row.n + 1
-                : row.kind == kValue || row.kind == kInvertedFlag || row.kind == kThreeWay
-                    ? 1
-                    : row.n;
+                : row.kind == kValue || row.kind == kInvertedFlag || row.kind == kThreeWay ? 1
+                                                                                           : row.n;
     for (int i = 0; i < width; ++i) EXPECT_TRUE(by_rows.insert(row.target + i).second);
   }
   for (auto [offset, width] : kWrittenFields) {
@@ -262,21 +261,29 @@ TEST_F(ConfigurationTest, SpecialRows) {
       {"entry 255 of 256 becomes 0", {{2819 + 510, 0}, {2820 + 510, 1}}, {{2143 + 255, 0}}},
       {"entry 7 of ABCDh becomes CDh", {{3331 + 14, 0xCD}, {3332 + 14, 0xAB}}, {{2399 + 7, 0xCD}}},
       {"entry 1 of the third table", {{4355 + 2, 0x34}, {4356 + 2, 0x12}}, {{3167 + 1, 0x34}}},
-      {"entry 255 of the fourth table", {{4867 + 510, 0x99}, {4868 + 510, 0xFF}}, {{3423 + 255, 0x99}}},
+      {"entry 255 of the fourth table",
+       {{4867 + 510, 0x99}, {4868 + 510, 0xFF}},
+       {{3423 + 255, 0x99}}},
       {"1013 into both 5220 and 5221", {{1013, 0x5C}}, {{5220, 0x5C}, {5221, 0x5C}}},
       {"480 into each of 1573 to 1580",
        {{480, 0xA5}},
-       {{1573, 0xA5}, {1574, 0xA5}, {1575, 0xA5}, {1576, 0xA5}, {1577, 0xA5}, {1578, 0xA5},
-        {1579, 0xA5}, {1580, 0xA5}}},
+       {{1573, 0xA5},
+        {1574, 0xA5},
+        {1575, 0xA5},
+        {1576, 0xA5},
+        {1577, 0xA5},
+        {1578, 0xA5},
+        {1579, 0xA5},
+        {1580, 0xA5}}},
       {"a byte as a 16-bit value has a zero high byte", {{2260, 0xFE}}, {{6772, 0xFE}, {6773, 0}}},
       {"the constants", {}, {{1106, 0}, {5228, 1}, {5304, 0}, {5377, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (auto [at, value] : c.in) source.SetU8(at, static_cast<std::uint8_t>(value));
+    for (auto [at, value] : c.in) source.SetU8At(at, static_cast<std::uint8_t>(value));
     Convert();
     TelegardConfig saved = Saved();
-    for (auto [at, value] : c.out) EXPECT_EQ(saved.U8(at), value) << "byte " << at;
+    for (auto [at, value] : c.out) EXPECT_EQ(saved.U8At(at), value) << "byte " << at;
   }
 }
 
@@ -317,7 +324,8 @@ TEST_F(ConfigurationTest, ScreenShowsOnlyTheHeading) {
 TEST_F(ConfigurationTest, NetworkRecord) {
   for (int k = 0; k < 20; ++k) {
     for (int part = 0; part < 4; ++part) {
-      source.SetU16(6448 + 8 * k + 2 * part, static_cast<std::uint16_t>(1000 * k + 100 * part + 1));
+      source.SetU16At(6448 + 8 * k + 2 * part,
+                      static_cast<std::uint16_t>(1000 * k + 100 * part + 1));
     }
   }
   source.SetText(6387, 60, std::string(55, 'o'));
@@ -330,32 +338,32 @@ TEST_F(ConfigurationTest, NetworkRecord) {
 
   std::set<int> set_bytes;
   auto expect = [&](int at, int value) {
-    EXPECT_EQ(net.U8(at), value) << "byte " << at;
+    EXPECT_EQ(net.U8At(at), value) << "byte " << at;
     set_bytes.insert(at);
   };
   for (int k = 0; k < 20; ++k) {
     for (int part = 0; part < 4; ++part) {
       SCOPED_TRACE(::testing::Message() << "address " << k << " part " << part);
-      EXPECT_EQ(net.U16(39 * k + 2 * part), 1000 * k + 100 * part + 1);
+      EXPECT_EQ(net.U16At(39 * k + 2 * part), 1000 * k + 100 * part + 1);
       set_bytes.insert(39 * k + 2 * part);
       set_bytes.insert(39 * k + 2 * part + 1);
     }
   }
   auto expect_text = [&](int at, const std::string& text) {
-    EXPECT_EQ(net.Text(at), text) << "text at " << at;
+    EXPECT_EQ(net.TextAt(at), text) << "text at " << at;
     for (std::size_t i = 0; i <= text.size(); ++i) set_bytes.insert(at + static_cast<int>(i));
   };
   expect_text(780, std::string(50, 'o'));
   for (int i = 0; i < 4; ++i) expect(831 + i, 0x1E);
-  expect(835, 7 | (source.Bit(6446, 1) << 4) | (source.Bit(6447, 1) << 3) |
-                  (source.Bit(6446, 7) << 5));
+  expect(835,
+         7 | (source.Bit(6446, 1) << 4) | (source.Bit(6447, 1) << 3) | (source.Bit(6446, 7) << 5));
   expect_text(836, "C:\\FD\\INBOUND\\");
   expect_text(877, TestBoard::kRenegadeMessages);
   expect_text(959, "C:\\RG\\NETMAIL\\");
   expect(1000, 2);
   for (int at = 0; at < static_cast<int>(NetworkRecord::kSize); ++at) {
     if (!set_bytes.count(at)) {
-      EXPECT_EQ(net.U8(at), 0) << "byte " << at;
+      EXPECT_EQ(net.U8At(at), 0) << "byte " << at;
     }
   }
 }
@@ -365,8 +373,8 @@ TEST_F(ConfigurationTest, NetworkFlagBits) {
     int b6446, b6447, flags;
   };
   const Case cases[] = {
-      {0x00, 0x00, 0x07}, {0x02, 0x00, 0x17}, {0x00, 0x02, 0x0F}, {0x80, 0x00, 0x27},
-      {0x82, 0x02, 0x3F}, {0x7D, 0xFD, 0x07},  // every other bit is ignored
+      {0x00, 0x00, 0x07}, {0x02, 0x00, 0x17}, {0x00, 0x02, 0x0F},
+      {0x80, 0x00, 0x27}, {0x82, 0x02, 0x3F}, {0x7D, 0xFD, 0x07},  // every other bit is ignored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.b6446 << " " << c.b6447);

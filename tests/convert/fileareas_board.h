@@ -83,14 +83,14 @@ class FileAreaBoard : public TestBoard {
 
   FileAreaBoard() {
     for (int n = 1; n <= 8; ++n) {
-      run.renegade_config.SetText(902 + 137 * static_cast<std::size_t>(n), 3,
-                                  kArchiverExtensions[n - 1]);
+      run.renegade_config.SetTextAt(902 + 137 * static_cast<std::size_t>(n), 3,
+                                    kArchiverExtensions[n - 1]);
     }
     // ^0 to ^9: grey, yellow, white on blue, light cyan, white, light green,
     // light red, light blue, light magenta, cyan.
     const std::uint8_t colours[] = {0x07, 0x0E, 0x1F, 0x0B, 0x0F, 0x0A, 0x0C, 0x09, 0x0D, 0x03};
     for (int i = 0; i < 10; ++i)
-      run.colour_scheme.SetU8(31 + static_cast<std::size_t>(i), colours[i]);
+      run.colour_scheme.SetU8At(31 + static_cast<std::size_t>(i), colours[i]);
   }
 
   // Writes records of any record class back to back.

@@ -37,7 +37,7 @@ TEST(FileAreaRecordTest, EveryByteOfAnArea) {
                                             .text206 = "VAL"});
   // Bytes the conversion does not read.
   for (std::size_t offset : {40u, 50u, 53u, 100u, 150u, 160u, 227u, 236u}) {
-    source.SetU8(offset, static_cast<std::uint8_t>(source.U8(offset) | 0xA5));
+    source.SetU8At(offset, static_cast<std::uint8_t>(source.U8At(offset) | 0xA5));
   }
   source.SetText(0, 40, "^3Games ^5%BN");
 
@@ -100,7 +100,7 @@ TEST(FileAreaRecordTest, ArchiverExtension) {
     FileAreaRecord target =
         Build(board, MakeArea({.name = "A", .archiver = static_cast<std::uint8_t>(c.archiver)}));
     EXPECT_EQ(target.Text(100), c.extension) << c.archiver;
-    EXPECT_EQ(target.U8(100 + 1 + c.extension.size()), 0) << c.archiver;
+    EXPECT_EQ(target.U8At(100 + 1 + c.extension.size()), 0) << c.archiver;
   }
 }
 

@@ -26,7 +26,7 @@ struct Description {
 
 Description Decode(const TelegardDescriptionRecord& r) {
   Description d{r.Text(0), {}, r.I32(243)};
-  for (std::size_t slot = 0; slot < 5; ++slot) d.slots.push_back(r.Text(13 + 46 * slot));
+  for (std::size_t slot = 0; slot < 5; ++slot) d.slots.push_back(r.TextAt(13 + 46 * slot));
   return d;
 }
 
@@ -55,7 +55,7 @@ TEST(FileEntryTest, EveryByteOfAnEntry) {
                                         .text83 = "SYSOP"});
   // Bytes the conversion does not read.
   for (std::size_t offset : {12u, 60u, 72u, 81u, 120u, 128u, 136u, 145u})
-    source.SetU8(offset, 0x5A);
+    source.SetU8At(offset, 0x5A);
   source.SetText(0, 12, "pkz204g.exe");
 
   std::vector<std::uint8_t> expected(145, 0);
@@ -177,7 +177,7 @@ TEST(DescriptionChainTest, RecordBytesBehindTheNextNumberAreZero) {
   auto chain = BuildDescriptionChain("readme.txt", {"1", "2", "3", "4", "5", "6"}, 0);
   ASSERT_EQ(chain.size(), 2u);
   for (const auto& r : chain) {
-    for (std::size_t offset = 247; offset < 257; ++offset) EXPECT_EQ(r.U8(offset), 0);
+    for (std::size_t offset = 247; offset < 257; ++offset) EXPECT_EQ(r.U8At(offset), 0);
     EXPECT_EQ(r.Text(0), "readme.txt");
   }
   EXPECT_EQ(chain[1].U8(13 + 46), 0);  // slot 2 of the second record is empty
@@ -254,10 +254,10 @@ class FileListTest : public ::testing::Test {
     ConvertFileAreas(board.run);
   }
   std::vector<TelegardFileEntry> Entries() const {
-    return board.ReadRecords<145>("C:\\TG\\FILES\\UPLOADS.FB");
+    return board.ReadRecords<TelegardFileEntry>("C:\\TG\\FILES\\UPLOADS.FB");
   }
   std::vector<Description> Descriptions() const {
-    return Decode(board.ReadRecords<257>("C:\\TG\\FILES\\UPLOADS.FBE"));
+    return Decode(board.ReadRecords<TelegardDescriptionRecord>("C:\\TG\\FILES\\UPLOADS.FBE"));
   }
   FileAreaBoard board;
 };

@@ -39,15 +39,16 @@ HistoryRecord Expected(const RenegadeHistoryRecord& day) {
   HistoryRecord out;
   int length = std::min<int>(day.U8(0), 8);
   out.SetU8(0, static_cast<std::uint8_t>(length));
-  for (int i = 1; i <= length; ++i) out.SetU8(i, day.U8(i));
-  for (const Copied& c : kCopied) out.CopyBytes(c.target, day.data() + c.source, c.width);
+  for (int i = 1; i <= length; ++i) out.SetU8At(i, day.U8At(i));
+  for (const Copied& c : kCopied) out.CopyBytesAt(c.target, day.data() + c.source, c.width);
   out.SetU16(69, static_cast<std::uint16_t>(day.U16(27) + day.U16(29)));
   return out;
 }
 
 RenegadeHistoryRecord Day(const std::string& date, int seed) {
   RenegadeHistoryRecord day;
-  for (std::size_t i = 0; i < day.size(); ++i) day.SetU8(i, static_cast<std::uint8_t>(seed + 41 * i));
+  for (std::size_t i = 0; i < day.size(); ++i)
+    day.SetU8At(i, static_cast<std::uint8_t>(seed + 41 * i));
   day.SetText(0, 8, date);
   return day;
 }
@@ -73,7 +74,7 @@ TEST_F(HistoryTest, EveryRecordFieldByField) {
                                              Day("01/03/95", 200)};
   // Bytes 9 to 12 and 15, 16 are not read: they must not show anywhere.
   for (auto& day : days) {
-    for (int at : {9, 10, 11, 12, 15, 16}) day.SetU8(at, 0xE5);
+    for (int at : {9, 10, 11, 12, 15, 16}) day.SetU8At(at, 0xE5);
   }
   board.WriteRecords(kRenegadeHistory, days);
   WriteTelegard(1);
@@ -84,7 +85,7 @@ TEST_F(HistoryTest, EveryRecordFieldByField) {
     SCOPED_TRACE(::testing::Message() << "record " << i);
     EXPECT_EQ(out[i], Expected(days[i]));
     for (std::size_t at = 0; at < HistoryRecord::kSize; ++at) {
-      EXPECT_NE(out[i].U8(at), 0xE5) << "byte " << at;
+      EXPECT_NE(out[i].U8At(at), 0xE5) << "byte " << at;
     }
   }
   EXPECT_EQ(out[0].Text(0), "01/01/95");  // record 0 converted like every other
@@ -119,7 +120,7 @@ TEST_F(HistoryTest, DateTextIsCarriedAsItStands) {
     std::string carried;
   };
   const Case cases[] = {
-      {"12/31/99", "12/31/99"}, {"", ""}, {"1/2/3", "1/2/3"}, {"not-date", "not-date"},
+      {"12/31/99", "12/31/99"},   {"", ""}, {"1/2/3", "1/2/3"}, {"not-date", "not-date"},
       {"12/31/1999", "12/31/19"},  // a length byte beyond 8: 8 characters kept
   };
   std::vector<RenegadeHistoryRecord> days;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "convert/message_test_base.h"
 #include "convert/stages.h"
+#include "platform/endian.h"
 #include "support/board.h"
 
 namespace korva::testing {
@@ -19,12 +21,16 @@ using Bytes = std::vector<std::uint8_t>;
 std::uint32_t U32(const Bytes& b, std::size_t at) {
   EXPECT_LE(at + 4, b.size());
   if (at + 4 > b.size()) return 0;
-  return GetU32(b.data() + at);
+  ulittle32_t field;
+  std::memcpy(&field, b.data() + at, sizeof field);
+  return field;
 }
 std::uint16_t U16(const Bytes& b, std::size_t at) {
   EXPECT_LE(at + 2, b.size());
   if (at + 2 > b.size()) return 0;
-  return GetU16(b.data() + at);
+  ulittle16_t field;
+  std::memcpy(&field, b.data() + at, sizeof field);
+  return field;
 }
 std::string Chars(const Bytes& b, std::size_t at, std::size_t length) {
   EXPECT_LE(at + length, b.size());

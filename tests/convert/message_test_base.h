@@ -52,10 +52,10 @@ inline std::string ConvertedLines(const std::vector<std::string>& lines) {
 }
 
 inline void SetAddress(RenegadeMessageHeader& h, std::size_t offset, const FidoAddress& a) {
-  h.SetU16(offset, a.zone);
-  h.SetU16(offset + 2, a.net);
-  h.SetU16(offset + 4, a.node);
-  h.SetU16(offset + 6, a.point);
+  h.SetU16At(offset, a.zone);
+  h.SetU16At(offset + 2, a.net);
+  h.SetU16At(offset + 4, a.node);
+  h.SetU16At(offset + 6, a.point);
 }
 
 // Writes NAME.HDR and NAME.DAT into the board's Renegade message directory.

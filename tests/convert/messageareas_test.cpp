@@ -21,8 +21,8 @@ class MessageAreaTest : public ::testing::Test {
   MessageAreaTest() {
     // Scheme entries: colour v holds 100 + v, so each look-up shows its number.
     for (int v = 0; v < 200; ++v) {
-      board.run.colour_scheme.SetU8(31 + static_cast<std::size_t>(v),
-                                    static_cast<std::uint8_t>(100 + v));
+      board.run.colour_scheme.SetU8At(31 + static_cast<std::size_t>(v),
+                                      static_cast<std::uint8_t>(100 + v));
     }
     board.run.colour_scheme.SetU8(31 + 1, 0x0E);
     board.run.colour_scheme.SetU8(31 + 2, 0x1F);
@@ -34,7 +34,7 @@ class MessageAreaTest : public ::testing::Test {
   Area InstalledEmailArea() const {
     Area email;
     for (std::size_t i = 0; i < Area::kSize; ++i) {
-      email.SetU8(i, static_cast<std::uint8_t>(i * 7 + 1));
+      email.SetU8At(i, static_cast<std::uint8_t>(i * 7 + 1));
     }
     email.SetText(0, 40, "Private Mail");
     email.SetText(82, 8, "MAIL");
@@ -133,7 +133,8 @@ TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
   EXPECT_EQ(records[0], expected);
   for (std::size_t i = 1; i < 5; ++i) {
     for (std::size_t offset : {92, 99, 331, 334, 339, 379}) {
-      EXPECT_EQ(records[i].U8(offset), email.U8(offset)) << "record " << i << " byte " << offset;
+      EXPECT_EQ(records[i].U8At(offset), email.U8At(offset))
+          << "record " << i << " byte " << offset;
     }
     EXPECT_EQ(records[i].U8(270), i == 1 ? 1 : 2);
   }
@@ -156,7 +157,7 @@ TEST_F(MessageAreaTest, NewInstallationGivesZeroTemplate) {
   expected.SetU8(270, 2);
   EXPECT_EQ(records[0], expected);
   for (std::size_t offset : {92, 99, 331, 334, 339, 379}) {
-    EXPECT_EQ(records[1].U8(offset), 0) << offset;
+    EXPECT_EQ(records[1].U8At(offset), 0) << offset;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -315,7 +316,12 @@ TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
     const std::string texts(text.begin(), text.end());
     EXPECT_EQ(index.size(), 3 * (jam ? 8u : 12u));
     ASSERT_GE(header.size(), 16u);
-    EXPECT_EQ(GetU32(header.data() + (jam ? 12 : 4)), 3u);  // the messages the base counts
+    ulittle32_t counted;  // the messages the base counts: ActiveMsgs or num_msg
+    std::memcpy(&counted,
+                header.data() + (jam ? offsetof(JamBaseHeader, activeMsgs)
+                                     : offsetof(SquishBaseHeader, num_msg)),
+                sizeof counted);
+    EXPECT_EQ(counted, 3u);
     if (jam) {
       EXPECT_EQ(texts, "THEIRS\rfirst\rsecond\r");
     } else {

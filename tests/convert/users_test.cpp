@@ -31,24 +31,24 @@ struct TextCopy {
   int target, source, capacity;
 };
 const TextCopy kTexts[] = {
-    {74, 135, 30}, {105, 166, 30}, {136, 197, 10}, {147, 95, 20},  {168, 95, 20},
-    {189, 74, 20}, {214, 117, 8},  {232, 108, 8},  {261, 316, 40}, {302, 208, 40},
+    {74, 135, 30},  {105, 166, 30}, {136, 197, 10}, {147, 95, 20},  {168, 95, 20},
+    {189, 74, 20},  {214, 117, 8},  {232, 108, 8},  {261, 316, 40}, {302, 208, 40},
     {343, 244, 40}, {384, 280, 40}, {425, 361, 8},
 };
 struct Copy {
   int target, source, width;
 };
 const Copy kCopies[] = {
-    {241, 404, 1}, {260, 1563, 1}, {454, 444, 1}, {455, 445, 1}, {459, 451, 1}, {463, 375, 4},
-    {503, 1543, 1}, {506, 429, 2}, {549, 1551, 4}, {553, 1555, 4}, {594, 1548, 1},
-    {628, 423, 2}, {630, 425, 2}, {632, 441, 2}, {634, 409, 4}, {638, 413, 4}, {650, 405, 4},
-    {654, 435, 2}, {656, 427, 2}, {658, 417, 2}, {660, 437, 2}, {662, 446, 1}, {663, 447, 1},
+    {241, 404, 1},  {260, 1563, 1}, {454, 444, 1},  {455, 445, 1},  {459, 451, 1},  {463, 375, 4},
+    {503, 1543, 1}, {506, 429, 2},  {549, 1551, 4}, {553, 1555, 4}, {594, 1548, 1}, {628, 423, 2},
+    {630, 425, 2},  {632, 441, 2},  {634, 409, 4},  {638, 413, 4},  {650, 405, 4},  {654, 435, 2},
+    {656, 427, 2},  {658, 417, 2},  {660, 437, 2},  {662, 446, 1},  {663, 447, 1},
 };
 // Source byte widened: target, source, target width (the rest zero).
 const Copy kWidened[] = {{504, 449, 2}, {626, 450, 2}};
-const std::pair<int, int> kConstants[] = {{475, 32}, {476, 0}, {477, 47}, {478, 0xFF},
-                                          {479, 0xFF}, {480, 0xFF}, {481, 0xFF}, {557, 2},
-                                          {625, 33}};
+const std::pair<int, int> kConstants[] = {{475, 32},   {476, 0},    {477, 47},
+                                          {478, 0xFF}, {479, 0xFF}, {480, 0xFF},
+                                          {481, 0xFF}, {557, 2},    {625, 33}};
 // Each source bit that sets a target bit.
 struct BitCopy {
   int source, source_bit, target, target_bit;
@@ -62,14 +62,16 @@ const BitCopy kBits[] = {
 };
 constexpr int kBitBytes[] = {456, 457, 460, 461, 462};
 
-std::string Extension(int n) { return "AR" + std::to_string(n); }
+std::string Extension(int n) {
+  return "AR" + std::to_string(n);
+}
 
 class UsersTest : public ::testing::Test {
  protected:
   UsersTest() {
     SetClockOverride(DateTime{1996, 7, 4, 13, 5, 9});
     for (int n = 1; n <= 8; ++n) {
-      board.run.renegade_config.SetText(902 + 137 * n, 3, Extension(n));
+      board.run.renegade_config.SetTextAt(902 + 137 * n, 3, Extension(n));
     }
   }
   ~UsersTest() override { SetClockOverride(std::nullopt); }
@@ -79,12 +81,12 @@ class UsersTest : public ::testing::Test {
   static RenegadeUserRecord User(const std::string& name, int seed) {
     RenegadeUserRecord user;
     for (std::size_t i = 0; i < user.size(); ++i) {
-      user.SetU8(i, static_cast<std::uint8_t>(seed + 29 * i));
+      user.SetU8At(i, static_cast<std::uint8_t>(seed + 29 * i));
     }
     user.SetText(0, 36, name);
     user.SetText(37, 36, name);
     user.SetText(126, 8, "05/09/95");
-    for (int at = 370; at <= 374; ++at) user.SetU8(at, 0);
+    for (int at = 370; at <= 374; ++at) user.SetU8At(at, 0);
     user.SetU8(1542, 1);
     return user;
   }
@@ -118,12 +120,12 @@ TEST_F(UsersTest, EveryFieldOfTheRecord) {
   expected.SetText(0, 36, "JOHN SMITH");
   expected.SetText(37, 36, "Mary-ann O'neil");
   for (const TextCopy& t : kTexts) {
-    std::string text = user.Text(t.source).substr(0, t.capacity);
-    expected.SetText(t.target, t.capacity, text);
+    std::string text = user.TextAt(t.source).substr(0, t.capacity);
+    expected.SetTextAt(t.target, t.capacity, text);
   }
-  for (const Copy& c : kCopies) expected.CopyBytes(c.target, user.data() + c.source, c.width);
-  for (const Copy& c : kWidened) expected.SetU8(c.target, user.U8(c.source));
-  for (auto [at, value] : kConstants) expected.SetU8(at, static_cast<std::uint8_t>(value));
+  for (const Copy& c : kCopies) expected.CopyBytesAt(c.target, user.data() + c.source, c.width);
+  for (const Copy& c : kWidened) expected.SetU8At(c.target, user.U8At(c.source));
+  for (auto [at, value] : kConstants) expected.SetU8At(at, static_cast<std::uint8_t>(value));
   expected.SetU32(642, user.U16(439));
   expected.SetU16(508, static_cast<std::uint16_t>(user.U16(431) + user.U16(433)));
   expected.SetU32(646, user.U32(1551) - user.U32(1555));
@@ -135,7 +137,7 @@ TEST_F(UsersTest, EveryFieldOfTheRecord) {
   expected.SetText(590, 3, "AR3");
   expected.SetText(684, 8, "ENGLISH");
   for (std::size_t at = 0; at < UserRecord::kSize; ++at) {
-    EXPECT_EQ(out[0].U8(at), expected.U8(at)) << "byte " << at;
+    EXPECT_EQ(out[0].U8At(at), expected.U8At(at)) << "byte " << at;
   }
   EXPECT_EQ(out[0].Text(147), "403-555-0199");
   EXPECT_EQ(out[0].Text(168), "403-555-0199");
@@ -173,12 +175,12 @@ TEST_F(UsersTest, BitTable) {
   for (int byte = 370; byte <= 374; ++byte) {
     for (int bit = 0; bit < 8; ++bit) {
       RenegadeUserRecord u = User("bit", byte + bit);
-      u.SetBit(byte, bit, true);
+      u.SetBitAt(byte, bit, true);
       users.push_back(u);
     }
   }
   RenegadeUserRecord all = User("all", 9);
-  for (int byte = 370; byte <= 374; ++byte) all.SetU8(byte, 0xFF);
+  for (int byte = 370; byte <= 374; ++byte) all.SetU8At(byte, 0xFF);
   users.push_back(all);
   Convert(users);
   std::vector<UserRecord> out = Converted();
@@ -189,14 +191,15 @@ TEST_F(UsersTest, BitTable) {
       const UserRecord& u = out[(byte - 370) * 8 + bit];
       UserRecord expected;
       for (const BitCopy& b : kBits) {
-        if (b.source == byte && b.source_bit == bit) expected.SetBit(b.target, b.target_bit, true);
+        if (b.source == byte && b.source_bit == bit)
+          expected.SetBitAt(b.target, b.target_bit, true);
       }
-      for (int at : kBitBytes) EXPECT_EQ(u.U8(at), expected.U8(at)) << "target " << at;
+      for (int at : kBitBytes) EXPECT_EQ(u.U8At(at), expected.U8At(at)) << "target " << at;
     }
   }
   UserRecord every;
-  for (const BitCopy& b : kBits) every.SetBit(b.target, b.target_bit, true);
-  for (int at : kBitBytes) EXPECT_EQ(out[40].U8(at), every.U8(at)) << "all bits, target " << at;
+  for (const BitCopy& b : kBits) every.SetBitAt(b.target, b.target_bit, true);
+  for (int at : kBitBytes) EXPECT_EQ(out[40].U8At(at), every.U8At(at)) << "all bits, target " << at;
   EXPECT_EQ(out[40].U8(462), 0);
 }
 
@@ -283,16 +286,16 @@ TEST_F(UsersTest, LastCallDateText) {
     UnixTime midnight;
   };
   const Case cases[] = {
-      {"05/09/95", DateToUnix(1995, 5, 9, 0, 0, 0)},   // month, day, year
+      {"05/09/95", DateToUnix(1995, 5, 9, 0, 0, 0)},  // month, day, year
       {"12/31/99", DateToUnix(1999, 12, 31, 0, 0, 0)},
       {"01/01/70", 0},
       {"02/29/96", DateToUnix(1996, 2, 29, 0, 0, 0)},
       {"01/15/00", DateToUnix(2000, 1, 15, 0, 0, 0)},  // 00 to 37: this century
       {"06/01/37", DateToUnix(2037, 6, 1, 0, 0, 0)},
-      {"07-04-96", DateToUnix(1996, 7, 4, 0, 0, 0)},   // any separator
+      {"07-04-96", DateToUnix(1996, 7, 4, 0, 0, 0)},  // any separator
       {"07.04.96", DateToUnix(1996, 7, 4, 0, 0, 0)},
-      {"", 0},                                          // never called
-      {"1/5/95", 0},                                    // not two digits each
+      {"", 0},        // never called
+      {"1/5/95", 0},  // not two digits each
       {"13/01/95", 0},
       {"00/10/95", 0},
       {"02/00/95", 0},
@@ -321,7 +324,9 @@ TEST_F(UsersTest, DatesWrittenAsMonthDayYear) {
     std::int32_t time;
     const char* text;
   };
-  const Case cases[] = {{800'000'000, "05/09/95"}, {0, "01/01/70"}, {946'684'800, "01/01/00"},
+  const Case cases[] = {{800'000'000, "05/09/95"},
+                        {0, "01/01/70"},
+                        {946'684'800, "01/01/00"},
                         {2'147'483'647, "01/19/38"}};
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
@@ -345,9 +350,14 @@ TEST_F(UsersTest, ArchiverExtension) {
     std::string extension;
   };
   const Case cases[] = {
-      {1, "AR1"}, {2, "AR2"}, {5, "AR5"}, {8, "AR8"},
+      {1, "AR1"},
+      {2, "AR2"},
+      {5, "AR5"},
+      {8, "AR8"},
       // No archiver of the table: the first one, as Renegade gives such a user.
-      {0, "AR1"}, {9, "AR1"}, {255, "AR1"},
+      {0, "AR1"},
+      {9, "AR1"},
+      {255, "AR1"},
   };
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {

@@ -14,8 +14,8 @@ namespace {
 ColourScheme TestScheme() {
   ColourScheme scheme;
   for (int n = 0; n < ColourScheme::kColourCount; ++n) {
-    scheme.SetU8(ColourScheme::kColoursOffset + static_cast<std::size_t>(n),
-                 static_cast<std::uint8_t>(n));
+    scheme.SetU8At(ColourScheme::kColoursOffset + static_cast<std::size_t>(n),
+                   static_cast<std::uint8_t>(n));
   }
   scheme.SetU8(ColourScheme::kColoursOffset + 1, 14);   // yellow on black
   scheme.SetU8(ColourScheme::kColoursOffset + 2, 31);   // white on blue

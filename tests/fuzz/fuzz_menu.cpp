@@ -65,7 +65,7 @@ korva::fuzz::ScratchBoard& Board() {
   static korva::fuzz::ScratchBoard board;
   static const bool scheme_set = [] {
     for (int v = 0; v < korva::ColourScheme::kColourCount; ++v) {
-      board.run.colour_scheme.SetU8(
+      board.run.colour_scheme.SetU8At(
           korva::ColourScheme::kColoursOffset + static_cast<std::size_t>(v),
           static_cast<std::uint8_t>(v ^ 0x5A));
     }

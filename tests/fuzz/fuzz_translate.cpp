@@ -56,7 +56,7 @@ std::size_t MciStep(std::string_view text, std::size_t p, std::string& out, bool
 std::string ColourCode(char digit, const korva::ColourScheme& scheme) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::uint8_t attribute =
-      scheme.U8(korva::ColourScheme::kColoursOffset + static_cast<std::size_t>(digit - '0'));
+      scheme.U8At(korva::ColourScheme::kColoursOffset + static_cast<std::size_t>(digit - '0'));
   return {'`', kHex[attribute >> 4], kHex[attribute & 15]};
 }
 
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input input(data, size);
   ColourScheme scheme;
   for (int v = 0; v < ColourScheme::kColourCount; ++v) {
-    scheme.SetU8(ColourScheme::kColoursOffset + static_cast<std::size_t>(v), input.Byte());
+    scheme.SetU8At(ColourScheme::kColoursOffset + static_cast<std::size_t>(v), input.Byte());
   }
   const std::string buffer = input.Rest();
   // The text functions take counted strings: at most 255 characters.
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t c = scheme.colour(v);
     Check(v < 0 || v >= ColourScheme::kColourCount
               ? c == 7
-              : c == scheme.U8(ColourScheme::kColoursOffset + static_cast<std::size_t>(v)),
+              : c == scheme.U8At(ColourScheme::kColoursOffset + static_cast<std::size_t>(v)),
           "scheme entries inside the table; light grey outside it");
   }
   return 0;

@@ -69,8 +69,8 @@ class TestBoard {
   TestBoard() {
     drive_ = dir_.path() + "/C";
     setenv("KORVA_DRIVE_C", drive_.c_str(), 1);
-    for (const char* d : {"RG/DATA", "RG/MENUS", "RG/MSGS", "TG/DATA", "TG/MENUS", "TG/MSGS",
-                          "TG/FILES"}) {
+    for (const char* d :
+         {"RG/DATA", "RG/MENUS", "RG/MSGS", "TG/DATA", "TG/MENUS", "TG/MSGS", "TG/FILES"}) {
       std::filesystem::create_directories(drive_ + "/" + d);
     }
     run.renegade_path = "C:\\RG\\";
@@ -98,9 +98,7 @@ class TestBoard {
   std::vector<std::uint8_t> ReadFile(const std::string& dos_path) const {
     return ReadHostFile(Host(dos_path));
   }
-  bool Exists(const std::string& dos_path) const {
-    return std::filesystem::exists(Host(dos_path));
-  }
+  bool Exists(const std::string& dos_path) const { return std::filesystem::exists(Host(dos_path)); }
 
   template <std::size_t N>
   void WriteRecords(const std::string& dos_path, const std::vector<Record<N>>& records) const {
@@ -108,14 +106,19 @@ class TestBoard {
     for (const auto& r : records) bytes.insert(bytes.end(), r.data(), r.data() + N);
     WriteFile(dos_path, bytes);
   }
-  template <std::size_t N>
-  std::vector<Record<N>> ReadRecords(const std::string& dos_path) const {
+  // The whole records of type R in a file (ReadRecords<N>: as plain Record<N>).
+  template <typename R>
+  std::vector<R> ReadRecords(const std::string& dos_path) const {
     std::vector<std::uint8_t> bytes = ReadFile(dos_path);
-    std::vector<Record<N>> records(bytes.size() / N);
+    std::vector<R> records(bytes.size() / R::kSize);
     for (std::size_t i = 0; i < records.size(); ++i) {
-      records[i].CopyBytes(0, bytes.data() + i * N, N);
+      records[i].CopyBytes(0, bytes.data() + i * R::kSize, R::kSize);
     }
     return records;
+  }
+  template <std::size_t N>
+  std::vector<Record<N>> ReadRecords(const std::string& dos_path) const {
+    return ReadRecords<Record<N>>(dos_path);
   }
 
   // A row of the output window as text (trailing blanks dropped), window-relative.

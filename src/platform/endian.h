@@ -1,7 +1,9 @@
-// Little-endian integer fields for the packed headers of the message base
-// formats (in the manner of LLVM's support::ulittle32_t): a field is an array
-// of bytes with alignment 1, read and written as a host integer, so a struct
-// of these fields has exactly the layout of the published format on any host.
+// Little-endian integer fields, the one way every integer of a data file is
+// read and written (in the manner of LLVM's support::ulittle32_t): a field is
+// an array of bytes with alignment 1, read and written as a host integer, so a
+// struct of these fields (the message base headers) has exactly the layout of
+// the published format on any host, and a fixed-size record (platform/record.h)
+// reads its integer fields through them.
 #pragma once
 
 #include <array>
