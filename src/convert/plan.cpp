@@ -87,6 +87,7 @@ RunPlan PlanRun(const Run& run) {
   for (const auto& area : ReadAll<RenegadeMessageAreaRecord>(rg_data + "MBASES.DAT")) {
     bases.push_back(area.baseFileName());
   }
+  plan.message_bases = bases;
   for (const std::string& base : bases) {
     // A base whose files are missing is skipped, not an error.
     b.Read(rg.messagePath() + base + ".HDR", "message headers of " + base, false);

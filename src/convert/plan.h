@@ -23,6 +23,9 @@ struct RunPlan {
   std::vector<PlannedFile> files;
   // The directories the run writes into (each must exist).
   std::vector<std::string> directories;
+  // The base names of the message areas, in the order they are converted
+  // (the e-mail area first).
+  std::vector<std::string> message_bases;
 };
 
 // The plan for a run whose set-up is done (RENEGADE.DAT and SCHEME.DAT

@@ -24,6 +24,10 @@ namespace korva {
 // not asked; its screen is drawn as usual, with the answer shown.
 struct Answers {
   bool proceed = false;
+  // --yes: every question with a default (the two located directories, the
+  // Renegade version) takes it; one without (a message area's format) that
+  // the command line does not answer stops the run before anything is written.
+  bool take_defaults = false;
   std::optional<std::string> renegade_path;
   std::optional<std::string> telegard_path;
   std::optional<int> extended_lines;  // 4 (10-05) or 9 (10-31)

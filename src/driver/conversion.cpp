@@ -15,14 +15,17 @@
 #include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace korva {
 
 namespace {
 
 // The report of --report: what each stage read and wrote, the paths and
-// drive mappings, the read-back's result and the time each stage took.
-void WriteReport(const std::string& file_name, const Run& run, const std::string& ending) {
+// drive mappings, the read-back's result and the time each stage took; its
+// last line says how the run ended. False when it could not be written.
+bool WriteReport(const std::string& file_name, const Run& run, const std::string& ending) {
   std::ofstream out(file_name, std::ios::trunc);
   out << "korva conversion report\n\n";
   out << "Renegade installation: " << run.renegade_path << "\n";
@@ -37,10 +40,126 @@ void WriteReport(const std::string& file_name, const Run& run, const std::string
     for (const std::string& line : stage.lines) out << "  " << line << "\n";
   }
   out << "\n" << ending << "\n";
+  out.close();
+  return !out.fail();
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Where the run is, for the report's last line when it stops there.
+struct Progress {
+  std::string where = "at the confirmation";
+  bool converting = false;  // a stage has begun writing the Telegard files
+
+  std::string Written() const {
+    return converting ? " The files listed above had been written."
+                      : " No Telegard file had been converted yet.";
+  }
+};
+
+// The message bases whose format no answer of the command line decides:
+// under --yes, the run cannot ask for them.
+std::vector<std::string> UnansweredFormats(const Answers& answers,
+                                           const std::vector<std::string>& bases) {
+  std::vector<std::string> unanswered;
+  if (answers.all_areas_format) return unanswered;
+  for (const std::string& base : bases) {
+    if (!answers.area_formats.contains(UpperCase(base))) unanswered.push_back(base);
+  }
+  return unanswered;
+}
+
+// The run from the confirmation to the read-back; returns the exit code and
+// leaves how it ended in said.ending.
+int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& progress) {
+  run.sharing.StartUp();
+  ShowBanner(run.console);
+  if (!ConfirmConversion(run.console, run.answers.proceed)) {
+    said.ending = "The run was aborted at the confirmation: nothing was read or written.";
+    return 0;
+  }
+  progress.where = "in the set-up stage";
+  run.report.Begin("set-up");
+  std::unique_ptr<ScratchCopy> scratch;
+  SetUpResult set_up = SetUpInstallations(run);
+  if (!set_up.ok()) {
+    said.complaint = set_up.complaint;
+    said.ending =
+        "The run was aborted in the set-up: " + set_up.complaint + ". Nothing was written.";
+    return set_up.exit_code;
+  }
+  run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
+                                                        ? "10-31 (10-line descriptions)"
+                                                        : "10-05 (5-line descriptions)"));
+
+  // What the run will write, from CONFIG.TG as it is now (the first stage
+  // loads it again for itself).
+  run.telegard.LoadTelegardConfig();
+  RunPlan plan = PlanRun(run);
+  if (run.answers.take_defaults) {
+    std::vector<std::string> unanswered = UnansweredFormats(run.answers, plan.message_bases);
+    if (!unanswered.empty()) {
+      std::string names;
+      for (const std::string& base : unanswered) names += (names.empty() ? "" : ", ") + base;
+      WritePipe(run.console, "|12Aborted - no format for the message area(s) ");
+      WritePlain(run.console, names + ".\r\n\r\n");
+      said.complaint = "--yes: no format for the message area(s) " + names +
+                       "; give --messages FORMAT or --area-format BASE=FORMAT";
+      said.ending =
+          "The run was aborted in the set-up: " + said.complaint + ". Nothing was written.";
+      return 2;
+    }
+  }
+  if (settings.dry_run) {
+    scratch = std::make_unique<ScratchCopy>(plan);
+    run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
+  } else if (!settings.no_backup) {
+    std::string folder = MakeSafetyCopy(run, plan);
+    run.report.Say("Safety copy of the Telegard files: " + folder);
+    WritePipe(run.console, "|07Safety copy of the Telegard files: |15" + folder + "\r\n");
+    said.summary += "The Telegard files as they were are in " + folder +
+                    " (RESTORE.TXT says how to put them back).\n";
+  }
+
+  for (const Stage& stage : kConversionStages) {
+    progress.where = "in the " + std::string(stage.name) + " stage";
+    progress.converting = true;
+    run.report.Begin(stage.name);
+    auto started = std::chrono::steady_clock::now();
+    stage.run(run);
+    run.report.stages.back().seconds = Seconds(started);
+  }
+  WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
+  ClearWindow(run.console);
+
+  progress.where = "in the read-back, after every stage had run";
+  int code = 0;
+  std::string body;
+  said.ending = scratch ? "The dry run finished." : "The run finished: every stage ran.";
+  if (settings.read_back) {
+    std::vector<std::string> problems = ReadBack(run);
+    if (problems.empty()) {
+      body = "Read-back: everything written reads back as it should.";
+    } else {
+      body = "Read-back found " + std::to_string(problems.size()) + " mismatch(es):";
+      for (const std::string& p : problems) body += "\n  " + p;
+      said.ending = "The run finished, but the read-back found " + std::to_string(problems.size()) +
+                    " mismatch(es) (listed above).";
+      code = 1;
+    }
+    said.summary += body + "\n";
+  }
+  if (scratch) {
+    std::string written = "The dry run would write:\n";
+    for (const std::string& line : scratch->Written()) written += "  " + line + "\n";
+    written += "Nothing of the Telegard installation was changed.\n";
+    said.summary += written;
+    body += "\n" + written;
+  }
+  if (!body.empty()) said.ending = body + "\n" + said.ending;
+  return code;
 }
 
 }  // namespace
@@ -48,77 +167,26 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
   RunOutcome ignored;
   RunOutcome& said = outcome != nullptr ? *outcome : ignored;
-  run.sharing.StartUp();
-  ShowBanner(run.console);
-  if (!ConfirmConversion(run.console, run.answers.proceed)) return 0;
-  run.report.Begin("set-up");
-  // A run-time error from here on is said in the report too: in the set-up
-  // (a short record, the safety copy on a full disk) or in a stage.
-  std::string stage_name = "set-up";
-  std::unique_ptr<ScratchCopy> scratch;
+  Progress progress;
+  // The report is written on every ending, its last line saying where the
+  // run stopped.
+  auto report = [&](const std::string& ending) {
+    if (settings.report_file && !WriteReport(*settings.report_file, run, ending)) {
+      said.report_failed = true;
+    }
+  };
   try {
-    if (!SetUpInstallations(run)) return 0;
-    run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
-                                                          ? "10-31 (10-line descriptions)"
-                                                          : "10-05 (5-line descriptions)"));
-
-    // What the run will write, from CONFIG.TG as it is now (the first stage
-    // loads it again for itself).
-    run.telegard.LoadTelegardConfig();
-    RunPlan plan = PlanRun(run);
-    if (settings.dry_run) {
-      scratch = std::make_unique<ScratchCopy>(plan);
-      run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
-    } else if (!settings.no_backup) {
-      std::string folder = MakeSafetyCopy(run, plan);
-      run.report.Say("Safety copy of the Telegard files: " + folder);
-      WritePipe(run.console, "|07Safety copy of the Telegard files: |15" + folder + "\r\n");
-      said.summary += "The Telegard files as they were are in " + folder +
-                      " (RESTORE.TXT says how to put them back).\n";
-    }
-
-    for (const Stage& stage : kConversionStages) {
-      stage_name = stage.name;
-      run.report.Begin(stage.name);
-      auto started = std::chrono::steady_clock::now();
-      stage.run(run);
-      run.report.stages.back().seconds = Seconds(started);
-    }
+    int code = Convert(run, settings, said, progress);
+    report(said.ending);
+    return code;
   } catch (const RuntimeError& error) {
-    if (settings.report_file) {
-      WriteReport(*settings.report_file, run,
-                  "The run stopped in the " + stage_name + " stage: " + error.Report() + " (" +
-                      error.detail() + ")." +
-                      (stage_name == "set-up" ? " No Telegard file had been converted yet."
-                                              : " The files listed above had been written."));
-    }
+    report("The run stopped " + progress.where + ": " + error.Report() + " (" + error.detail() +
+           ")." + progress.Written());
+    throw;
+  } catch (const InputEnded& ended) {
+    report("The run stopped " + progress.where + ": " + ended.what() + "." + progress.Written());
     throw;
   }
-  WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
-  ClearWindow(run.console);
-
-  int code = 0;
-  std::string ending;
-  if (settings.read_back) {
-    std::vector<std::string> problems = ReadBack(run);
-    if (problems.empty()) {
-      ending = "Read-back: everything written reads back as it should.";
-    } else {
-      ending = "Read-back found " + std::to_string(problems.size()) + " mismatch(es):";
-      for (const std::string& p : problems) ending += "\n  " + p;
-      code = 1;
-    }
-    said.summary += ending + "\n";
-  }
-  if (scratch) {
-    std::string written = "The dry run would write:\n";
-    for (const std::string& line : scratch->Written()) written += "  " + line + "\n";
-    written += "Nothing of the Telegard installation was changed.\n";
-    said.summary += written;
-    ending += "\n" + written;
-  }
-  if (settings.report_file) WriteReport(*settings.report_file, run, ending);
-  return code;
 }
 
 }  // namespace korva

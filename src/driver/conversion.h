@@ -17,14 +17,21 @@ struct RunSettings {
   std::optional<std::string> report_file;
 };
 
-// What the run has to say after its last screen (on standard output).
+// What the run has to say after its last screen.
 struct RunOutcome {
-  std::string summary;
+  std::string summary;         // on standard output
+  std::string complaint;       // why the run did not start, one line for standard error
+  std::string ending;          // how it ended, the report's last line(s)
+  bool report_failed = false;  // the --report file could not be written
 };
 
 // Runs the whole conversion on the run's console; returns the exit code of an
-// orderly end (0, or 1 when the read-back finds a mismatch). A failed file
-// operation leaves it as a RuntimeError, after the report has been written.
+// orderly end: 0 when it did all it was asked or the sysop said N; 1 when the
+// read-back finds a mismatch; 2, 3 or 15 when an installation is not there
+// (a missing file, directory, drive: the DOS error numbers), 2 when --yes
+// has no answer for a question. A failed file operation, or the end of
+// scripted keys, leaves it as a RuntimeError or InputEnded. The report is
+// written on every one of these endings.
 int RunConversion(Run& run, const RunSettings& settings = {}, RunOutcome* outcome = nullptr);
 
 }  // namespace korva

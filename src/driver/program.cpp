@@ -9,6 +9,7 @@
 #include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
+#include "platform/probe.h"
 
 namespace korva {
 
@@ -16,6 +17,7 @@ namespace {
 
 void ApplyAnswers(const Options& options, Answers& answers) {
   answers.proceed = options.yes;
+  answers.take_defaults = options.yes;
   // Constructed in place, not assigned: the answers of a new run are empty
   // (and g++ 12 at -O3 then sees no string it takes for uninitialized).
   if (options.renegade) answers.renegade_path.emplace(*options.renegade);
@@ -30,7 +32,7 @@ void ApplyAnswers(const Options& options, Answers& answers) {
 int KorvaMain(const std::vector<std::string>& arguments) {
   ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "korva: %s\n%s", parsed.error.c_str(), KorvaUsage().c_str());
+    std::fprintf(stderr, "korva: %s\nTry 'korva --help'.\n", parsed.error.c_str());
     return 2;
   }
   const Options& options = parsed.options;
@@ -58,6 +60,15 @@ int KorvaMain(const std::vector<std::string>& arguments) {
       return error.code();
     }
   }
+  if (options.report_file) {
+    // Checked before anything is read: a run whose report cannot be written
+    // would not do all it was asked.
+    std::string why;
+    if (!HostFileWritable(*options.report_file, &why)) {
+      std::fprintf(stderr, "korva: --report: cannot write %s\n", why.c_str());
+      return 2;
+    }
+  }
   RunSettings settings;
   settings.dry_run = options.dry_run;
   settings.no_backup = options.no_backup;
@@ -69,6 +80,13 @@ int KorvaMain(const std::vector<std::string>& arguments) {
     return RunConversion(run, settings, &outcome);
   });
   std::fputs(outcome.summary.c_str(), stdout);
+  std::fflush(stdout);
+  if (!outcome.complaint.empty()) std::fprintf(stderr, "korva: %s\n", outcome.complaint.c_str());
+  if (outcome.report_failed) {
+    std::fprintf(stderr, "korva: the report %s could not be written\n",
+                 options.report_file->c_str());
+    if (code == 0) code = 2;
+  }
   return code;
 }
 

@@ -4,6 +4,8 @@
 #include "console/pipe.h"
 #include "platform/dirsearch.h"
 #include "platform/environment.h"
+#include "platform/error.h"
+#include "platform/probe.h"
 #include "platform/record.h"
 #include "platform/text.h"
 
@@ -15,8 +17,9 @@ constexpr std::string_view kPathCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}.?*:\\";
 
 std::string AskPath(Console& console, std::string_view prompt, const std::string& initial,
-                    const std::optional<std::string>& answer) {
+                    std::optional<std::string> answer, bool take_default) {
   WritePipe(console, prompt);
+  if (!answer && take_default) answer = initial;
   if (answer) {
     // Answered on the command line: shown in the field's colour, not asked.
     WritePlain(console, UpperCase(*answer));
@@ -44,7 +47,9 @@ void ChooseVersion(Run& run) {
             "|03(|111|03) Version 10-05 Exp or earlier (5-line descriptions)\r\n"
             "|03(|112|03) Version 10-31 Exp           (10-line descriptions)\r\n\r\n"
             "|12Selection? [10-05]: |15");
-  char key = run.answers.extended_lines ? (*run.answers.extended_lines == 9 ? '2' : '1') : '\0';
+  char key = run.answers.extended_lines  ? (*run.answers.extended_lines == 9 ? '2' : '1')
+             : run.answers.take_defaults ? kEnter
+                                         : '\0';
   while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
     if (key == '\0') run.console.ReadKey();  // a two-part key is ignored whole
@@ -70,29 +75,56 @@ std::string LocateInstallation(std::initializer_list<std::string_view> variables
   return ProgramDirectory();
 }
 
-bool SetUpInstallations(Run& run) {
+SetUpResult MissingInstallation(const std::string& dos_path) {
+  SetUpResult result;
+  if (FileExists(dos_path)) return result;
+  const PathProbe probe = ProbePath(dos_path);
+  switch (probe.kind) {
+    case PathProbe::kInvalidDrive: {
+      const std::string drive(1, UpperChar(dos_path[0]));
+      result.exit_code = kInvalidDrive;
+      result.reason = dos_path + " is on drive " + drive + ":, an invalid drive";
+      result.complaint = dos_path + ": invalid drive " + drive + ": (map it with --drive " + drive +
+                         "=DIR or KORVA_DRIVE_" + drive + "=DIR)";
+      return result;
+    }
+    case PathProbe::kNoDirectory:
+      result.exit_code = kPathNotFound;
+      result.reason = dos_path + " does not exist";
+      result.complaint = result.reason + ": there is no directory " + probe.host_directory;
+      return result;
+    default:
+      result.exit_code = kFileNotFound;
+      result.reason = dos_path + " does not exist";
+      result.complaint = result.reason + " (looked for " + probe.host_path + ")";
+      return result;
+  }
+}
+
+SetUpResult SetUpInstallations(Run& run) {
   Console& console = run.console;
   run.telegard_path = LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
   run.renegade_path = LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
 
-  run.renegade_path =
-      AskPath(console, "|03Renegade path: |11", run.renegade_path, run.answers.renegade_path);
+  run.renegade_path = AskPath(console, "|03Renegade path: |11", run.renegade_path,
+                              run.answers.renegade_path, run.answers.take_defaults);
   WritePipe(console, "\r\n");
-  run.telegard_path =
-      AskPath(console, "|03Telegard path: |11", run.telegard_path, run.answers.telegard_path);
+  run.telegard_path = AskPath(console, "|03Telegard path: |11", run.telegard_path,
+                              run.answers.telegard_path, run.answers.take_defaults);
   WritePipe(console, "\r\n\r\n");
   ChooseVersion(run);
 
   run.renegade_path = AddBackslash(run.renegade_path);
   run.telegard_path = AddBackslash(run.telegard_path);
-  if (!FileExists(run.renegade_path + "RENEGADE.DAT")) {
-    WritePipe(console,
-              "|12Aborted - " + run.renegade_path + "RENEGADE.DAT does not exist.\r\n\r\n");
-    return false;
-  }
-  if (!FileExists(run.telegard_path + "CONFIG.TG")) {
-    WritePipe(console, "|12Aborted - " + run.telegard_path + "CONFIG.TG does not exist.\r\n\r\n");
-    return false;
+  // RENEGADE.DAT is tested first: when both are missing, only it is named.
+  for (const std::string& marker :
+       {run.renegade_path + "RENEGADE.DAT", run.telegard_path + "CONFIG.TG"}) {
+    SetUpResult missing = MissingInstallation(marker);
+    if (!missing.ok()) {
+      WritePipe(console, "|12Aborted - ");
+      WritePlain(console, missing.reason + ".\r\n\r\n");
+      return missing;
+    }
   }
 
   // The Renegade installation is only ever read: a board on read-only media
@@ -106,7 +138,7 @@ bool SetUpInstallations(Run& run) {
   scheme.Seek(0);
   scheme.Read(run.colour_scheme.data(), 1);
   scheme.Close();
-  return true;
+  return {};
 }
 
 }  // namespace korva

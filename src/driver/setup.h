@@ -15,8 +15,22 @@ namespace korva {
 std::string LocateInstallation(std::initializer_list<std::string_view> variables,
                                std::string_view marker_file);
 
-// Runs the set-up on the run's state. True when it succeeded; false after one
-// of its orderly aborts (a missing RENEGADE.DAT or CONFIG.TG).
-bool SetUpInstallations(Run& run);
+// How the set-up ended. An orderly abort (an installation is not there) has
+// drawn its line on the screen; it ends the run with a DOS error number as
+// exit code: 2 the marker file is missing, 3 its directory is, 15 the drive
+// letter is not mapped.
+struct SetUpResult {
+  int exit_code = 0;      // 0 when the set-up succeeded
+  std::string reason;     // "C:\XX\RENEGADE.DAT does not exist", as on the screen
+  std::string complaint;  // the same, with the host path that was looked at
+  bool ok() const { return exit_code == 0; }
+};
+
+// Runs the set-up on the run's state.
+SetUpResult SetUpInstallations(Run& run);
+
+// Why the marker file of an installation cannot be found at `dos_path`, as
+// an abort of the set-up; an ok result when it is there.
+SetUpResult MissingInstallation(const std::string& dos_path);
 
 }  // namespace korva

@@ -56,5 +56,13 @@ TEST(Options, BadCommandLinesNameTheOption) {
   }
 }
 
+TEST(Options, HelpFitsIn80Columns) {
+  std::string usage = KorvaUsage();
+  std::size_t start = 0;
+  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
+}
+
 }  // namespace
 }  // namespace korva

@@ -45,7 +45,7 @@ TEST_F(InstallationSetUp, LocatesBothInstallationsAndLoadsTheRecords) {
   EXPECT_EQ(LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG"), "C:\\TG\\");
   EXPECT_EQ(LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"), "C:\\RG\\");
   board.keys.Add("\r\rx\r");  // both defaults, then 10-05 (x is ignored)
-  ASSERT_TRUE(SetUpInstallations(run));
+  ASSERT_TRUE(SetUpInstallations(run).ok());
   EXPECT_EQ(run.renegade_path, "C:\\RG\\");
   EXPECT_EQ(run.telegard_path, "C:\\TG\\");
   EXPECT_EQ(run.extended_lines_per_file, 4);
@@ -61,7 +61,7 @@ TEST_F(InstallationSetUp, LocatesBothInstallationsAndLoadsTheRecords) {
 
 TEST_F(InstallationSetUp, TypedPathsAreUpperCasedAndGetTheirBackslash) {
   board.keys.Add("c:\\rg\rc:\\tg\r2");
-  ASSERT_TRUE(SetUpInstallations(run));
+  ASSERT_TRUE(SetUpInstallations(run).ok());
   EXPECT_EQ(run.renegade_path, "C:\\RG\\");
   EXPECT_EQ(run.telegard_path, "C:\\TG\\");
   EXPECT_EQ(run.extended_lines_per_file, 9);
@@ -72,17 +72,54 @@ TEST_F(InstallationSetUp, TypedPathsAreUpperCasedAndGetTheirBackslash) {
 
 TEST_F(InstallationSetUp, RenegadeIsTestedBeforeTelegard) {
   board.keys.Add("C:\\X\rC:\\Y\r\r");
-  EXPECT_FALSE(SetUpInstallations(run));
+  EXPECT_EQ(SetUpInstallations(run).exit_code, 3);  // no directory C:\X
   std::string screen = Screen();
   EXPECT_NE(screen.find("Aborted - C:\\X\\RENEGADE.DAT does not exist."), std::string::npos);
   EXPECT_EQ(screen.find("CONFIG.TG"), std::string::npos);
   EXPECT_EQ(board.console.screen().attribute & 0x0F, 12);
 }
 
-TEST_F(InstallationSetUp, MissingConfigTgAborts) {
-  board.keys.Add("\rC:\\RG\r\r");
-  EXPECT_FALSE(SetUpInstallations(run));
-  EXPECT_NE(Screen().find("Aborted - C:\\RG\\CONFIG.TG does not exist."), std::string::npos);
+// An installation that is not there ends the run with the DOS error number
+// of what is missing, and names the host path that was looked at.
+TEST_F(InstallationSetUp, MissingInstallationsAbortWithWhatIsMissing) {
+  struct Case {
+    std::string keys;
+    int exit_code;
+    std::string screen;     // the abort line
+    std::string complaint;  // the line for standard error, the board's root as ROOT
+  };
+  const Case cases[] = {
+      {"C:\\RG\\DATA\r\r\r", 2, "Aborted - C:\\RG\\DATA\\RENEGADE.DAT does not exist.",
+       "C:\\RG\\DATA\\RENEGADE.DAT does not exist (looked for ROOT/C/RG/DATA/RENEGADE.DAT)"},
+      {"C:\\XX\r\r\r", 3, "Aborted - C:\\XX\\RENEGADE.DAT does not exist.",
+       "C:\\XX\\RENEGADE.DAT does not exist: there is no directory ROOT/C/XX"},
+      {"D:\\RG\r\r\r", 15, "Aborted - D:\\RG\\RENEGADE.DAT is on drive D:, an invalid drive.",
+       "D:\\RG\\RENEGADE.DAT: invalid drive D: (map it with --drive D=DIR or KORVA_DRIVE_D=DIR)"},
+      {"\rC:\\RG\r\r", 2, "Aborted - C:\\RG\\CONFIG.TG does not exist.",
+       "C:\\RG\\CONFIG.TG does not exist (looked for ROOT/C/RG/CONFIG.TG)"},
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    fresh.WriteFile("C:\\RG\\RENEGADE.DAT", std::string(9471, '\0'));
+    fresh.keys.Add(c.keys);
+    SetUpResult result = SetUpInstallations(fresh.run);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.keys;
+    std::string complaint = c.complaint;
+    if (auto root = complaint.find("ROOT"); root != std::string::npos) {
+      complaint.replace(root, 4, fresh.root());
+    }
+    EXPECT_EQ(result.complaint, complaint) << c.keys;
+    EXPECT_EQ(fresh.WindowRow(14), c.screen) << c.keys;
+  }
+}
+
+TEST_F(InstallationSetUp, YesTakesTheLocatedDefaults) {
+  run.answers.take_defaults = true;  // and no key at all
+  ASSERT_TRUE(SetUpInstallations(run).ok());
+  EXPECT_EQ(run.renegade_path, "C:\\RG\\");
+  EXPECT_EQ(run.telegard_path, "C:\\TG\\");
+  EXPECT_EQ(run.extended_lines_per_file, 4);
+  EXPECT_NE(Screen().find("Selection? [10-05]: 10-05"), std::string::npos);
 }
 
 TEST_F(InstallationSetUp, ShortOrMissingRecordsAreRunTimeErrors) {
@@ -101,7 +138,7 @@ TEST_F(InstallationSetUp, ReadOnlyRenegadeBoardStillLoads) {
   chmod(board.Host("C:\\RG\\DATA\\SCHEME.DAT").c_str(), 0444);
   chmod(board.Host("C:\\RG\\DATA\\").c_str(), 0555);
   board.keys.Add("\r\r\r");
-  EXPECT_TRUE(SetUpInstallations(run));
+  EXPECT_TRUE(SetUpInstallations(run).ok());
 }
 
 TEST(Confirmation, KeysAsTheWarningSays) {

@@ -80,7 +80,7 @@ def test_missing_renegade_dat_is_reported_first():
         term.send_key("Enter")
         term.wait_for("Selection?")
         term.send_key("Enter")
-        assert term.wait_exit() == 0
+        assert term.wait_exit() == 3  # path not found: there is no C:\NOWHERE
         screen = term.text()
         assert "Aborted - C:\\NOWHERE\\RENEGADE.DAT does not exist." in screen
         assert "CONFIG.TG does not exist" not in screen
@@ -99,7 +99,7 @@ def test_missing_config_tg_aborts():
         term.send_key("Enter")
         term.wait_for("Selection?")
         term.send_key("Enter")
-        assert term.wait_exit() == 0
+        assert term.wait_exit() == 2  # file not found
         assert "Aborted - C:\\RG\\CONFIG.TG does not exist." in term.text()
 
 
@@ -125,7 +125,7 @@ def test_without_environment_the_program_directory_is_offered():
         term.send_key("Enter")
         term.wait_for("Selection?")
         term.send_key("Enter")
-        assert term.wait_exit() == 0
+        assert term.wait_exit() == 2
         assert "RENEGADE.DAT does not exist." in term.text()
 
 

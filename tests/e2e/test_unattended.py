@@ -128,8 +128,8 @@ def test_no_backup_makes_no_folder():
 def test_bad_options_stop_before_anything_is_read():
     out = subprocess.run([program("korva"), "--messages", "hudson"], capture_output=True, text=True)
     assert out.returncode == 2
-    assert out.stderr.startswith("korva: option --messages: 'hudson' is not jam, squish or skip\n")
-    assert "Usage: korva" in out.stderr
+    assert out.stderr == ("korva: option --messages: 'hudson' is not jam, squish or skip\n"
+                          "Try 'korva --help'.\n")
     out = subprocess.run([program("korva"), "--help"], capture_output=True, text=True)
     assert out.returncode == 0 and "--area-format BASE=FORMAT" in out.stdout
     out = subprocess.run([program("korva"), "--version"], capture_output=True, text=True)

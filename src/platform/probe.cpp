@@ -1,0 +1,111 @@
+#include "platform/probe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dospath.h"
+#include "platform/error.h"
+
+namespace korva {
+
+namespace {
+
+bool NoWriteBit(const struct stat& st) {
+  return (st.st_mode & 0222) == 0;
+}
+
+std::string DirectoryPart(const std::string& host_path) {
+  std::string trimmed = host_path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  auto slash = trimmed.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : trimmed.substr(0, slash);
+}
+
+}  // namespace
+
+int PathProbe::OpenError() const {
+  switch (kind) {
+    case kInvalidDrive:
+      return korva::kInvalidDrive;
+    case kNoDirectory:
+      return kPathNotFound;
+    case kMissing:
+      return kFileNotFound;
+    case kFile:
+      return 0;
+    case kDirectory:
+    case kOther:
+      return kAccessDenied;
+  }
+  return kFileNotFound;
+}
+
+PathProbe ProbePath(std::string_view dos_path) {
+  PathProbe probe;
+  auto host = ResolveDosPath(dos_path);
+  if (!host) return probe;
+  probe.host_path = *host;
+  probe.host_directory = DirectoryPart(*host);
+  struct stat dir {};
+  if (::stat(probe.host_directory.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    probe.kind = PathProbe::kNoDirectory;
+    return probe;
+  }
+  probe.directory_writable =
+      !NoWriteBit(dir) && ::access(probe.host_directory.c_str(), W_OK | X_OK) == 0;
+  struct stat st {};
+  if (::stat(probe.host_path.c_str(), &st) != 0) {
+    probe.kind = PathProbe::kMissing;
+    probe.writable = probe.directory_writable;
+    return probe;
+  }
+  if (S_ISREG(st.st_mode)) {
+    probe.kind = PathProbe::kFile;
+    probe.writable = !NoWriteBit(st) && ::access(probe.host_path.c_str(), W_OK) == 0;
+  } else if (S_ISDIR(st.st_mode)) {
+    probe.kind = PathProbe::kDirectory;
+    probe.writable = !NoWriteBit(st) && ::access(probe.host_path.c_str(), W_OK | X_OK) == 0;
+  } else {
+    probe.kind = PathProbe::kOther;
+  }
+  return probe;
+}
+
+int WriteProbeError(const PathProbe& probe) {
+  int error = probe.OpenError();
+  if (error == kFileNotFound) return probe.writable ? 0 : kAccessDenied;
+  if (error == 0 && !probe.writable) return kAccessDenied;
+  return error;
+}
+
+bool HostFileWritable(const std::string& host_path, std::string* why) {
+  struct stat st {};
+  if (::stat(host_path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *why = host_path + " is a directory";
+      return false;
+    }
+    int fd = ::open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *why = host_path + ": " + std::strerror(errno);
+      return false;
+    }
+    ::close(fd);
+    return true;
+  }
+  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *why = host_path + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(host_path.c_str());
+  return true;
+}
+
+}  // namespace korva

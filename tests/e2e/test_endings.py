@@ -1,0 +1,139 @@
+"""How korva ends, as a script sees it: one table of endings, each a command
+line and an edit of the sample board, with the exit code, the line on
+standard error and the last line of the --report file. A run exits non-zero
+exactly when it did not do all it was asked."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import make_board, program, run_tests
+
+ANSWERS = ["--renegade", "C:\\RG", "--telegard", "C:\\TG", "--renegade-version", "10-05"]
+
+
+def remove(path):
+    return lambda drive: os.remove(os.path.join(drive, path))
+
+
+def shorten(path, size):
+    def edit(drive):
+        with open(os.path.join(drive, path), "r+b") as f:
+            f.truncate(size)
+    return edit
+
+
+# (what, arguments, keys on standard input, board edit, exit code,
+#  standard error (a regular expression, ROOT the board's drive directory),
+#  the report's last line (a regular expression; None: no report))
+ENDINGS = [
+    ("a finished run", ["--yes", "--messages", "jam", *ANSWERS], "", None, 0, r"",
+     r"The run finished: every stage ran\."),
+    ("the sysop says N", [], "N", None, 0, r"",
+     r"The run was aborted at the confirmation: nothing was read or written\."),
+    ("no Renegade directory", ["--yes", "--messages", "jam", "--renegade", "C:\\XX"], "", None, 3,
+     r"korva: C:\\XX\\RENEGADE\.DAT does not exist: there is no directory ROOT/XX\n",
+     r"The run was aborted in the set-up: C:\\XX\\RENEGADE\.DAT does not exist: .*\. "
+     r"Nothing was written\."),
+    ("no RENEGADE.DAT", ["--yes", "--messages", "jam", *ANSWERS], "", remove("RG/RENEGADE.DAT"),
+     2, r"korva: C:\\RG\\RENEGADE\.DAT does not exist \(looked for ROOT/RG/RENEGADE\.DAT\)\n",
+     r"The run was aborted in the set-up: .*Nothing was written\."),
+    ("no CONFIG.TG", ["--yes", "--messages", "jam", *ANSWERS], "", remove("TG/CONFIG.TG"), 2,
+     r"korva: C:\\TG\\CONFIG\.TG does not exist \(looked for ROOT/TG/CONFIG\.TG\)\n",
+     r"The run was aborted in the set-up: .*Nothing was written\."),
+    ("an unmapped drive", ["--yes", "--messages", "jam", *ANSWERS, "--telegard", "D:\\TG"], "",
+     None, 15, r"korva: D:\\TG\\CONFIG\.TG: invalid drive D: \(map it with --drive D=DIR .*\)\n",
+     r"The run was aborted in the set-up: .*Nothing was written\."),
+    ("--yes with no format for the areas", ["--yes", *ANSWERS], "", None, 2,
+     r"korva: --yes: no format for the message area\(s\) EMAIL, .*\n",
+     r"The run was aborted in the set-up: --yes: no format .*Nothing was written\."),
+    ("the keys run out at the confirmation", ANSWERS, "", None, 1,
+     r"korva: the keyboard input ended while a key was awaited; nothing more was done\.\n",
+     r"The run stopped at the confirmation: the keyboard input ended while a key was awaited\. "
+     r"No Telegard file had been converted yet\."),
+    ("the keys run out at a message area", ANSWERS, "Y", None, 1,
+     r"korva: the keyboard input ended .*\n",
+     r"The run stopped in the message areas stage: the keyboard input ended .*\. "
+     r"The files listed above had been written\."),
+    ("a short SCHEME.DAT", ["--yes", "--messages", "jam", *ANSWERS], "",
+     shorten("RG/DATA/SCHEME.DAT", 100), 100, r"korva: .*SCHEME\.DAT.*\n",
+     r"The run stopped in the set-up stage: Runtime error 100 at .*No Telegard file had been "
+     r"converted yet\."),
+    ("a report that cannot be written", ["--yes", "--messages", "jam", *ANSWERS, "--report",
+                                         "/nonexistent/report.txt"], "", None, 2,
+     r"korva: --report: cannot write /nonexistent/report\.txt: No such file or directory\n", None),
+]
+
+
+def korva(drive, arguments, keys, report, stdin=None):
+    """korva with the keys on standard input and no controlling terminal."""
+    args = list(arguments)
+    if "--report" not in args:
+        args += ["--report", report]
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
+    env["KORVA_DRIVE_C"] = drive
+    if stdin is None:
+        keys_file = tempfile.TemporaryFile("w+")
+        keys_file.write(keys)
+        keys_file.seek(0)
+        stdin = keys_file
+    return subprocess.Popen([program("korva"), *args], stdin=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=env, start_new_session=True)
+
+
+def last_line(path):
+    with open(path) as f:
+        return f.read().rstrip("\n").split("\n")[-1]
+
+
+def test_the_table_of_endings():
+    template = make_board()
+    failures = []
+    for what, arguments, keys, edit, code, stderr, report_line in ENDINGS:
+        work = tempfile.mkdtemp(prefix="korva-ending-")
+        try:
+            drive = os.path.join(work, "C")
+            shutil.copytree(template.drive, drive, symlinks=True)
+            if edit:
+                edit(drive)
+            report = os.path.join(work, "report.txt")
+            process = korva(drive, arguments, keys, report)
+            _, err = process.communicate(timeout=120)
+            if process.returncode != code:
+                failures.append("%s: exit code %d, not %d (%s)" % (what, process.returncode,
+                                                                   code, err))
+            if not re.fullmatch(stderr.replace("ROOT", re.escape(drive)), err):
+                failures.append("%s: standard error is %r" % (what, err))
+            if report_line is None:
+                if os.path.exists(report):
+                    failures.append("%s: a report was written" % what)
+            elif not os.path.exists(report):
+                failures.append("%s: no report" % what)
+            elif not re.fullmatch(report_line, last_line(report)):
+                failures.append("%s: the report ends %r" % (what, last_line(report)))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    assert not failures, "\n".join(failures)
+
+
+def test_ctrl_c_is_an_ending_too():
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    # Standard input stays open and empty: korva waits at the confirmation.
+    process = korva(board.drive, ANSWERS, None, report, stdin=subprocess.PIPE)
+    time.sleep(1.0)
+    process.send_signal(signal.SIGINT)
+    _, err = process.communicate(timeout=30)
+    assert process.returncode == 255, err
+    assert "the run was interrupted by Ctrl-C" in err
+    assert re.fullmatch(r"The run stopped at the confirmation: Runtime error 255 at .*\. "
+                        r"No Telegard file had been converted yet\.", last_line(report))
+
+
+if __name__ == "__main__":
+    run_tests(globals())
