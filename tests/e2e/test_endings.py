@@ -124,11 +124,16 @@ def test_the_table_of_endings():
 def test_ctrl_c_is_an_ending_too():
     board = make_board()
     report = os.path.join(board.out, "report.txt")
-    # Standard input stays open and empty: korva waits at the confirmation.
+    # Standard input stays open (and empty) until korva has ended: korva
+    # waits at the confirmation until the signal comes.
     process = korva(board.drive, ANSWERS, None, report, stdin=subprocess.PIPE)
-    time.sleep(1.0)
+    time.sleep(2.0)
     process.send_signal(signal.SIGINT)
-    _, err = process.communicate(timeout=30)
+    process.wait(timeout=30)
+    err = process.stderr.read()
+    process.stdin.close()
+    process.stdout.close()
+    process.stderr.close()
     assert process.returncode == 255, err
     assert "the run was interrupted by Ctrl-C" in err
     assert re.fullmatch(r"The run stopped at the confirmation: Runtime error 255 at .*\. "
