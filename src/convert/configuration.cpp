@@ -131,15 +131,15 @@ constexpr CopyRow kSystemRows[] = {
 };
 static_assert(RowsFit(kSystemRows, RenegadeConfig::kSize, TelegardSystemRecord::kSize));
 
-void BuildNetworkRecord(const RenegadeConfig& source, const ColourScheme& scheme,
-                        NetworkRecord& network) {
-  network.Clear();
+NetworkRecord BuildNetworkRecord(const RenegadeConfig& source, const ColourScheme& scheme) {
+  NetworkRecord network;
   for (std::size_t k = 0; k < kAddressCount; ++k) {
     network.CopyBytesAt(kAddressEntrySize * k, source.BytesAt(kSourceAddresses + 8 * k, 8), 8);
   }
   for (std::size_t i = 0; i < 4; ++i) network.SetU8At(kColourBytes + i, scheme.colour(0));
   ApplyCopyRows(kNetworkRows, source, network);
   ApplyBitRows(kNetworkBits, source, network);
+  return network;
 }
 
 }  // namespace
@@ -155,10 +155,10 @@ void ConvertConfiguration(Run& run) {
 
   TelegardStore& store = run.telegard;
   store.LoadTelegardConfig();
-  ApplyCopyRows(kConfigRows, run.renegade_config, store.config);
-  BuildNetworkRecord(run.renegade_config, run.colour_scheme, store.network_record);
-  store.WriteNetworkRecord();
-  store.SaveTelegardConfig();
+  TelegardConfig config = store.config();
+  ApplyCopyRows(kConfigRows, run.renegade_config, config);
+  store.WriteNetworkRecord(BuildNetworkRecord(run.renegade_config, run.colour_scheme));
+  store.SaveTelegardConfig(config);
   run.report.Say("CONFIG.TG and NETWORK.DAT written");
 }
 

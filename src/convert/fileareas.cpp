@@ -83,9 +83,10 @@ void ShowArea(Console& console, const RenegadeFileAreaRecord& area, std::int64_t
 
 }  // namespace
 
-void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeConfig& renegade,
-                         const TelegardConfig& telegard, const ColourScheme& scheme,
-                         FileAreaRecord& target) {
+FileAreaRecord BuildFileAreaRecord(const RenegadeFileAreaRecord& source,
+                                   const RenegadeConfig& renegade, const TelegardConfig& telegard,
+                                   const ColourScheme& scheme) {
+  FileAreaRecord target;
   // The colour translation lengthens the name, so the cut after it can push
   // the end of a long name out before the MCI translation sees it.
   std::string name = Cut(TranslateColourCodes(source.areaName(), scheme), kAreaNameCapacity);
@@ -112,6 +113,7 @@ void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeCon
 
   target.SetText(kFileListDirectory, 40, telegard.fileListPath());
   if (source.listInAreaDirectory()) target.SetText(kFileListDirectory, 40, source.areaDirectory());
+  return target;
 }
 
 void ConvertFileAreas(Run& run) {
@@ -129,12 +131,11 @@ void ConvertFileAreas(Run& run) {
   for (std::int64_t i = 0; i < count; ++i) {
     areas.Seek(i);
     areas.Read(area.data(), 1);
-    FileAreaRecord& target = run.telegard.file_area_record;
-    target.Clear();
     ShowArea(console, area, i + 1, count);
-    BuildFileAreaRecord(area, run.renegade_config, run.telegard.config, run.colour_scheme, target);
-    run.telegard.AppendFileAreaRecord();
-    ConvertFileList(run, area, extended);
+    const FileAreaRecord target =
+        BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
+    run.telegard.AppendFileAreaRecord(target);
+    ConvertFileList(run, area, target, extended);
   }
 
   run.telegard.CloseFileAreas();

@@ -34,12 +34,11 @@ class RenegadeFileAreaRecord : public Record<237> {
   bool listInAreaDirectory() const { return Bit(163, 2); }
 };
 
-// Fills `target`, which must start as zero bytes, with the Telegard area
-// record for `source`: the name through the colour and then the MCI
-// translation, the copied texts, the archiver's extension, the flags and the
-// file list directory.
-void BuildFileAreaRecord(const RenegadeFileAreaRecord& source, const RenegadeConfig& renegade,
-                         const TelegardConfig& telegard, const ColourScheme& scheme,
-                         FileAreaRecord& target);
+// The Telegard area record for `source`, built from zero bytes: the name through the colour and
+// then the MCI translation, the copied texts, the archiver's extension, the flags and the file list
+// directory.
+FileAreaRecord BuildFileAreaRecord(const RenegadeFileAreaRecord& source,
+                                   const RenegadeConfig& renegade, const TelegardConfig& telegard,
+                                   const ColourScheme& scheme);
 
 }  // namespace korva

@@ -135,11 +135,12 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
   return chain;
 }
 
-void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area, File& extended) {
+void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
+                     const FileAreaRecord& telegard_area, File& extended) {
   const std::string list_directory =
       area.listInAreaDirectory() ? area.areaDirectory() : run.renegade_config.dataDir();
   File list = File::OpenRead(list_directory + area.fileName() + ".DIR", RenegadeFileEntry::kSize);
-  const std::string base_name = run.telegard.FileListBaseName();
+  const std::string base_name = FileListBaseName(telegard_area);
   File entries = File::Create(base_name + ".FB", TelegardFileEntry::kSize);
   File descriptions = File::Create(base_name + ".FBE", TelegardDescriptionRecord::kSize);
 

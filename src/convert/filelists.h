@@ -76,8 +76,9 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
                                                              std::int32_t first_record);
 
 // Converts the file list of the area being converted: `area` is its FBASES.DAT
-// record, the store's FileAreaRecord its Telegard record (already written),
-// and `extended` EXTENDED.DAT, open for reading.
-void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area, File& extended);
+// record, `telegard_area` its Telegard record (already written), and
+// `extended` EXTENDED.DAT, open for reading.
+void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
+                     const FileAreaRecord& telegard_area, File& extended);
 
 }  // namespace korva

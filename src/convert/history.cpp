@@ -42,9 +42,9 @@ void ConvertHistory(Run& run) {
     source.Read(day.data(), 1);
     // No trailing blanks: a shorter date leaves the end of a longer one.
     WritePipeAt(console, 7, 3, "|15" + day.Text(0).substr(0, 8));
-    store.history_record.Clear();
-    ApplyCopyRows(kHistoryRows, day, store.history_record);
-    store.WriteHistoryRecord(static_cast<std::int32_t>(i));
+    HistoryRecord converted;
+    ApplyCopyRows(kHistoryRows, day, converted);
+    store.WriteHistoryRecord(static_cast<std::int32_t>(i), converted);
   }
 
   store.CloseHistory();

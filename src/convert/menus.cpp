@@ -157,7 +157,7 @@ void ConvertMenu(const Run& run, const std::string& name) {
   File renegade_menu = File::OpenRead(run.renegade_config.menuPath() + name, 1);
   std::string content(static_cast<std::size_t>(renegade_menu.SizeInBytes()), '\0');
   content.resize(renegade_menu.ReadSome(content.data(), content.size()));
-  File telegard_menu = File::Create(run.telegard.config.menuPath() + name, 1);
+  File telegard_menu = File::Create(run.telegard.config().menuPath() + name, 1);
   MenuReader menu(std::move(content), name);
   ConvertMenuHeader(run, menu, telegard_menu);
   ConvertMenuCommands(run, menu, telegard_menu);

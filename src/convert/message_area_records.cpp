@@ -68,12 +68,12 @@ std::uint16_t MessageAreaFlags(const RenegadeMessageAreaRecord& area) {
   return flags;
 }
 
-void BuildMessageAreaRecord(Run& run, const RenegadeMessageAreaRecord& area) {
+void BuildMessageAreaRecord(const Run& run, const RenegadeMessageAreaRecord& area,
+                            MessageAreaRecord& record) {
   using namespace message_area;
-  MessageAreaRecord& record = run.telegard.message_area_record;
 
   record.SetText(kAreaName, 40, TranslateColourCodes(area.areaName(), run.colour_scheme));
-  record.SetText(kMessagePath, 40, run.telegard.config.messagePath());
+  record.SetText(kMessagePath, 40, run.telegard.config().messagePath());
   record.SetText(kBaseFileName, 8, area.baseFileName());
   record.SetU8(91, 0);
   for (const TextCopy& copy : kTextCopies) {
@@ -97,14 +97,15 @@ void BuildMessageAreaRecord(Run& run, const RenegadeMessageAreaRecord& area) {
   record.SetU32(335, area.U16(259));
 }
 
-void BuildEmailAreaRecord(Run& run, char choice) {
-  MessageAreaRecord& record = run.telegard.message_area_record;
-  run.telegard.ReadMessageAreaRecord(0);
+MessageAreaRecord BuildEmailAreaRecord(Run& run, char choice) {
+  MessageAreaRecord record;  // all zero when MAREAS.DAT has no record 0
+  if (auto installed = run.telegard.ReadMessageAreaRecord(0)) record = *installed;
   record.SetText(message_area::kBaseFileName, 8, kEmailBaseName);
   const FormatKey& key = LookUpFormatKey(choice);
   record.SetU8(message_area::kBaseFormat, key.base_format);
   ConvertAreaMessages(run, key, kEmailBaseName, kEmailAreaKind);
-  run.telegard.WriteMessageAreaRecord(0);
+  run.telegard.WriteMessageAreaRecord(0, record);
+  return record;
 }
 
 }  // namespace korva

@@ -45,15 +45,18 @@ inline constexpr std::uint8_t kBaseFormatSquish = 2;
 // Telegard's areaFlags from the two Renegade flag bytes (offsets 199, 200).
 std::uint16_t MessageAreaFlags(const RenegadeMessageAreaRecord& area);
 
-// Fills the store's MessageAreaRecord from the Renegade area. Only the fields
-// the conversion owns are written; every other byte keeps what the buffer
-// held (record 0 of the installation's MAREAS.DAT, the template).
-void BuildMessageAreaRecord(Run& run, const RenegadeMessageAreaRecord& area);
+// Writes the Renegade area into `record`. Only the fields the conversion owns
+// are written; every other byte keeps what the record held: the template
+// (record 0 of the installation's MAREAS.DAT), or what an earlier area wrote
+// there.
+void BuildMessageAreaRecord(const Run& run, const RenegadeMessageAreaRecord& area,
+                            MessageAreaRecord& record);
 
 // Record 0, the e-mail area: the installation's own record 0 (when MAREAS.DAT
 // has one) with the base name "EMAIL" and the chosen base format; the
 // Renegade e-mail base is converted as the format key says. MAREAS.DAT must
-// be open in the store.
-void BuildEmailAreaRecord(Run& run, char choice);
+// be open in the store. Returns the record written, the template of the
+// public areas.
+MessageAreaRecord BuildEmailAreaRecord(Run& run, char choice);
 
 }  // namespace korva

@@ -256,7 +256,7 @@ void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) 
   RenegadeMessageBase base;
   base.Open(renegade_base);
   JamBase& jam = run.jam;
-  jam.CreateJamBase(run.telegard.config.messagePath() + std::string(name));
+  jam.CreateJamBase(run.telegard.config().messagePath() + std::string(name));
   std::int64_t count = base.MessageCount();
   for (std::int64_t i = 0; i < count; ++i) {
     const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
@@ -298,7 +298,7 @@ void ConvertAreaToSquish(Run& run, std::string_view name) {
   base.Open(renegade_base);
   long written = 0, deleted = 0;
   SquishBase& squish = run.squish;
-  squish.CreateSquishBase(run.telegard.config.messagePath() + std::string(name));
+  squish.CreateSquishBase(run.telegard.config().messagePath() + std::string(name));
   std::int64_t count = base.MessageCount();
   for (std::int64_t i = 0; i < count; ++i) {
     const RenegadeMessageHeader& message = base.ReadMessageHeader(i);

@@ -57,7 +57,8 @@ void ConvertMessageAreas(Run& run) {
     ShowEmailArea(console, count);
     return key;
   });
-  BuildEmailAreaRecord(run, email.key);
+  // One record carries over from area to area (see BuildMessageAreaRecord).
+  MessageAreaRecord record = BuildEmailAreaRecord(run, email.key);
 
   RenegadeMessageAreaRecord area;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -70,14 +71,13 @@ void ConvertMessageAreas(Run& run) {
       return pressed;
     });
     ShowMessageArea(console, area, i, count);
-    BuildMessageAreaRecord(run, area);
-    MessageAreaRecord& record = run.telegard.message_area_record;
+    BuildMessageAreaRecord(run, area, record);
     record.SetU8(message_area::kBaseFormat, key.base_format);
     if (key.target == TargetFormat::kNone) {
       run.report.Say(area.baseFileName() + ": not converted, as chosen");
     }
     ConvertAreaMessages(run, key, record.Text(message_area::kBaseFileName), area.areaKind());
-    run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1));
+    run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1), record);
   }
 
   areas.Close();

@@ -56,7 +56,7 @@ RunPlan PlanRun(const Run& run) {
   RunPlan plan;
   PlanBuilder b(plan);
   const RenegadeConfig& rg = run.renegade_config;
-  const TelegardConfig& tg = run.telegard.config;
+  const TelegardConfig& tg = run.telegard.config();
   const std::string rg_data = rg.dataDir();
   const std::string tg_data = tg.dataDir();
 

@@ -29,7 +29,7 @@ struct RunPlan {
 };
 
 // The plan for a run whose set-up is done (RENEGADE.DAT and SCHEME.DAT
-// loaded) and whose CONFIG.TG is in run.telegard.config. Reads FBASES.DAT,
+// loaded) and whose CONFIG.TG is in run.telegard.config(). Reads FBASES.DAT,
 // MBASES.DAT and the menu directory; writes nothing.
 RunPlan PlanRun(const Run& run);
 

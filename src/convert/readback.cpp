@@ -232,7 +232,7 @@ std::vector<std::string> ReadBack(const Run& run) {
   std::vector<std::string> out;
   Problems problems(out);
   const std::string rg_data = run.renegade_config.dataDir();
-  const std::string tg_data = run.telegard.config.dataDir();
+  const std::string tg_data = run.telegard.config().dataDir();
 
   std::int64_t users = RecordCount<RenegadeUserRecord>(rg_data + "USERS.DAT");
   std::int64_t tg_users = RecordCount<UserRecord>(tg_data + "USERS.DAT");
@@ -255,7 +255,7 @@ std::vector<std::string> ReadBack(const Run& run) {
       fbases.Read(area.data(), 1);
       std::string dir = area.listInAreaDirectory() ? area.areaDirectory() : rg_data;
       std::string list_dir =
-          (area.listInAreaDirectory() ? area.areaDirectory() : run.telegard.config.fileListPath())
+          (area.listInAreaDirectory() ? area.areaDirectory() : run.telegard.config().fileListPath())
               .substr(0, 40);
       std::string fb = list_dir + area.fileName() + ".FB";
       std::string fbe = list_dir + area.fileName() + ".FBE";
@@ -300,7 +300,7 @@ std::vector<std::string> ReadBack(const Run& run) {
                      std::to_string(message_areas) + " Renegade areas and the e-mail area");
   }
   for (const RunReport::Base& base : run.report.bases) {
-    std::string path = run.telegard.config.messagePath() + base.name;
+    std::string path = run.telegard.config().messagePath() + base.name;
     auto found = base.format == 'S' ? CheckSquishBase(path, base.messages)
                                     : CheckJamBase(path, base.messages);
     out.insert(out.end(), found.begin(), found.end());

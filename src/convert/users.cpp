@@ -140,9 +140,9 @@ std::string DateText(UnixTime time) {
   return text;
 }
 
-void BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_number,
-                     const RenegadeConfig& config, UserRecord& user) {
-  user.Clear();
+UserRecord BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_number,
+                           const RenegadeConfig& config) {
+  UserRecord user;
   ApplyCopyRows(kUserRows, source, user, [&](const CopyRow& row, UserRecord& target) {
     switch (static_cast<UserValue>(row.value)) {
       case kLastCallMidnight:
@@ -170,6 +170,7 @@ void BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_numbe
     }
   });
   ApplyBitRows(kUserBits, source, user);
+  return user;
 }
 
 }  // namespace
@@ -195,8 +196,8 @@ void ConvertUsers(Run& run) {
     WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(0), ' ', 36));
     WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
     WritePipeAt(console, 15, 4, "|15" + last);
-    BuildUserRecord(user, i, run.renegade_config, store.user_record);
-    store.WriteUserRecord(i - 1);  // Renegade's record 0 is its own
+    // Renegade's record 0 is its own.
+    store.WriteUserRecord(i - 1, BuildUserRecord(user, i, run.renegade_config));
   }
 
   store.CloseUsers();

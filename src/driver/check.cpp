@@ -114,8 +114,10 @@ CheckResult CheckInstallations(Run& run) {
     ++result.problems;
   }
   try {
-    File config = File::OpenRead(run.telegard_path + "CONFIG.TG", TelegardConfig::kSize);
-    config.Read(run.telegard.config.data(), 1);
+    File file = File::OpenRead(run.telegard_path + "CONFIG.TG", TelegardConfig::kSize);
+    TelegardConfig config;
+    file.Read(config.data(), 1);
+    run.telegard.SetTelegardConfig(config);
   } catch (const RuntimeError& error) {
     table.Row("UNUSABLE", run.telegard_path + "CONFIG.TG", error.detail());
     ++result.problems;

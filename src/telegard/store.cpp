@@ -20,21 +20,22 @@ void TelegardStore::LoadTelegardConfig() {
   File file =
       File::Open(telegard_path_ + "CONFIG.TG", TelegardConfig::kSize, sharing_.default_open_mode);
   file.Seek(0);
-  file.Read(config.data(), 1);
+  file.Read(config_.data(), 1);
   file.Close();
 }
 
-void TelegardStore::SaveTelegardConfig() {
+void TelegardStore::SaveTelegardConfig(const TelegardConfig& changed) {
   File file = OpenOrCreate(telegard_path_ + "CONFIG.TG", TelegardConfig::kSize);
   file.Seek(0);
-  file.Write(config.data(), 1);
+  file.Write(changed.data(), 1);
   file.Close();
+  config_ = changed;
 }
 
-void TelegardStore::WriteNetworkRecord() {
+void TelegardStore::WriteNetworkRecord(const NetworkRecord& network) {
   File file = OpenOrCreate(DataFile("NETWORK.DAT"), NetworkRecord::kSize);
   file.Seek(0);
-  file.Write(network_record.data(), 1);
+  file.Write(network.data(), 1);
   file.Close();
 }
 
@@ -43,8 +44,8 @@ void TelegardStore::OpenHistory() {
       File::Open(DataFile("HISTORY.DAT"), HistoryRecord::kSize, sharing_.default_open_mode);
 }
 
-void TelegardStore::WriteHistoryRecord(std::int32_t record) {
-  WriteUnderRule(history_file_, record, history_record.data());
+void TelegardStore::WriteHistoryRecord(std::int32_t record, const HistoryRecord& day) {
+  WriteUnderRule(history_file_, record, day.data());
 }
 
 void TelegardStore::CloseHistory() {
@@ -55,14 +56,16 @@ void TelegardStore::OpenMessageAreas() {
   message_area_file_ = OpenOrCreate(DataFile("MAREAS.DAT"), MessageAreaRecord::kSize);
 }
 
-void TelegardStore::ReadMessageAreaRecord(std::int32_t record) {
-  if (record >= message_area_file_.Size()) return;
+std::optional<MessageAreaRecord> TelegardStore::ReadMessageAreaRecord(std::int32_t record) {
+  if (record >= message_area_file_.Size()) return std::nullopt;
   message_area_file_.Seek(record < 0 ? 0 : record);
-  message_area_file_.Read(message_area_record.data(), 1);
+  MessageAreaRecord area;
+  message_area_file_.Read(area.data(), 1);
+  return area;
 }
 
-void TelegardStore::WriteMessageAreaRecord(std::int32_t record) {
-  WriteUnderRule(message_area_file_, record, message_area_record.data());
+void TelegardStore::WriteMessageAreaRecord(std::int32_t record, const MessageAreaRecord& area) {
+  WriteUnderRule(message_area_file_, record, area.data());
 }
 
 void TelegardStore::CloseMessageAreas() {
@@ -73,8 +76,8 @@ void TelegardStore::OpenUsers() {
   user_file_ = OpenOrCreate(DataFile("USERS.DAT"), UserRecord::kSize);
 }
 
-void TelegardStore::WriteUserRecord(std::int32_t record) {
-  WriteUnderRule(user_file_, record, user_record.data());
+void TelegardStore::WriteUserRecord(std::int32_t record, const UserRecord& user) {
+  WriteUnderRule(user_file_, record, user.data());
 }
 
 void TelegardStore::CloseUsers() {
@@ -85,17 +88,17 @@ void TelegardStore::CreateFileAreas() {
   file_area_file_ = File::Create(DataFile("FAREAS.DAT"), FileAreaRecord::kSize);
 }
 
-void TelegardStore::AppendFileAreaRecord() {
+void TelegardStore::AppendFileAreaRecord(const FileAreaRecord& area) {
   file_area_file_.Seek(file_area_file_.Size());
-  file_area_file_.Write(file_area_record.data(), 1);
+  file_area_file_.Write(area.data(), 1);
 }
 
 void TelegardStore::CloseFileAreas() {
   file_area_file_.CloseQuietly();
 }
 
-std::string TelegardStore::FileListBaseName() const {
-  return file_area_record.Text(328) + file_area_record.Text(41);
+std::string FileListBaseName(const FileAreaRecord& area) {
+  return area.Text(328) + area.Text(41);
 }
 
 }  // namespace korva

@@ -1,16 +1,19 @@
 // The Telegard data store: the one place that knows where the Telegard
 // installation lives and how CONFIG.TG and the record files are opened, read
-// and written. Stages fill a record buffer held here and ask the store to
-// write it at a record number.
+// and written. Stages build a record as a value and hand it to the store with
+// its record number; a read returns the record. The store keeps the one
+// CONFIG.TG record of the run.
 //
 // The write rule: a record number greater than the file's size in records
 // does nothing; a negative one becomes 0; the size itself appends.
-// The read rule: a record number not less than the size does nothing (the
-// buffer keeps its contents); a negative one becomes 0.
+// The read rule: a record number not less than the size reads nothing (the
+// caller keeps the record it had); a negative one becomes 0.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/record.h"
@@ -32,46 +35,46 @@ class TelegardStore {
   TelegardStore(const std::string& telegard_path, const FileSharing& sharing)
       : telegard_path_(telegard_path), sharing_(sharing) {}
 
-  // CONFIG.TG in the Telegard main directory: load (it must exist and hold a
-  // whole record) and save (record 0 only; a longer file keeps its tail).
+  // CONFIG.TG in the Telegard main directory: loaded (it must exist and hold
+  // a whole record) into the one TelegardConfig of the run, which every stage
+  // reads its Telegard directories from; saved as record 0 (a longer file
+  // keeps its tail), the saved record becoming the run's TelegardConfig.
   void LoadTelegardConfig();
-  void SaveTelegardConfig();
+  void SaveTelegardConfig(const TelegardConfig& changed);
+  const TelegardConfig& config() const { return config_; }
+  // The TelegardConfig as read elsewhere (korva --check reads CONFIG.TG
+  // without opening it for writing; a test makes one up).
+  void SetTelegardConfig(const TelegardConfig& config) { config_ = config; }
 
   // NETWORK.DAT in the data directory: record 0 written, the file opened or created.
-  void WriteNetworkRecord();
+  void WriteNetworkRecord(const NetworkRecord& network);
 
   // HISTORY.DAT must exist (error 2 when it does not).
   void OpenHistory();
-  void WriteHistoryRecord(std::int32_t record);
+  void WriteHistoryRecord(std::int32_t record, const HistoryRecord& day);
   void CloseHistory();
 
   void OpenMessageAreas();
-  void ReadMessageAreaRecord(std::int32_t record);
-  void WriteMessageAreaRecord(std::int32_t record);
+  // The record under the read rule; none when the number is not less than
+  // the file's size.
+  std::optional<MessageAreaRecord> ReadMessageAreaRecord(std::int32_t record);
+  void WriteMessageAreaRecord(std::int32_t record, const MessageAreaRecord& area);
   void CloseMessageAreas();
 
   void OpenUsers();
-  void WriteUserRecord(std::int32_t record);
+  void WriteUserRecord(std::int32_t record, const UserRecord& user);
   void CloseUsers();
 
   // FAREAS.DAT, created empty by the file area stage.
   void CreateFileAreas();
-  // Appends FileAreaRecord as the next record of FAREAS.DAT.
-  void AppendFileAreaRecord();
+  // Appends the area as the next record of FAREAS.DAT.
+  void AppendFileAreaRecord(const FileAreaRecord& area);
   void CloseFileAreas();
-  // The file list name of the area in FileAreaRecord: its list directory
-  // (offset 328) followed by its file name (offset 41); ".FB" and ".FBE" follow.
-  std::string FileListBaseName() const;
 
   // The data directory with a file name after it, as Telegard forms it.
-  std::string DataFile(std::string_view name) const { return config.dataDir() + std::string(name); }
-
-  TelegardConfig config;  // TelegardConfig
-  NetworkRecord network_record;
-  HistoryRecord history_record;
-  MessageAreaRecord message_area_record;
-  UserRecord user_record;
-  FileAreaRecord file_area_record;
+  std::string DataFile(std::string_view name) const {
+    return config_.dataDir() + std::string(name);
+  }
 
  private:
   File OpenOrCreate(const std::string& name, std::size_t record_size) const;
@@ -79,10 +82,15 @@ class TelegardStore {
 
   const std::string& telegard_path_;
   const FileSharing& sharing_;
+  TelegardConfig config_;
   File history_file_;
   File message_area_file_;
   File user_file_;
   File file_area_file_;
 };
+
+// The file list name of a FAREAS.DAT record: its list directory (offset 328)
+// followed by its file name (offset 41); ".FB" and ".FBE" follow.
+std::string FileListBaseName(const FileAreaRecord& area);
 
 }  // namespace korva

@@ -203,7 +203,7 @@ TEST_F(ConfigurationTest, EveryRowOfTheTable) {
   EXPECT_EQ(saved.Text(1189), "");
   EXPECT_EQ(saved.Text(6283), "ABCDEFGH");
   // The stage holds what it saved; later stages read their directories there.
-  EXPECT_EQ(board.run.telegard.config, saved);
+  EXPECT_EQ(board.run.telegard.config(), saved);
 }
 
 TEST_F(ConfigurationTest, EveryOtherByteIsKept) {
@@ -332,7 +332,6 @@ TEST_F(ConfigurationTest, NetworkRecord) {
   source.SetText(5956, 40, "C:\\FD\\INBOUND\\");
   source.SetText(205, 40, "C:\\RG\\NETMAIL\\");
   board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 1, 0x4F);  // colour 1: not used
-  std::fill_n(board.run.telegard.network_record.data(), NetworkRecord::kSize, 0xEE);
   Convert();
   NetworkRecord net = Network();
 

@@ -18,10 +18,8 @@ using testing::MakeArea;
 using testing::MakeEntry;
 
 FileAreaRecord Build(const FileAreaBoard& board, const RenegadeFileAreaRecord& source) {
-  FileAreaRecord target;
-  BuildFileAreaRecord(source, board.run.renegade_config, board.run.telegard.config,
-                      board.run.colour_scheme, target);
-  return target;
+  return BuildFileAreaRecord(source, board.run.renegade_config, board.run.telegard.config(),
+                             board.run.colour_scheme);
 }
 
 // Every byte of the Telegard record, written out field by field.
@@ -139,10 +137,10 @@ TEST(FileAreaRecordTest, FileListDirectory) {
     RenegadeFileAreaRecord source = MakeArea({.name = "A", .file_name = "UTILS"});
     source.SetText(54, 100, c.directory);
     source.SetU8(163, c.flags);
-    board.run.telegard.file_area_record = Build(board, source);
-    EXPECT_EQ(board.run.telegard.file_area_record.Text(328), c.list_directory);
-    EXPECT_EQ(board.run.telegard.file_area_record.Text(59), c.directory.substr(0, 40));
-    EXPECT_EQ(board.run.telegard.FileListBaseName(), c.list_directory + "UTILS");
+    const FileAreaRecord area = Build(board, source);
+    EXPECT_EQ(area.Text(328), c.list_directory);
+    EXPECT_EQ(area.Text(59), c.directory.substr(0, 40));
+    EXPECT_EQ(FileListBaseName(area), c.list_directory + "UTILS");
   }
 }
 

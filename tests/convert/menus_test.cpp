@@ -359,7 +359,9 @@ TEST_F(MenuStage, ABadNumberStopsTheRunWithTheMenuWrittenAsFarAsItGot) {
 
 TEST_F(MenuStage, AMissingTelegardMenuDirectoryIsARuntimeError) {
   WriteMenu("MAIN.MNU", Lines(HeaderLines()));
-  board.run.telegard.config.SetText(242, 79, "C:\\TG\\NOMENUS\\");
+  TelegardConfig telegard = board.run.telegard.config();
+  telegard.SetText(242, 79, "C:\\TG\\NOMENUS\\");
+  board.run.telegard.SetTelegardConfig(telegard);
   try {
     ConvertMenus(board.run);
     FAIL() << "no run-time error";

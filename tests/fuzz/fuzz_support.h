@@ -110,9 +110,11 @@ class ScratchBoard {
     run.renegade_config.SetText(0, 40, "C:\\RG\\DATA\\");
     run.renegade_config.SetText(82, 40, kRenegadeMenus);
     run.renegade_config.SetText(164, 40, kRenegadeMessages);
-    run.telegard.config.SetText(2, 79, "C:\\TG\\DATA\\");
-    run.telegard.config.SetText(242, 79, kTelegardMenus);
-    run.telegard.config.SetText(402, 79, kTelegardMessages);
+    TelegardConfig telegard;
+    telegard.SetText(2, 79, "C:\\TG\\DATA\\");
+    telegard.SetText(242, 79, kTelegardMenus);
+    telegard.SetText(402, 79, kTelegardMessages);
+    run.telegard.SetTelegardConfig(telegard);
     console.screen().SetWindow(1, 7, 80, 25);
   }
   ScratchBoard(const ScratchBoard&) = delete;

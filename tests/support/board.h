@@ -78,10 +78,12 @@ class TestBoard {
     run.renegade_config.SetText(0, 40, kRenegadeData);
     run.renegade_config.SetText(82, 40, kRenegadeMenus);
     run.renegade_config.SetText(164, 40, kRenegadeMessages);
-    run.telegard.config.SetText(2, 79, kTelegardData);
-    run.telegard.config.SetText(242, 79, kTelegardMenus);
-    run.telegard.config.SetText(402, 79, kTelegardMessages);
-    run.telegard.config.SetText(804, 79, kTelegardFileLists);
+    TelegardConfig telegard;
+    telegard.SetText(2, 79, kTelegardData);
+    telegard.SetText(242, 79, kTelegardMenus);
+    telegard.SetText(402, 79, kTelegardMessages);
+    telegard.SetText(804, 79, kTelegardFileLists);
+    run.telegard.SetTelegardConfig(telegard);
     console.screen().SetWindow(1, 7, 80, 25);  // below the banner, as in a run
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ class StoreTest : public ::testing::Test {
     drive_ = dir_.path() + "/C";
     setenv("KORVA_DRIVE_C", drive_.c_str(), 1);
     std::filesystem::create_directories(drive_ + "/TG/DATA");
-    store.config.SetText(2, 79, "C:\\TG\\DATA\\");
+    TelegardConfig config;
+    config.SetText(2, 79, "C:\\TG\\DATA\\");
+    store.SetTelegardConfig(config);
   }
 
   std::string Host(const std::string& relative) const { return drive_ + "/" + relative; }
@@ -39,15 +42,14 @@ class StoreTest : public ::testing::Test {
   // A file of `count` records of `size` bytes; record r is filled with r + 1.
   void WriteNumbered(const std::string& relative, std::size_t size, int count) const {
     std::vector<std::uint8_t> bytes;
-    for (int r = 0; r < count; ++r) bytes.insert(bytes.end(), size, static_cast<std::uint8_t>(r + 1));
+    for (int r = 0; r < count; ++r)
+      bytes.insert(bytes.end(), size, static_cast<std::uint8_t>(r + 1));
     WriteHostFile(Host(relative), bytes.data(), bytes.size());
   }
   std::vector<std::uint8_t> Read(const std::string& relative) const {
     return ReadHostFile(Host(relative));
   }
-  bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(Host(relative));
-  }
+  bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }
 
   // The fill byte of each record of a file of `size`-byte records.
   std::vector<int> RecordFills(const std::string& relative, std::size_t size) const {
@@ -58,7 +60,6 @@ class StoreTest : public ::testing::Test {
     return fills;
   }
 
-
   TempDir dir_;
   std::string drive_;
   std::string telegard_path = "C:\\TG\\";
@@ -68,13 +69,21 @@ class StoreTest : public ::testing::Test {
   TelegardStore store{telegard_path, sharing};
 };
 
+// A record of type R with every byte `fill`.
+template <typename R>
+R Filled(std::uint8_t fill) {
+  R record;
+  std::fill_n(record.data(), R::kSize, fill);
+  return record;
+}
+
 // The write rule, the same for the three files written by record number.
 // Each write puts a record filled with its own number + 100 at the number.
 struct WriteCase {
   const char* what;
-  int existing;                 // records in the file before (-1: no file)
+  int existing;  // records in the file before (-1: no file)
   std::vector<std::int32_t> writes;
-  std::vector<int> fills;       // the fill byte of each record afterwards
+  std::vector<int> fills;  // the fill byte of each record afterwards
 };
 
 const WriteCase kWriteCases[] = {
@@ -96,19 +105,26 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
     const char* name;
     std::size_t size;
     void (TelegardStore::*open)();
-    void (TelegardStore::*write)(std::int32_t);
+    // Writes a record filled with the byte at the record number.
+    void (*write)(TelegardStore&, std::int32_t, std::uint8_t);
     void (TelegardStore::*close)();
-    std::uint8_t* (*buffer)(TelegardStore&);
   };
   const FileUnderTest files[] = {
-      {"USERS.DAT", UserRecord::kSize, &TelegardStore::OpenUsers, &TelegardStore::WriteUserRecord,
-       &TelegardStore::CloseUsers, [](TelegardStore& s) { return s.user_record.data(); }},
+      {"USERS.DAT", UserRecord::kSize, &TelegardStore::OpenUsers,
+       [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
+         s.WriteUserRecord(n, Filled<UserRecord>(fill));
+       },
+       &TelegardStore::CloseUsers},
       {"HISTORY.DAT", HistoryRecord::kSize, &TelegardStore::OpenHistory,
-       &TelegardStore::WriteHistoryRecord, &TelegardStore::CloseHistory,
-       [](TelegardStore& s) { return s.history_record.data(); }},
+       [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
+         s.WriteHistoryRecord(n, Filled<HistoryRecord>(fill));
+       },
+       &TelegardStore::CloseHistory},
       {"MAREAS.DAT", MessageAreaRecord::kSize, &TelegardStore::OpenMessageAreas,
-       &TelegardStore::WriteMessageAreaRecord, &TelegardStore::CloseMessageAreas,
-       [](TelegardStore& s) { return s.message_area_record.data(); }},
+       [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
+         s.WriteMessageAreaRecord(n, Filled<MessageAreaRecord>(fill));
+       },
+       &TelegardStore::CloseMessageAreas},
   };
   for (const FileUnderTest& file : files) {
     for (const WriteCase& c : kWriteCases) {
@@ -124,8 +140,7 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
       for (std::int32_t record : c.writes) {
         std::uint8_t fill = record < 0 ? 0xFF : static_cast<std::uint8_t>(record + 100);
         if (record == INT32_MIN) fill = 0;
-        std::fill_n(file.buffer(store), file.size, fill);
-        (store.*file.write)(record);
+        file.write(store, record, fill);
       }
       (store.*file.close)();
       EXPECT_EQ(RecordFills(relative, file.size), c.fills);
@@ -137,23 +152,24 @@ TEST_F(StoreTest, ReadRuleForMessageAreas) {
   struct ReadCase {
     const char* what;
     std::int32_t record;
-    int fill;  // the buffer's fill byte afterwards
+    int fill;  // the fill byte of the record read; -1: none is read
   };
   const ReadCase cases[] = {
       {"record 0", 0, 1},
       {"the last record", 2, 3},
-      {"the size leaves the buffer", 3, 0xEE},
-      {"beyond the size leaves the buffer", 40, 0xEE},
+      {"the size reads nothing", 3, -1},
+      {"beyond the size reads nothing", 40, -1},
       {"a negative number reads record 0", -7, 1},
   };
   WriteNumbered("TG/DATA/MAREAS.DAT", MessageAreaRecord::kSize, 3);
   store.OpenMessageAreas();
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::fill_n(store.message_area_record.data(), MessageAreaRecord::kSize, 0xEE);
-    store.ReadMessageAreaRecord(c.record);
-    EXPECT_EQ(store.message_area_record.U8(0), c.fill);
-    EXPECT_EQ(store.message_area_record.U8(MessageAreaRecord::kSize - 1), c.fill);
+    std::optional<MessageAreaRecord> read = store.ReadMessageAreaRecord(c.record);
+    ASSERT_EQ(read.has_value(), c.fill >= 0);
+    if (read) {
+      EXPECT_EQ(*read, Filled<MessageAreaRecord>(static_cast<std::uint8_t>(c.fill)));
+    }
   }
   store.CloseMessageAreas();
   EXPECT_EQ(RecordFills("TG/DATA/MAREAS.DAT", MessageAreaRecord::kSize),
@@ -203,14 +219,17 @@ TEST_F(StoreTest, ConfigIsLoadedAndSavedWhole) {
   std::vector<std::uint8_t> original = PatternedConfig(1);
   WriteHostFile(Host("TG/CONFIG.TG"), original.data(), original.size());
   store.LoadTelegardConfig();
-  EXPECT_EQ(std::vector<std::uint8_t>(store.config.data(), store.config.data() + TelegardConfig::kSize),
+  const TelegardConfig& loaded = store.config();
+  EXPECT_EQ(std::vector<std::uint8_t>(loaded.data(), loaded.data() + TelegardConfig::kSize),
             original);
-  EXPECT_EQ(store.config.dataDir(), "C:\\TG\\DATA\\");
-  store.config.SetU8(5000, 0x5A);
-  store.SaveTelegardConfig();
+  EXPECT_EQ(loaded.dataDir(), "C:\\TG\\DATA\\");
+  TelegardConfig changed = store.config();
+  changed.SetU8(5000, 0x5A);
+  store.SaveTelegardConfig(changed);
   std::vector<std::uint8_t> expected = original;
   expected[5000] = 0x5A;
   EXPECT_EQ(Read("TG/CONFIG.TG"), expected);
+  EXPECT_EQ(store.config(), changed);  // what later stages read
 }
 
 TEST_F(StoreTest, LongerConfigKeepsItsTail) {
@@ -218,9 +237,10 @@ TEST_F(StoreTest, LongerConfigKeepsItsTail) {
   original.push_back(0x99);  // and a stray byte after the second record
   WriteHostFile(Host("TG/CONFIG.TG"), original.data(), original.size());
   store.LoadTelegardConfig();
-  EXPECT_EQ(store.config.U8(TelegardConfig::kSize - 1), original[TelegardConfig::kSize - 1]);
-  store.config.SetU8(0, 0);
-  store.SaveTelegardConfig();
+  EXPECT_EQ(store.config().U8(TelegardConfig::kSize - 1), original[TelegardConfig::kSize - 1]);
+  TelegardConfig changed = store.config();
+  changed.SetU8(0, 0);
+  store.SaveTelegardConfig(changed);
   std::vector<std::uint8_t> expected = original;
   expected[0] = 0;
   EXPECT_EQ(Read("TG/CONFIG.TG"), expected);
@@ -235,23 +255,25 @@ TEST_F(StoreTest, ShortConfigIsError100) {
 
 TEST_F(StoreTest, MissingConfigIsError2AtLoadAndCreatedAtSave) {
   EXPECT_EQ(ErrorOf([&] { store.LoadTelegardConfig(); }), kFileNotFound);
-  store.SaveTelegardConfig();
+  store.SaveTelegardConfig(store.config());
   EXPECT_EQ(Read("TG/CONFIG.TG").size(), TelegardConfig::kSize);
 }
 
 TEST_F(StoreTest, NetworkRecordReplacesRecord0Only) {
-  std::fill_n(store.network_record.data(), NetworkRecord::kSize, 0x42);
-  store.WriteNetworkRecord();
+  const auto network = Filled<NetworkRecord>(0x42);
+  store.WriteNetworkRecord(network);
   EXPECT_EQ(RecordFills("TG/DATA/NETWORK.DAT", NetworkRecord::kSize), (std::vector<int>{0x42}));
   WriteNumbered("TG/DATA/NETWORK.DAT", NetworkRecord::kSize, 3);
-  store.WriteNetworkRecord();
+  store.WriteNetworkRecord(network);
   EXPECT_EQ(RecordFills("TG/DATA/NETWORK.DAT", NetworkRecord::kSize),
             (std::vector<int>{0x42, 2, 3}));
 }
 
 TEST_F(StoreTest, DataDirectoryIsUsedAsStored) {
   // Without its final backslash the directory's name runs into the file's.
-  store.config.SetText(2, 79, "C:\\TG\\DATA");
+  TelegardConfig config = store.config();
+  config.SetText(2, 79, "C:\\TG\\DATA");
+  store.SetTelegardConfig(config);
   store.OpenUsers();
   store.CloseUsers();
   EXPECT_TRUE(Exists("TG/DATAUSERS.DAT"));
@@ -262,17 +284,17 @@ TEST_F(StoreTest, FileAreasAreCreatedEmptyAndAppended) {
   WriteNumbered("TG/DATA/FAREAS.DAT", FileAreaRecord::kSize, 4);
   store.CreateFileAreas();
   for (int fill : {7, 8}) {
-    std::fill_n(store.file_area_record.data(), FileAreaRecord::kSize, fill);
-    store.AppendFileAreaRecord();
+    store.AppendFileAreaRecord(Filled<FileAreaRecord>(static_cast<std::uint8_t>(fill)));
   }
   store.CloseFileAreas();
   EXPECT_EQ(RecordFills("TG/DATA/FAREAS.DAT", FileAreaRecord::kSize), (std::vector<int>{7, 8}));
 }
 
 TEST_F(StoreTest, FileListBaseNameIsDirectoryThenName) {
-  store.file_area_record.SetText(328, 40, "C:\\TG\\FILES\\");
-  store.file_area_record.SetText(41, 8, "UTILS");
-  EXPECT_EQ(store.FileListBaseName(), "C:\\TG\\FILES\\UTILS");
+  FileAreaRecord area;
+  area.SetText(328, 40, "C:\\TG\\FILES\\");
+  area.SetText(41, 8, "UTILS");
+  EXPECT_EQ(FileListBaseName(area), "C:\\TG\\FILES\\UTILS");
 }
 
 }  // namespace
