@@ -258,9 +258,11 @@ void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) 
   JamBase& jam = run.jam;
   jam.CreateJamBase(run.telegard.config().messagePath() + std::string(name));
   std::int64_t count = base.MessageCount();
+  long deleted = 0;
   for (std::int64_t i = 0; i < count; ++i) {
     const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
     ShowMessageCounter(run.console, i, count);
+    if (message.Has(message_status::kDeleted)) ++deleted;
     jam.header.Clear();
     jam.subfields.Clear();
     jam.header.dateWritten = message.dateWritten();
@@ -285,7 +287,8 @@ void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) 
   base.Close();
   jam.CloseJamBase();
   run.report.bases.push_back({std::string(name), 'J', static_cast<long>(count)});
-  run.report.Say(std::string(name) + ": JAM, " + std::to_string(count) + " messages written");
+  run.report.Say(std::string(name) + ": JAM, " + std::to_string(count) + " messages written, " +
+                 std::to_string(count - deleted) + " of them not deleted");
 }
 
 void ConvertAreaToSquish(Run& run, std::string_view name) {

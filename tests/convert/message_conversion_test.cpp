@@ -191,6 +191,8 @@ TEST_F(MessageConversionTest, JamBaseHoldsEveryMessage) {
   std::vector<JamMessage> jam = ReadJam(board, "ECHO");
   ASSERT_EQ(jam.size(), 10u);                                             // deleted ones too
   EXPECT_EQ(U32(board.ReadFile(TelegardBase("ECHO") + ".JHR"), 12), 7u);  // ActiveMsgs
+  EXPECT_EQ(board.run.report.stages.back().lines.back(),
+            "ECHO: JAM, 10 messages written, 7 of them not deleted");
   for (std::size_t i = 0; i < jam.size(); ++i) {
     EXPECT_EQ(jam[i].number, i + 1);
     EXPECT_EQ(jam[i].date, 800'000'000 + i);

@@ -185,15 +185,17 @@ def run_tests(namespace):
     sys.exit(1 if failed else 0)
 
 
-def make_board(**kwargs):
-    """Writes the sample board into a fresh temporary directory; returns it."""
+def make_board(*flags, **kwargs):
+    """Writes the sample board into a fresh temporary directory; returns it.
+    `flags` are generator options as given (make_board("--large", "--users",
+    "300")); each keyword gives one with its value (scale=20: --scale 20)."""
     import sys
     sys.path.insert(0, os.path.join(SOURCE, "tools"))
     from sampleboard.generate import main as generate
     out = tempfile.mkdtemp(prefix="korva-board-")
     import atexit
     atexit.register(shutil.rmtree, out, True)  # removed when the test script ends
-    args = [out]
+    args = [out, *flags]
     for key, value in kwargs.items():
         args += ["--" + key, str(value)]
     return generate(args)
