@@ -35,6 +35,9 @@ class Terminal:
     def __init__(self, command, args=(), env=None, cwd=None, width=80, height=25, stdin=None):
         self.session = "korva-" + uuid.uuid4().hex[:10]
         self.workdir = tempfile.mkdtemp(prefix="korva-e2e-")
+        # A tmux server of its own, its socket in the work directory: tests
+        # that run at the same time neither share nor race for one server.
+        self.tmux = ["tmux", "-S", os.path.join(self.workdir, "tmux")]
         self.exit_file = os.path.join(self.workdir, "exit")
         self.env = dict(env or {})
         self.cwd = cwd or self.workdir
@@ -46,7 +49,7 @@ class Terminal:
         script = "cd %s; stty sane; %s %s; echo $? > %s; sleep 600" % (
             shlex.quote(self.cwd), ("env " + exports) if exports else "", line,
             shlex.quote(self.exit_file))
-        subprocess.run(["tmux", "new-session", "-d", "-s", self.session, "-x", str(width),
+        subprocess.run([*self.tmux, "new-session", "-d", "-s", self.session, "-x", str(width),
                         "-y", str(height), "bash --norc --noprofile -c " + shlex.quote(script)],
                        check=True, env={**os.environ, "TERM": "xterm-256color"})
 
@@ -57,17 +60,17 @@ class Terminal:
         self.close()
 
     def close(self):
-        subprocess.run(["tmux", "kill-session", "-t", self.session], capture_output=True)
+        subprocess.run([*self.tmux, "kill-session", "-t", self.session], capture_output=True)
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def send(self, keys):
-        subprocess.run(["tmux", "send-keys", "-t", self.session, "-l", keys], check=True)
+        subprocess.run([*self.tmux, "send-keys", "-t", self.session, "-l", keys], check=True)
 
     def send_key(self, *names):
-        subprocess.run(["tmux", "send-keys", "-t", self.session, *names], check=True)
+        subprocess.run([*self.tmux, "send-keys", "-t", self.session, *names], check=True)
 
     def text(self):
-        out = subprocess.run(["tmux", "capture-pane", "-t", self.session, "-p"],
+        out = subprocess.run([*self.tmux, "capture-pane", "-t", self.session, "-p"],
                              capture_output=True, text=True, check=True).stdout
         return out
 
@@ -76,11 +79,11 @@ class Terminal:
         return (lines + [""] * 25)[:25]
 
     def colours(self):
-        return subprocess.run(["tmux", "capture-pane", "-t", self.session, "-p", "-e"],
+        return subprocess.run([*self.tmux, "capture-pane", "-t", self.session, "-p", "-e"],
                               capture_output=True, text=True, check=True).stdout
 
     def cursor(self):
-        out = subprocess.run(["tmux", "display-message", "-t", self.session, "-p",
+        out = subprocess.run([*self.tmux, "display-message", "-t", self.session, "-p",
                               "#{cursor_x} #{cursor_y} #{cursor_flag}"],
                              capture_output=True, text=True, check=True).stdout.split()
         return int(out[0]) + 1, int(out[1]) + 1, out[2] == "1"
@@ -120,7 +123,7 @@ class Terminal:
 
     def stty(self):
         """The terminal's modes after the program ended (run in the same pane)."""
-        tty = subprocess.run(["tmux", "display-message", "-t", self.session, "-p",
+        tty = subprocess.run([*self.tmux, "display-message", "-t", self.session, "-p",
                               "#{pane_tty}"], capture_output=True, text=True).stdout.strip()
         return subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True).stdout
 
