@@ -1,6 +1,7 @@
 // The state of one conversion run, shared by the stages: made by the driver,
-// handed to every stage by reference. Each record buffer and writer state
-// exists once, here.
+// handed to every stage by reference. What must exist once lives here: the
+// set-up state, CONFIG.TG's record (in the store) and the writer states.
+// Stages build the other records as values and hand them to the store.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,12 @@
 
 #include <fstream>
 
+#include "convert/message_area_records.h"
+#include "convert/users.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
 #include "support/board.h"
+#include "telegard/store.h"
 
 namespace korva {
 namespace {
@@ -111,10 +114,14 @@ TEST(ReadBack, CatchesBasesDamagedOnPurpose) {
 
 TEST(ReadBack, ComparesCountsWithTheRenegadeLists) {
   TestBoard board;
-  board.WriteFile(std::string(TestBoard::kRenegadeData) + "USERS.DAT", std::string(1567 * 4, 'u'));
-  board.WriteFile(std::string(TestBoard::kTelegardData) + "USERS.DAT", std::string(694 * 2, 't'));
-  board.WriteFile(std::string(TestBoard::kRenegadeData) + "MBASES.DAT", std::string(272 * 2, 0));
-  board.WriteFile(std::string(TestBoard::kTelegardData) + "MAREAS.DAT", std::string(380 * 3, 0));
+  board.WriteFile(std::string(TestBoard::kRenegadeData) + "USERS.DAT",
+                  std::string(RenegadeUserRecord::kSize * 4, 'u'));
+  board.WriteFile(std::string(TestBoard::kTelegardData) + "USERS.DAT",
+                  std::string(UserRecord::kSize * 2, 't'));
+  board.WriteFile(std::string(TestBoard::kRenegadeData) + "MBASES.DAT",
+                  std::string(RenegadeMessageAreaRecord::kSize * 2, 0));
+  board.WriteFile(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
+                  std::string(MessageAreaRecord::kSize * 3, 0));
   std::vector<std::string> problems = ReadBack(board.run);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("2 users for 3 Renegade users"), std::string::npos) << problems[0];
