@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <stdexcept>
 #include <vector>
 
@@ -28,47 +27,33 @@ struct AttributeRow {
   std::uint32_t value;
 };
 
-// JAM attribute bits of the published format.
-constexpr AttributeRow kJamAttributeTable[] = {
-    {When::kStatus, message_status::kNetmail, jam_attribute::kTypeNet},
-    {When::kNetAttribute, 8, jam_attribute::kLocal},
-    {When::kNetAttribute, 5, jam_attribute::kInTransit},
-    {When::kNetAttribute, 0, jam_attribute::kPrivate},
-    {When::kNetAttribute, 7, jam_attribute::kKillSent},
-    {When::kNetAttribute, 9, jam_attribute::kHold},
-    {When::kNetAttribute, 1, jam_attribute::kCrash},
-    {When::kNetAttribute, 11, jam_attribute::kFileRequest},
-    {When::kNetAttribute, 4, jam_attribute::kFileAttach},
-    {When::kNetAttribute, 6, jam_attribute::kOrphan},
-    {When::kStatus, message_status::kDeleted, jam_attribute::kDeleted},
-    {When::kStatus, message_status::kPrivate, jam_attribute::kPrivate},
-    {When::kStatus, message_status::kSent, jam_attribute::kSent},
-    {When::kAreaKind, 0, jam_attribute::kTypeLocal},
-    {When::kAreaKind, 1, jam_attribute::kTypeEcho},
+// The attributes of a Renegade message, top to bottom.
+constexpr AttributeRow kAttributeTable[] = {
+    {When::kStatus, message_status::kNetmail, message_attribute::kNetmail},
+    {When::kNetAttribute, 8, message_attribute::kLocal},
+    {When::kNetAttribute, 5, message_attribute::kInTransit},
+    {When::kNetAttribute, 0, message_attribute::kPrivate},
+    {When::kNetAttribute, 7, message_attribute::kKillSent},
+    {When::kNetAttribute, 9, message_attribute::kHold},
+    {When::kNetAttribute, 1, message_attribute::kCrash},
+    {When::kNetAttribute, 11, message_attribute::kFileRequest},
+    {When::kNetAttribute, 4, message_attribute::kFileAttached},
+    {When::kNetAttribute, 6, message_attribute::kOrphan},
+    {When::kStatus, message_status::kDeleted, message_attribute::kDeleted},
+    {When::kStatus, message_status::kPrivate, message_attribute::kPrivate},
+    {When::kStatus, message_status::kSent, message_attribute::kSent},
+    {When::kAreaKind, 0, message_attribute::kLocalArea},
+    {When::kAreaKind, 1, message_attribute::kEchoArea},
 };
 
-// Squish attr bits of the published message header. Squish bases get no
-// area type bits, and deleted messages are not written at all.
-constexpr AttributeRow kSquishAttributeTable[] = {
-    {When::kNetAttribute, 8, squish_attribute::kLocal},
-    {When::kNetAttribute, 5, squish_attribute::kForward},
-    {When::kNetAttribute, 0, squish_attribute::kPrivate},
-    {When::kNetAttribute, 7, squish_attribute::kKill},
-    {When::kNetAttribute, 9, squish_attribute::kHold},
-    {When::kNetAttribute, 1, squish_attribute::kCrash},
-    {When::kNetAttribute, 11, squish_attribute::kFileRequest},
-    {When::kNetAttribute, 4, squish_attribute::kFile},
-    {When::kNetAttribute, 6, squish_attribute::kOrphan},
-    {When::kStatus, message_status::kPrivate, squish_attribute::kPrivate},
-    {When::kStatus, message_status::kSent, squish_attribute::kSent},
-};
+}  // namespace
 
-std::uint32_t MapAttributes(std::span<const AttributeRow> table,
-                            const RenegadeMessageHeader& header, bool typed_area,
-                            std::uint16_t area_kind) {
+std::uint32_t MessageAttributes(const RenegadeMessageHeader& header, std::string_view base_name,
+                                std::uint16_t area_kind) {
   bool netmail = header.Has(message_status::kNetmail);
+  bool typed_area = base_name != kEmailBaseName;
   std::uint32_t attributes = 0;
-  for (const AttributeRow& row : table) {
+  for (const AttributeRow& row : kAttributeTable) {
     bool applies = false;
     switch (row.when) {
       case When::kStatus:
@@ -86,6 +71,8 @@ std::uint32_t MapAttributes(std::span<const AttributeRow> table,
   return attributes;
 }
 
+namespace {
+
 std::string Number(std::int64_t n) {
   return NumberToText(static_cast<std::int32_t>(n));
 }
@@ -99,31 +86,12 @@ void ProperCaseChars(char* chars, std::size_t length) {
   }
 }
 
-void AssignProperCase(CountedString& slot, std::string_view text) {
-  slot.assign(text);
-  ProperCaseChars(slot.data(), slot.size());
-}
-
-void ProperCaseField(std::uint8_t* field, std::size_t width, std::size_t length) {
-  ProperCaseChars(reinterpret_cast<char*>(field), std::min(width, length));
-}
-
-// AddressText into a buffer: returns the length (at most 23 characters).
-std::size_t FormatAddress(const FidoAddress& address, std::array<char, 24>& out) {
-  char* at = out.data();
-  char* end = out.data() + out.size();
-  const std::uint16_t parts[] = {address.zone, address.net, address.node, address.point};
-  const char separators[] = {':', '/', '.'};
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i > 0) *at++ = separators[i - 1];
-    at = std::to_chars(at, end, parts[i]).ptr;
-  }
-  return static_cast<std::size_t>(at - out.data());
-}
-
-void AssignAddressText(CountedString& slot, const FidoAddress& address) {
-  std::array<char, 24> text;
-  slot.assign(text.data(), FormatAddress(address, text));
+// A Renegade name (at most 36 characters) proper-cased into `out`.
+std::string_view ProperCaseInto(std::array<char, 36>& out, std::string_view text) {
+  std::size_t length = std::min(text.size(), out.size());
+  std::copy_n(text.data(), length, out.data());
+  ProperCaseChars(out.data(), length);
+  return {out.data(), length};
 }
 
 // The lines of the format prompt, rows 7 to 17 of the window.
@@ -166,20 +134,6 @@ const FormatKey& LookUpFormatKey(char key) {
   return *row;
 }
 
-std::string AddressText(const FidoAddress& address) {
-  std::array<char, 24> text;
-  return std::string(text.data(), FormatAddress(address, text));
-}
-
-std::uint32_t JamAttributes(const RenegadeMessageHeader& header, std::string_view base_name,
-                            std::uint16_t area_kind) {
-  return MapAttributes(kJamAttributeTable, header, base_name != kEmailBaseName, area_kind);
-}
-
-std::uint32_t SquishAttributes(const RenegadeMessageHeader& header) {
-  return MapAttributes(kSquishAttributeTable, header, false, 0);
-}
-
 void ShowMessageAreaScreen(Console& console) {
   ClearWindow(console);
   WritePipeAt(console, 1, 1, "|03Processing: |11Converting message areas");
@@ -219,10 +173,10 @@ void ConvertAreaMessages(Run& run, const FormatKey& key, std::string_view name,
                          std::uint16_t area_kind) {
   switch (key.target) {
     case TargetFormat::kJam:
-      ConvertAreaToJam(run, name, area_kind);
+      ConvertArea(run, run.jam, name, area_kind);
       break;
     case TargetFormat::kSquish:
-      ConvertAreaToSquish(run, name);
+      ConvertArea(run, run.squish, name, area_kind);
       break;
     case TargetFormat::kNone:
       break;
@@ -236,18 +190,41 @@ void ShowMessageCounter(Console& console, std::int64_t number, std::int64_t coun
   WritePipeAt(console, 18, 5, "|15" + PadRight(Number(count), ' ', 5));
 }
 
-SquishAddress ToSquish(const FidoAddress& a) {
-  SquishAddress out;
-  out.zone = a.zone;
-  out.net = a.net;
-  out.node = a.node;
-  out.point = a.point;
-  return out;
+// Where the texts of one message live while a writer takes it: the names
+// proper-cased, and the converted text. Kept from message to message, so
+// that a message makes no new strings or buffers.
+struct MessageTexts {
+  std::array<char, 36> from, from_alias, to;
+  std::vector<std::uint8_t> text;
+
+  std::span<std::uint8_t> Text(std::size_t length) {
+    if (text.size() < length) text.resize(length);
+    return {text.data(), length};
+  }
+};
+
+// A Renegade header as the writers take it; its names go into `texts`.
+OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view base_name,
+                           std::uint16_t area_kind, MessageTexts& texts) {
+  OutgoingMessage message;
+  message.from = ProperCaseInto(texts.from, header.senderName());
+  message.from_alias = ProperCaseInto(texts.from_alias, header.senderSecondName());
+  message.to = ProperCaseInto(texts.to, header.receiverName());
+  message.subject = header.subject();
+  message.fidonet_date = header.originDate();
+  message.written = header.dateWritten();
+  message.attributes = MessageAttributes(header, base_name, area_kind);
+  if (header.Has(message_status::kNetmail)) {
+    message.orig = header.senderAddress();
+    message.dest = header.receiverAddress();
+  }
+  return message;
 }
 
 }  // namespace
 
-void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) {
+void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
+                 std::uint16_t area_kind) {
   std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
   if (!RenegadeMessageBase::Exists(renegade_base)) {
     run.report.Say(std::string(name) + ": skipped, its base files are missing");
@@ -255,87 +232,46 @@ void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) 
   }
   RenegadeMessageBase base;
   base.Open(renegade_base);
-  JamBase& jam = run.jam;
-  jam.CreateJamBase(run.telegard.config().messagePath() + std::string(name));
-  std::int64_t count = base.MessageCount();
-  long deleted = 0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
-    ShowMessageCounter(run.console, i, count);
-    if (message.Has(message_status::kDeleted)) ++deleted;
-    jam.header.Clear();
-    jam.subfields.Clear();
-    jam.header.dateWritten = message.dateWritten();
-    jam.header.passwordCrc = 0xFFFFFFFF;
-    AssignProperCase(jam.subfields[JamSlot::kSenderName], message.senderName());
-    AssignProperCase(jam.subfields[JamSlot::kFtsKludge], message.senderSecondName());
-    AssignProperCase(jam.subfields[JamSlot::kReceiverName], message.receiverName());
-    jam.subfields[JamSlot::kSubject].assign(message.subject());
-    if (message.Has(message_status::kNetmail)) {
-      AssignAddressText(jam.subfields[JamSlot::kOAddress], message.senderAddress());
-      AssignAddressText(jam.subfields[JamSlot::kDAddress], message.receiverAddress());
-    }
-    jam.header.attribute = JamAttributes(message, name, area_kind);
-    // The whole stored text: JAM keeps text lengths in 32 bits, so even the
-    // longest Renegade text (65,535 bytes) goes over complete.
-    jam.header.txtLen = message.textLength();
-    jam.AllocJamText();
-    base.ReadMessageText(message, jam.text_data(), jam.text_size());
-    jam.WriteJamMessage();
-    jam.FreeJamText();
-  }
-  base.Close();
-  jam.CloseJamBase();
-  run.report.bases.push_back({std::string(name), 'J', static_cast<long>(count)});
-  run.report.Say(std::string(name) + ": JAM, " + std::to_string(count) + " messages written, " +
-                 std::to_string(count - deleted) + " of them not deleted");
-}
-
-void ConvertAreaToSquish(Run& run, std::string_view name) {
-  std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
-  if (!RenegadeMessageBase::Exists(renegade_base)) {
-    run.report.Say(std::string(name) + ": skipped, its base files are missing");
-    return;
-  }
-  RenegadeMessageBase base;
-  base.Open(renegade_base);
+  writer.Create(run.telegard.config().messagePath() + std::string(name));
+  MessageTexts texts;
   long written = 0, deleted = 0;
-  SquishBase& squish = run.squish;
-  squish.CreateSquishBase(run.telegard.config().messagePath() + std::string(name));
   std::int64_t count = base.MessageCount();
   for (std::int64_t i = 0; i < count; ++i) {
-    const RenegadeMessageHeader& message = base.ReadMessageHeader(i);
-    if (message.Has(message_status::kDeleted)) {
-      ++deleted;  // Squish keeps no deleted messages
-      continue;
+    const RenegadeMessageHeader& header = base.ReadMessageHeader(i);
+    if (header.Has(message_status::kDeleted)) {
+      ++deleted;
+      if (!writer.keeps_deleted()) continue;
     }
     ShowMessageCounter(run.console, i, count);
-    SquishMessageHeader& header = squish.header;
-    header.Clear();
-    header.date_written = UnixToSquishStamp(message.dateWritten());
-    header.date_arrived = header.date_written;
-    header.SetFrom(message.senderName());
-    ProperCaseField(header.from.data(), header.from.size(), message.senderName().size());
-    header.SetTo(message.receiverName());
-    ProperCaseField(header.to.data(), header.to.size(), message.receiverName().size());
-    header.SetSubject(message.subject());
-    header.SetFtscDate(message.originDate());
-    if (message.Has(message_status::kNetmail)) {
-      header.orig = ToSquish(message.senderAddress());
-      header.dest = ToSquish(message.receiverAddress());
-    }
-    header.attr = SquishAttributes(message);
-    std::vector<std::uint8_t> text(message.textLength());
-    base.ReadMessageText(message, text.data(), text.size());
-    squish.SetSquishText(text.data(), static_cast<std::uint32_t>(text.size()));
-    squish.WriteSquishMessage();
+    OutgoingMessage message = ToOutgoing(header, name, area_kind, texts);
+    // The whole stored text: both formats keep text lengths in 32 bits, so
+    // even the longest Renegade text (65,535 bytes) goes over complete.
+    std::span<std::uint8_t> text = texts.Text(header.textLength());
+    base.ReadMessageText(header, text.data(), text.size());
+    message.text = text;
+    writer.Append(message);
     ++written;
   }
   base.Close();
-  squish.CloseSquishBase();
-  run.report.bases.push_back({std::string(name), 'S', written});
-  run.report.Say(std::string(name) + ": Squish, " + std::to_string(written) +
-                 " messages written, " + std::to_string(deleted) + " deleted ones left out");
+  writer.Close();
+  std::string format(writer.format_name());
+  run.report.bases.push_back({std::string(name), format[0], written});
+  std::string line =
+      std::string(name) + ": " + format + ", " + std::to_string(written) + " messages written";
+  if (writer.keeps_deleted()) {
+    line += ", " + std::to_string(written - deleted) + " of them not deleted";
+  } else {
+    line += ", " + std::to_string(deleted) + " deleted ones left out";
+  }
+  run.report.Say(line);
+}
+
+void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) {
+  ConvertArea(run, run.jam, name, area_kind);
+}
+
+void ConvertAreaToSquish(Run& run, std::string_view name) {
+  ConvertArea(run, run.squish, name, 0);
 }
 
 }  // namespace korva

@@ -12,6 +12,7 @@
 #include "convert/message_area_records.h"
 #include "convert/renegade_msgbase.h"
 #include "convert/run.h"
+#include "msgbase/message_writer.h"
 
 namespace korva {
 
@@ -42,14 +43,12 @@ const FormatKey* FindFormatKey(char key);
 // The row of one of the six keys (any other character is a logic error).
 const FormatKey& LookUpFormatKey(char key);
 
-// "2:100/5.0": zone, net, node and point, the point always written.
-std::string AddressText(const FidoAddress& address);
-
-// The attribute bits of a converted message. `base_name` and `area_kind`
-// (that of the Renegade area record) decide the JAM area type bit.
-std::uint32_t JamAttributes(const RenegadeMessageHeader& header, std::string_view base_name,
-                            std::uint16_t area_kind);
-std::uint32_t SquishAttributes(const RenegadeMessageHeader& header);
+// The attributes of a converted message (message_attribute::; each writer
+// maps them onto its format's bits). `base_name` and `area_kind` (that of the
+// Renegade area record) decide the area's type: none for the e-mail area or
+// a kind other than 0 (local) and 1 (echomail).
+std::uint32_t MessageAttributes(const RenegadeMessageHeader& header, std::string_view base_name,
+                                std::uint16_t area_kind);
 
 // The stage's screen, the area lines for Renegade area `number` (from 0) of
 // `count`, and the format prompt (returns one of the six keys, upper case).
@@ -61,8 +60,12 @@ char ChooseBaseFormat(Console& console);
 
 // Converts the Renegade base `name` (in the Renegade message directory) into
 // a new base of the same name in the Telegard message directory, replacing
-// any base there. A Renegade base whose header or text file is missing is
-// skipped: no base is created.
+// any base there, through `writer` (run.jam or run.squish): each header is
+// mapped once to the message the writer takes. A Renegade base whose header
+// or text file is missing is skipped: no base is created.
+void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
+                 std::uint16_t area_kind);
+// ConvertArea into JAM and into Squish.
 void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind);
 void ConvertAreaToSquish(Run& run, std::string_view name);
 // The conversion the key chooses (none for D and 3).

@@ -12,16 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/message_writer.h"  // FidoAddress
 #include "platform/file.h"
 #include "platform/record.h"
 
 namespace korva {
-
-// A FidoNet address as both packages keep it: four 16-bit numbers.
-struct FidoAddress {
-  std::uint16_t zone = 0, net = 0, node = 0, point = 0;
-  bool operator==(const FidoAddress&) const = default;
-};
 
 // messageStatus bits.
 namespace message_status {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "msgbase/calendar.h"
-#include "platform/dirsearch.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -49,14 +48,33 @@ std::string_view Capped(const CountedString& text) {
   return std::string_view(text).substr(0, kMaxText);
 }
 
+// message_attribute:: to jam_attribute::.
+constexpr AttributeBit kJamAttributeBits[] = {
+    {message_attribute::kNetmail, jam_attribute::kTypeNet},
+    {message_attribute::kLocal, jam_attribute::kLocal},
+    {message_attribute::kInTransit, jam_attribute::kInTransit},
+    {message_attribute::kPrivate, jam_attribute::kPrivate},
+    {message_attribute::kKillSent, jam_attribute::kKillSent},
+    {message_attribute::kHold, jam_attribute::kHold},
+    {message_attribute::kCrash, jam_attribute::kCrash},
+    {message_attribute::kFileRequest, jam_attribute::kFileRequest},
+    {message_attribute::kFileAttached, jam_attribute::kFileAttach},
+    {message_attribute::kOrphan, jam_attribute::kOrphan},
+    {message_attribute::kDeleted, jam_attribute::kDeleted},
+    {message_attribute::kSent, jam_attribute::kSent},
+    {message_attribute::kLocalArea, jam_attribute::kTypeLocal},
+    {message_attribute::kEchoArea, jam_attribute::kTypeEcho},
+};
+
+void AssignAddressText(CountedString& slot, const FidoAddress& address) {
+  std::array<char, 24> text;
+  slot.assign(text.data(), FormatAddress(address, text));
+}
+
 }  // namespace
 
-void JamBase::OpenOrCreate(File& file, const std::string& name, std::size_t record_size) {
-  if (FileExists(name)) {
-    file = File::Open(name, record_size, sharing_.default_open_mode);
-  } else {
-    file = File::Create(name, record_size);
-  }
+std::uint32_t JamAttributeBits(std::uint32_t attributes) {
+  return MapAttributeBits(kJamAttributeBits, attributes);
 }
 
 void JamBase::RecheckBase() {
@@ -64,39 +82,22 @@ void JamBase::RecheckBase() {
   // base header (ModCounter), and all this writer reads back besides the
   // header is what it wrote under the lock it now holds: a header as this
   // program left it means that nothing it remembers has changed.
-  if (header_file_.Recheck(0, sizeof(JamBaseHeader))) return;
-  for (File* file : {&text_file_, &index_file_, &lastread_file_}) file->ForgetCaches();
+  if (!header_file_.Recheck(0, sizeof(JamBaseHeader))) files_.ForgetOthers();
 }
 
 void JamBase::OpenJamBase(std::string_view base_path) {
-  std::string p(base_path);
-  sharing_.SetFileMode(kOpenReadWriteDenyNone);
-  lock_.Forget();
-  OpenOrCreate(header_file_, p + ".JHR", 1);
-  OpenOrCreate(text_file_, p + ".JDT", 1);
-  OpenOrCreate(index_file_, p + ".JDX", sizeof(JamIndexRecord));
-  OpenOrCreate(lastread_file_, p + ".JLR", 16);
+  files_.Open(base_path);
   current_index_ = 0;
 }
 
 void JamBase::CreateJamBase(std::string_view base_path) {
-  OpenJamBase(base_path);
-  std::string p(base_path);
-  lock_.Forget();
-  header_file_ = File::Create(p + ".JHR", 1);
-  text_file_ = File::Create(p + ".JDT", 1);
-  index_file_ = File::Create(p + ".JDX", sizeof(JamIndexRecord));
-  lastread_file_ = File::Create(p + ".JLR", 16);
   InitJamBaseHeader();
-  WriteJamBaseHeader();
+  files_.Create(base_path, &base_header, sizeof base_header);
+  current_index_ = 0;
 }
 
 void JamBase::CloseJamBase() {
-  lock_.Forget();  // closing P.JHR ends any lock on it
-  header_file_.Close();
-  text_file_.Close();
-  index_file_.Close();
-  lastread_file_.Close();
+  files_.Close();
   current_index_ = 0;
 }
 
@@ -120,12 +121,7 @@ void JamBase::ReadJamBaseHeader() {
 }
 
 void JamBase::WriteJamBaseHeader() {
-  if (header_file_.SizeInBytes() == 0) {
-    header_file_.WriteAt(0, &base_header, sizeof base_header);
-    return;
-  }
-  LockScope lock(lock_, header_file_);
-  header_file_.WriteAt(0, &base_header, sizeof base_header);
+  files_.WriteHeader(&base_header, sizeof base_header);
 }
 
 void JamBase::ReadJamIndex(std::int32_t n) {
@@ -171,17 +167,19 @@ void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
 
 void JamBase::AllocJamText() {
   FreeJamText();
-  text_.resize(header.txtLen);
+  own_text_.resize(header.txtLen);
+  text_ = own_text_;
 }
 
 void JamBase::FreeJamText() {
-  std::vector<std::uint8_t>().swap(text_);
+  std::vector<std::uint8_t>().swap(own_text_);
+  text_ = {};
 }
 
 void JamBase::SetJamText(std::string_view text) {
   header.txtLen = static_cast<std::uint32_t>(text.size());
   AllocJamText();
-  if (!text.empty()) std::memcpy(text_.data(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(own_text_.data(), text.data(), text.size());
 }
 
 void JamBase::WriteJamText() {
@@ -194,9 +192,41 @@ void JamBase::WriteJamText() {
   WriteJamMessageHeader(current_index_);
 }
 
+void JamBase::Append(const OutgoingMessage& message) {
+  header.Clear();
+  subfields.Clear();
+  header.dateWritten = message.written;
+  header.passwordCrc = kAllBits;  // no password
+  header.attribute = JamAttributeBits(message.attributes);
+  if ((message.attributes & message_attribute::kNetmail) != 0) {
+    AssignAddressText(subfields[JamSlot::kOAddress], message.orig);
+    AssignAddressText(subfields[JamSlot::kDAddress], message.dest);
+  }
+  subfields[JamSlot::kSenderName].assign(message.from);
+  subfields[JamSlot::kReceiverName].assign(message.to);
+  subfields[JamSlot::kSubject].assign(message.subject);
+  subfields[JamSlot::kFtsKludge].assign(message.from_alias);
+  // The message's own text, not copied; forgotten when the call ends.
+  struct Forget {
+    std::span<const std::uint8_t>& text;
+    ~Forget() { text = {}; }
+  } forget{text_};
+  text_ = message.text;
+  WriteJamMessage();
+}
+
 void JamBase::WriteJamMessage() {
   // The whole message under one lock, taken before anything is written.
   LockScope lock(lock_, header_file_);
+  // Room for it within the 32-bit offsets: its header and subfields at the
+  // end of P.JHR, its text at the end of P.JDT.
+  std::int64_t subfield_bytes = 0;
+  for (const CountedString& text : subfields.slots) {
+    if (!text.empty()) subfield_bytes += sizeof(JamSubfieldHeader) + Capped(text).size();
+  }
+  files_.CheckRoom(header_file_,
+                   header_file_.SizeInBytes() + std::int64_t{sizeof header} + subfield_bytes);
+  files_.CheckRoom(text_file_, text_file_.SizeInBytes() + static_cast<std::int64_t>(text_.size()));
   // 1-2: the index record, appended.
   index.userCrc = LowerCaseNameCrc32(Capped(subfields[JamSlot::kReceiverName]));
   index.hdrOffset = static_cast<std::uint32_t>(header_file_.SizeInBytes());

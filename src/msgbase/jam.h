@@ -2,7 +2,8 @@
 // (P.JHR headers, P.JDT texts, P.JDX index, P.JLR last-read) and appends
 // messages to it, each under the base's region lock (byte 0 of P.JHR).
 //
-// Calling order for one area (the message conversion):
+// The message conversion drives it through MessageBaseWriter (Create,
+// Append, Close: msgbase/message_writer.h). Append is this calling order:
 //
 //   jam.CreateJamBase(p);               // P: message directory + baseFileName
 //   for each message:
@@ -42,6 +43,11 @@
 //    writes, not from the disk. Each time it takes the lock it rereads the
 //    base header: when that is not as it left it, another program has
 //    changed the base, and the files forget what they remember.
+//  - CreateJamBase replaces an existing base only under its lock (the
+//    run-time error 33 when another program keeps it; msgbase/basefiles.h).
+//  - A message that would take P.JHR or P.JDT past 4 GiB, where the 32-bit
+//    offsets (HdrOffset, TxtOffset) would wrap, raises the run-time error
+//    101 before anything of it is written.
 //
 // Failed file operations raise the run-time error with their DOS error number.
 #pragma once
@@ -49,12 +55,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "msgbase/basefiles.h"
 #include "msgbase/baselock.h"
+#include "msgbase/message_writer.h"
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "platform/record.h"
@@ -228,9 +236,12 @@ struct JamSubfieldTexts {
 // inverted at the end: "" gives FFFFFFFF, "abc" gives CADBBE3D.
 std::uint32_t NameCrc32(std::string_view text);
 
-class JamBase {
+// The JAM attribute bits of a message's attributes (message_attribute::).
+std::uint32_t JamAttributeBits(std::uint32_t attributes);
+
+class JamBase : public MessageBaseWriter {
  public:
-  explicit JamBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {
+  explicit JamBase(FileSharing& sharing) : files_(sharing, kParts) {
     lock_.on_lock = [this] { RecheckBase(); };
   }
   JamBase(const JamBase&) = delete;
@@ -240,12 +251,22 @@ class JamBase {
   // SetFileMode($42), or created when missing); an existing base keeps its
   // contents. Current index number 0.
   void OpenJamBase(std::string_view base_path);
-  // OpenJamBase, then all four files created anew (empty), then a new base
-  // header written. Any base at P is replaced. What the converter calls.
+  // OpenJamBase, then, under the lock of the base there, all four files
+  // created anew (empty) and a new base header written. Any base at P is
+  // replaced. What the converter calls.
   void CreateJamBase(std::string_view base_path);
   // Closes the four files; current index number 0.
   void CloseJamBase();
-  bool is_open() const { return header_file_.is_open(); }
+  bool is_open() const { return files_.is_open(); }
+
+  // MessageBaseWriter: Append fills the header and the slots from the
+  // message (no password) and writes it with WriteJamMessage.
+  void Open(std::string_view base_path) override { OpenJamBase(base_path); }
+  void Create(std::string_view base_path) override { CreateJamBase(base_path); }
+  void Append(const OutgoingMessage& message) override;
+  void Close() override { CloseJamBase(); }
+  std::string_view format_name() const override { return "JAM"; }
+  bool keeps_deleted() const override { return true; }
 
   // The base header buffer: filled as new (signature, UnixNow, no password,
   // BaseMsgNum 1), read from P.JHR (or made new when the file is shorter
@@ -261,6 +282,8 @@ class JamBase {
   bool UnlockJamBase() { return lock_.Unlock(header_file_); }
   bool lock_held() const { return lock_.held(); }
   LockPolicy& lock_policy() { return lock_.policy; }
+  // How far the base's files may grow (BaseFiles::kOffsetLimit); tests lower it.
+  std::int64_t& offset_limit() { return files_.offset_limit; }
 
   // Index record n into the index buffer, when P.JDX has more than n
   // records; n becomes the current index number.
@@ -278,16 +301,18 @@ class JamBase {
   // previous one released); FreeJamText releases it.
   void AllocJamText();
   void FreeJamText();
-  std::uint8_t* text_data() { return text_.data(); }
+  std::uint8_t* text_data() { return own_text_.data(); }
   std::uint32_t text_size() const { return static_cast<std::uint32_t>(text_.size()); }
   // header.txtLen = text size, AllocJamText, and the text copied in.
   void SetJamText(std::string_view text);
-  // The buffer written into P.JDT at txtOffset + txtLen; txtLen grows by its
+  // The text written into P.JDT at txtOffset + txtLen; txtLen grows by its
   // size; the message header is rewritten.
   void WriteJamText();
 
   // Appends one message: the header (as the caller filled it), the slots
-  // and the text buffer, with its index record.
+  // and the text, with its index record. The run-time error 101 when the
+  // message would take P.JHR or P.JDT past kOffsetLimit, before anything of
+  // it is written.
   void WriteJamMessage();
 
   std::int32_t current_index() const { return current_index_; }
@@ -300,19 +325,23 @@ class JamBase {
   JamIndexRecord index{};
 
  private:
-  void OpenOrCreate(File& file, const std::string& name, std::size_t record_size);
+  static constexpr BaseFiles::Part kParts[] = {
+      {".JHR", 1}, {".JDT", 1}, {".JDX", sizeof(JamIndexRecord)}, {".JLR", 16}};
+
   // Each time the lock is taken: whether another program wrote to the base
   // while this one did not hold the lock; if so the files forget what they
   // remember of themselves.
   void RecheckBase();
 
-  FileSharing& sharing_;
-  BaseLock lock_;
-  File header_file_;    // P.JHR, bytes
-  File text_file_;      // P.JDT, bytes
-  File index_file_;     // P.JDX, 8-byte records
-  File lastread_file_;  // P.JLR, 16-byte records
-  std::vector<std::uint8_t> text_;
+  BaseFiles files_;
+  BaseLock& lock_ = files_.lock();
+  File& header_file_ = files_.file(0);  // P.JHR, bytes
+  File& text_file_ = files_.file(1);    // P.JDT, bytes
+  File& index_file_ = files_.file(2);   // P.JDX, 8-byte records; P.JLR (16) is only created
+  // The text WriteJamText writes: the buffer of AllocJamText, or the text of
+  // the message Append is writing.
+  std::span<const std::uint8_t> text_;
+  std::vector<std::uint8_t> own_text_;
   std::int32_t current_index_ = 0;
   // AddJamSubfield's bytes: a subfield header and up to a slot's 255 characters.
   std::array<std::uint8_t, sizeof(JamSubfieldHeader) + kMaxText> subfield_bytes_{};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/dirsearch.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -20,7 +19,34 @@ std::string_view NameInField(const std::array<std::uint8_t, 36>& field) {
   std::string_view all(chars, field.size());
   return all.substr(0, std::min<std::size_t>(all.find('\0'), 35));
 }
+// message_attribute:: to squish_attribute::.
+constexpr AttributeBit kSquishAttributeBits[] = {
+    {message_attribute::kLocal, squish_attribute::kLocal},
+    {message_attribute::kInTransit, squish_attribute::kForward},
+    {message_attribute::kPrivate, squish_attribute::kPrivate},
+    {message_attribute::kKillSent, squish_attribute::kKill},
+    {message_attribute::kHold, squish_attribute::kHold},
+    {message_attribute::kCrash, squish_attribute::kCrash},
+    {message_attribute::kFileRequest, squish_attribute::kFileRequest},
+    {message_attribute::kFileAttached, squish_attribute::kFile},
+    {message_attribute::kOrphan, squish_attribute::kOrphan},
+    {message_attribute::kSent, squish_attribute::kSent},
+};
+
+SquishAddress ToSquish(const FidoAddress& a) {
+  SquishAddress out;
+  out.zone = a.zone;
+  out.net = a.net;
+  out.node = a.node;
+  out.point = a.point;
+  return out;
+}
+
 }  // namespace
+
+std::uint32_t SquishAttributeBits(std::uint32_t attributes) {
+  return MapAttributeBits(kSquishAttributeBits, attributes);
+}
 
 void SquishMessageHeader::SetFrom(std::string_view text) {
   StringToField(text, from.data(), static_cast<std::uint8_t>(from.size()), 0);
@@ -53,14 +79,6 @@ std::uint32_t UnixToSquishStamp(UnixTime time) {
   return static_cast<std::uint32_t>(date) | (static_cast<std::uint32_t>(clock) << 16);
 }
 
-void SquishBase::OpenOrCreate(File& file, const std::string& name, std::size_t record_size) {
-  if (FileExists(name)) {
-    file = File::Open(name, record_size, sharing_.default_open_mode);
-  } else {
-    file = File::Create(name, record_size);
-  }
-}
-
 void SquishBase::RecheckBase() {
   // Adding or removing a message changes the base header, and changing one
   // in place changes its frame. Besides the header this writer reads back
@@ -73,37 +91,24 @@ void SquishBase::RecheckBase() {
     data_file_.ReadAt(0, &on_disk, sizeof on_disk);  // just remembered: no read
     if (on_disk.last_frame != 0) same = data_file_.Recheck(on_disk.last_frame, frame_header_size_);
   }
-  if (same) return;
-  for (File* file : {&index_file_, &lastread_file_}) file->ForgetCaches();
+  if (!same) files_.ForgetOthers();
 }
 
 void SquishBase::OpenSquishBase(std::string_view base_path) {
-  std::string p(base_path);
-  sharing_.SetFileMode(kOpenReadWriteDenyNone);
-  lock_.Forget();
-  OpenOrCreate(data_file_, p + ".SQD", 1);
-  OpenOrCreate(index_file_, p + ".SQI", sizeof(SquishIndexRecord));
-  OpenOrCreate(lastread_file_, p + ".SQL", 4);
+  files_.Open(base_path);
   current_index_ = 0;
   frame_position_ = 0;
 }
 
 void SquishBase::CreateSquishBase(std::string_view base_path) {
-  OpenSquishBase(base_path);
-  std::string p(base_path);
-  lock_.Forget();
-  data_file_ = File::Create(p + ".SQD", 1);
-  index_file_ = File::Create(p + ".SQI", sizeof(SquishIndexRecord));
-  lastread_file_ = File::Create(p + ".SQL", 4);
   InitSquishBaseHeader();
-  WriteSquishBaseHeader();
+  files_.Create(base_path, &base_header, sizeof base_header);
+  current_index_ = 0;
+  frame_position_ = 0;
 }
 
 void SquishBase::CloseSquishBase() {
-  lock_.Forget();  // closing P.SQD ends any lock on it
-  data_file_.Close();
-  index_file_.Close();
-  lastread_file_.Close();
+  files_.Close();
   current_index_ = 0;
   frame_position_ = 0;
 }
@@ -130,12 +135,7 @@ void SquishBase::ReadSquishBaseHeader() {
 }
 
 void SquishBase::WriteSquishBaseHeader() {
-  if (data_file_.SizeInBytes() == 0) {
-    data_file_.WriteAt(0, &base_header, sizeof base_header);
-    return;
-  }
-  LockScope lock(lock_, data_file_);
-  data_file_.WriteAt(0, &base_header, sizeof base_header);
+  files_.WriteHeader(&base_header, sizeof base_header);
 }
 
 void SquishBase::ReadSquishIndex(std::int32_t n) {
@@ -185,9 +185,39 @@ void SquishBase::WriteSquishText() {
   WriteSquishMessageHeader(current_index_);
 }
 
+void SquishBase::Append(const OutgoingMessage& message) {
+  if ((message.attributes & message_attribute::kDeleted) != 0) return;
+  header.Clear();
+  header.attr = SquishAttributeBits(message.attributes);
+  header.SetFrom(message.from);
+  header.SetTo(message.to);
+  header.SetSubject(message.subject);
+  if ((message.attributes & message_attribute::kNetmail) != 0) {
+    header.orig = ToSquish(message.orig);
+    header.dest = ToSquish(message.dest);
+  }
+  header.date_written = UnixToSquishStamp(message.written);
+  header.date_arrived = header.date_written;
+  header.SetFtscDate(message.fidonet_date);
+  // The message's own text, not copied; forgotten when the call ends.
+  struct Forget {
+    const std::uint8_t*& data;
+    std::uint32_t& length;
+    ~Forget() {
+      data = nullptr;
+      length = 0;
+    }
+  } forget{text_data_, text_length_};
+  SetSquishText(message.text.data(), static_cast<std::uint32_t>(message.text.size()));
+  WriteSquishMessage();
+}
+
 void SquishBase::WriteSquishMessage() {
   // The whole message under one lock, taken before anything is written.
   LockScope lock(lock_, data_file_);
+  // Room for its frame within the 32-bit offsets, at the end of P.SQD.
+  files_.CheckRoom(data_file_, data_file_.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
+                                   std::int64_t{text_length_});
   // 1.
   ReadSquishBaseHeader();
   // 2: the previous frame points forward to the new one.

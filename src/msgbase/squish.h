@@ -3,7 +3,8 @@
 // messages to it as a doubly linked chain of frames, each write under the
 // base's region lock (byte 0 of P.SQD).
 //
-// Calling order for one area (the message conversion):
+// The message conversion drives it through MessageBaseWriter (Create,
+// Append, Close: msgbase/message_writer.h). Append is this calling order:
 //
 //   squish.CreateSquishBase(p);          // P: message directory + baseFileName
 //   for each message:
@@ -33,6 +34,10 @@
 // writes; each time it takes the lock it rereads the base header and the
 // last frame's header, and when either is not as it left it (another
 // program has changed the base) the files forget what they remember.
+// CreateSquishBase replaces an existing base only under its lock (the
+// run-time error 33 when another program keeps it; msgbase/basefiles.h). A
+// message whose frame would end past 4 GiB, where the 32-bit frame offsets
+// would wrap, raises the run-time error 101 before anything of it is written.
 //
 // Failed file operations raise the run-time error with their DOS error number.
 #pragma once
@@ -43,8 +48,10 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/basefiles.h"
 #include "msgbase/baselock.h"
 #include "msgbase/calendar.h"
+#include "msgbase/message_writer.h"
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "platform/sharing.h"
@@ -204,9 +211,13 @@ std::uint32_t SquishHash(std::string_view text);
 // in the high 16 bits; 16-bit arithmetic, not masked.
 std::uint32_t UnixToSquishStamp(UnixTime time);
 
-class SquishBase {
+// The Squish attr bits of a message's attributes (message_attribute::);
+// Squish has no bits for netmail, deleted messages or the area's type.
+std::uint32_t SquishAttributeBits(std::uint32_t attributes);
+
+class SquishBase : public MessageBaseWriter {
  public:
-  explicit SquishBase(FileSharing& sharing) : sharing_(sharing), lock_(sharing) {
+  explicit SquishBase(FileSharing& sharing) : files_(sharing, kParts) {
     lock_.on_lock = [this] { RecheckBase(); };
   }
   SquishBase(const SquishBase&) = delete;
@@ -216,11 +227,21 @@ class SquishBase {
   // after SetFileMode($42), or created when missing); an existing base keeps
   // its contents. Current index number and frame position 0.
   void OpenSquishBase(std::string_view base_path);
-  // OpenSquishBase, then all three files created anew (empty), then a new
-  // base header written. Any base at P is replaced. What the converter calls.
+  // OpenSquishBase, then, under the lock of the base there, all three files
+  // created anew (empty) and a new base header written. Any base at P is
+  // replaced. What the converter calls.
   void CreateSquishBase(std::string_view base_path);
   void CloseSquishBase();
-  bool is_open() const { return data_file_.is_open(); }
+  bool is_open() const { return files_.is_open(); }
+
+  // MessageBaseWriter: Append fills the message header from the message and
+  // writes it with WriteSquishMessage; a deleted message is left out.
+  void Open(std::string_view base_path) override { OpenSquishBase(base_path); }
+  void Create(std::string_view base_path) override { CreateSquishBase(base_path); }
+  void Append(const OutgoingMessage& message) override;
+  void Close() override { CloseSquishBase(); }
+  std::string_view format_name() const override { return "Squish"; }
+  bool keeps_deleted() const override { return false; }
 
   // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
   // read from P.SQD (made new when the file is shorter than 132 bytes);
@@ -234,6 +255,8 @@ class SquishBase {
   bool UnlockSquishBase() { return lock_.Unlock(data_file_); }
   bool lock_held() const { return lock_.held(); }
   LockPolicy& lock_policy() { return lock_.policy; }
+  // How far P.SQD may grow (BaseFiles::kOffsetLimit); tests lower it.
+  std::int64_t& offset_limit() { return files_.offset_limit; }
 
   // The current index number becomes n (0 when negative); the record is
   // read when P.SQI has it.
@@ -259,6 +282,8 @@ class SquishBase {
   }
 
   // Appends one message: the header as the caller filled it and the text.
+  // The run-time error 101 when its frame would end past kOffsetLimit
+  // (frame offsets and end_frame are 32-bit), before anything of it is written.
   void WriteSquishMessage();
 
   std::int32_t current_index() const { return current_index_; }
@@ -271,17 +296,18 @@ class SquishBase {
   SquishIndexRecord index{};
 
  private:
-  void OpenOrCreate(File& file, const std::string& name, std::size_t record_size);
+  static constexpr BaseFiles::Part kParts[] = {
+      {".SQD", 1}, {".SQI", sizeof(SquishIndexRecord)}, {".SQL", 4}};
+
   // Each time the lock is taken: whether another program wrote to the base
   // while this one did not hold the lock; if so the files forget what they
   // remember of themselves.
   void RecheckBase();
 
-  FileSharing& sharing_;
-  BaseLock lock_;
-  File data_file_;      // P.SQD, bytes
-  File index_file_;     // P.SQI, 12-byte records
-  File lastread_file_;  // P.SQL, 4-byte records
+  BaseFiles files_;
+  BaseLock& lock_ = files_.lock();
+  File& data_file_ = files_.file(0);   // P.SQD, bytes
+  File& index_file_ = files_.file(1);  // P.SQI, 12-byte records; P.SQL (4) is only created
   const std::uint8_t* text_data_ = nullptr;
   std::uint32_t text_length_ = 0;
   std::int32_t current_index_ = 0;

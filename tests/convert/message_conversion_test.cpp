@@ -10,6 +10,8 @@
 
 #include "convert/message_test_base.h"
 #include "convert/stages.h"
+#include "msgbase/jam.h"
+#include "msgbase/squish.h"
 #include "platform/endian.h"
 #include "support/board.h"
 
@@ -241,8 +243,9 @@ TEST(MessageAttributes, AreaTypeBitsFollowTheAreaKind) {
       {&net, "LOCAL", 0, jam_attribute::kTypeNet | jam_attribute::kTypeLocal},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(JamAttributes(*c.header, c.base, c.kind), c.jam) << c.base << " " << c.kind;
-    EXPECT_EQ(SquishAttributes(*c.header), 0u);
+    std::uint32_t attributes = MessageAttributes(*c.header, c.base, c.kind);
+    EXPECT_EQ(JamAttributeBits(attributes), c.jam) << c.base << " " << c.kind;
+    EXPECT_EQ(SquishAttributeBits(attributes), 0u);
   }
 }
 

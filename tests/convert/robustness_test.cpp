@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,8 +249,8 @@ TEST(Interrupts, CtrlCWhileWaitingForAnotherProgramsLock) {
   TestBoard board;
   board.run.sharing.share_present = true;
   WriteRenegadeBase(board, "GENERAL", {Message("Ann", "All", "Hi", {"hello"})});
-  // The Telegard base is there already; a new base is made over it, in the
-  // same files, which the tosser keeps locked.
+  // The Telegard base is there already, and the tosser keeps it locked:
+  // korva waits for the lock before it replaces the base.
   board.WriteFile("C:\\TG\\MSGS\\GENERAL.JHR", "");
   msgbase_testing::LockHolder tosser(board.Host("C:\\TG\\MSGS\\GENERAL.JHR"));
   ASSERT_TRUE(tosser.locked());
@@ -261,6 +262,28 @@ TEST(Interrupts, CtrlCWhileWaitingForAnotherProgramsLock) {
   ClearInterrupt();
   EXPECT_EQ(waits, 3);
 }
+
+// The writer korva converts through, with another program (a BBS or
+// tosser) that takes the base's lock just before korva's second message.
+class TosserBeforeSecondMessage : public MessageBaseWriter {
+ public:
+  TosserBeforeSecondMessage(MessageBaseWriter& ours, std::function<void()> lock_it)
+      : ours_(ours), lock_it_(std::move(lock_it)) {}
+  void Open(std::string_view base_path) override { ours_.Open(base_path); }
+  void Create(std::string_view base_path) override { ours_.Create(base_path); }
+  void Append(const OutgoingMessage& message) override {
+    if (++appended_ == 2) lock_it_();
+    ours_.Append(message);
+  }
+  void Close() override { ours_.Close(); }
+  std::string_view format_name() const override { return ours_.format_name(); }
+  bool keeps_deleted() const override { return ours_.keeps_deleted(); }
+
+ private:
+  MessageBaseWriter& ours_;
+  std::function<void()> lock_it_;
+  int appended_ = 0;
+};
 
 // A BBS or tosser that has the base open adds a message of its own while
 // korva does not hold the lock: korva's next message goes after it, and
@@ -275,9 +298,12 @@ TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
         {Message("Ann", "All", "Ours", {"first"}), Message("Bob", "All", "Ours", {"second"})});
     const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
     const std::string locked = base + (jam ? ".JHR" : ".SQD");
-    board.WriteFile(locked, "");
-    msgbase_testing::LockHolder tosser(board.Host(locked));
-    ASSERT_TRUE(tosser.locked());
+    std::optional<msgbase_testing::LockHolder> tosser;
+    TosserBeforeSecondMessage writer(
+        jam ? static_cast<MessageBaseWriter&>(board.run.jam) : board.run.squish, [&] {
+          tosser.emplace(board.Host(locked));
+          ASSERT_TRUE(tosser->locked());
+        });
     // The other program's message, written by a writer of its own while it
     // holds the lock, as korva waits for it.
     FileSharing theirs;
@@ -285,30 +311,20 @@ TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
     auto toss = [&](std::uint16_t) {
       if (tossed) return;
       tossed = true;
-      if (jam) {
-        JamBase other(theirs);
-        other.OpenJamBase(base);
-        other.subfields[JamSlot::kSenderName] = "Tosser";
-        other.SetJamText("THEIRS\r");
-        other.WriteJamMessage();
-        other.CloseJamBase();
-      } else {
-        SquishBase other(theirs);
-        other.OpenSquishBase(base);
-        other.header.SetFrom("Tosser");
-        other.SetSquishText("THEIRS\r");
-        other.WriteSquishMessage();
-        other.CloseSquishBase();
-      }
-      tosser.Release();
+      JamBase other_jam(theirs);
+      SquishBase other_squish(theirs);
+      MessageBaseWriter& other = jam ? static_cast<MessageBaseWriter&>(other_jam) : other_squish;
+      other.Open(base);
+      const std::string text = "THEIRS\r";
+      OutgoingMessage message;
+      message.from = "Tosser";
+      message.text = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+      other.Append(message);
+      other.Close();
+      tosser->Release();
     };
-    if (jam) {
-      board.run.jam.lock_policy().wait = toss;
-      ConvertAreaToJam(board.run, "GENERAL", 0);
-    } else {
-      board.run.squish.lock_policy().wait = toss;
-      ConvertAreaToSquish(board.run, "GENERAL");
-    }
+    (jam ? board.run.jam.lock_policy() : board.run.squish.lock_policy()).wait = toss;
+    ConvertArea(board.run, writer, "GENERAL", 0);
     ASSERT_TRUE(tossed);
     std::vector<std::uint8_t> header = board.ReadFile(locked);
     std::vector<std::uint8_t> index = board.ReadFile(base + (jam ? ".JDX" : ".SQI"));
@@ -323,10 +339,10 @@ TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
                 sizeof counted);
     EXPECT_EQ(counted, 3u);
     if (jam) {
-      EXPECT_EQ(texts, "THEIRS\rfirst\rsecond\r");
+      EXPECT_EQ(texts, "first\rTHEIRS\rsecond\r");
     } else {
-      EXPECT_LT(texts.find("THEIRS\r"), texts.find("first\r"));
-      EXPECT_LT(texts.find("first\r"), texts.find("second\r"));
+      EXPECT_LT(texts.find("first\r"), texts.find("THEIRS\r"));
+      EXPECT_LT(texts.find("THEIRS\r"), texts.find("second\r"));
     }
   }
 }

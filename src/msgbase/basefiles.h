@@ -1,0 +1,80 @@
+// What the JAM and the Squish writer share: the files of one message base
+// (P followed by one extension each), the base's region lock on byte 0 of
+// the first of them, and the limit of its 32-bit offsets.
+//
+// Replacing a base (Create) takes its lock first, through the handle the
+// lock is held by: POSIX drops every region lock a process holds on a file
+// when any of its handles to that file is closed, so that handle stays open
+// until the new, empty files and the new base header are in place. Another
+// program that holds the lock past every retry stops the run with the
+// run-time error 33 before anything of the base is changed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string_view>
+
+#include "msgbase/baselock.h"
+#include "platform/file.h"
+#include "platform/sharing.h"
+
+namespace korva {
+
+class BaseFiles {
+ public:
+  // One file of a base: its extension (".JHR") and its record size.
+  struct Part {
+    std::string_view extension;
+    std::size_t record_size;
+  };
+  static constexpr std::size_t kMaxParts = 4;
+  // The furthest a base's 32-bit offsets reach: no file of a base grows past
+  // it (its size is an offset too, that of the next message's part).
+  static constexpr std::int64_t kOffsetLimit = 0xFFFFFFFF;
+
+  // `parts` (at most kMaxParts; the first holds the lock) must outlive this.
+  BaseFiles(FileSharing& sharing, std::span<const Part> parts);
+  BaseFiles(const BaseFiles&) = delete;
+  BaseFiles& operator=(const BaseFiles&) = delete;
+
+  // SetFileMode($42), then each file opened in the run's open mode, or
+  // created when it is missing. An existing base keeps its contents.
+  void Open(std::string_view base_path);
+  // Open, then, under the base's lock, every file created anew (empty) and
+  // `header` written at offset 0 of the first. Any base at P is replaced.
+  void Create(std::string_view base_path, const void* header, std::size_t header_size,
+              std::source_location where = std::source_location::current());
+  void Close();
+  bool is_open() const { return files_[0].is_open(); }
+
+  File& file(std::size_t part) { return files_[part]; }
+  BaseLock& lock() { return lock_; }
+
+  // The base header over the start of the first file: under the lock (the
+  // run-time error 33 when it cannot be had) unless the file is empty.
+  void WriteHeader(const void* header, std::size_t size);
+
+  // Raises the run-time error 101 (naming the file) when writing up to byte
+  // `end` of `file` would take it past offset_limit.
+  void CheckRoom(const File& file, std::int64_t end,
+                 std::source_location where = std::source_location::current()) const;
+  // Every file but the first forgets what it remembers of itself (another
+  // program has changed the base while this one did not hold its lock).
+  void ForgetOthers();
+
+  // kOffsetLimit; a test lowers it to reach the limit without 4 GiB of data.
+  std::int64_t offset_limit = kOffsetLimit;
+
+ private:
+  void OpenOrCreate(std::size_t part, const std::string& name);
+
+  FileSharing& sharing_;
+  std::span<const Part> parts_;
+  BaseLock lock_;
+  std::array<File, kMaxParts> files_;
+};
+
+}  // namespace korva
