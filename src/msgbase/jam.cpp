@@ -82,23 +82,12 @@ void JamBase::RecheckBase() {
   // base header (ModCounter), and all this writer reads back besides the
   // header is what it wrote under the lock it now holds: a header as this
   // program left it means that nothing it remembers has changed.
-  if (!header_file_.Recheck(0, sizeof(JamBaseHeader))) files_.ForgetOthers();
+  if (!header_file_.Recheck(0, sizeof(JamBaseHeader))) ForgetOthers();
 }
 
-void JamBase::OpenJamBase(std::string_view base_path) {
-  files_.Open(base_path);
-  current_index_ = 0;
-}
-
-void JamBase::CreateJamBase(std::string_view base_path) {
+std::span<const std::uint8_t> JamBase::NewBaseHeader() {
   InitJamBaseHeader();
-  files_.Create(base_path, &base_header, sizeof base_header);
-  current_index_ = 0;
-}
-
-void JamBase::CloseJamBase() {
-  files_.Close();
-  current_index_ = 0;
+  return {reinterpret_cast<const std::uint8_t*>(&base_header), sizeof base_header};
 }
 
 void JamBase::InitJamBaseHeader() {
@@ -121,7 +110,7 @@ void JamBase::ReadJamBaseHeader() {
 }
 
 void JamBase::WriteJamBaseHeader() {
-  files_.WriteHeader(&base_header, sizeof base_header);
+  WriteHeader(&base_header, sizeof base_header);
 }
 
 void JamBase::ReadJamIndex(std::int32_t n) {
@@ -131,20 +120,17 @@ void JamBase::ReadJamIndex(std::int32_t n) {
 }
 
 void JamBase::WriteJamIndex(std::int32_t n) {
-  if (n < 0 || index_file_.Size() < n) return;
-  LockScope lock(lock_, header_file_);
-  current_index_ = n;
-  index_file_.WriteAt(std::int64_t{n} * std::int64_t{sizeof index}, &index, sizeof index);
+  if (WriteRecord(kIndexPart, n, &index)) current_index_ = n;
 }
 
 void JamBase::WriteJamMessageHeader(std::int32_t n) {
-  LockScope lock(lock_, header_file_);
+  LockScope lock(base_lock(), header_file_);
   ReadJamIndex(n);
   header_file_.WriteAt(index.hdrOffset, &header, sizeof header);
 }
 
 void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
-  LockScope lock(lock_, header_file_);
+  LockScope lock(base_lock(), header_file_);
   JamSubfieldHeader subfield{};
   subfield.loId = kind;
   subfield.hiId = 0;
@@ -183,7 +169,7 @@ void JamBase::SetJamText(std::string_view text) {
 }
 
 void JamBase::WriteJamText() {
-  LockScope lock(lock_, header_file_);
+  LockScope lock(base_lock(), header_file_);
   if (!text_.empty()) {
     text_file_.WriteAt(std::int64_t{header.txtOffset} + std::int64_t{header.txtLen}, text_.data(),
                        text_.size());
@@ -217,16 +203,16 @@ void JamBase::Append(const OutgoingMessage& message) {
 
 void JamBase::WriteJamMessage() {
   // The whole message under one lock, taken before anything is written.
-  LockScope lock(lock_, header_file_);
+  LockScope lock(base_lock(), header_file_);
   // Room for it within the 32-bit offsets: its header and subfields at the
   // end of P.JHR, its text at the end of P.JDT.
   std::int64_t subfield_bytes = 0;
   for (const CountedString& text : subfields.slots) {
     if (!text.empty()) subfield_bytes += sizeof(JamSubfieldHeader) + Capped(text).size();
   }
-  files_.CheckRoom(header_file_,
-                   header_file_.SizeInBytes() + std::int64_t{sizeof header} + subfield_bytes);
-  files_.CheckRoom(text_file_, text_file_.SizeInBytes() + static_cast<std::int64_t>(text_.size()));
+  CheckRoom(header_file_,
+            header_file_.SizeInBytes() + std::int64_t{sizeof header} + subfield_bytes);
+  CheckRoom(text_file_, text_file_.SizeInBytes() + static_cast<std::int64_t>(text_.size()));
   // 1-2: the index record, appended.
   index.userCrc = LowerCaseNameCrc32(Capped(subfields[JamSlot::kReceiverName]));
   index.hdrOffset = static_cast<std::uint32_t>(header_file_.SizeInBytes());

@@ -44,7 +44,7 @@
 //    base header: when that is not as it left it, another program has
 //    changed the base, and the files forget what they remember.
 //  - CreateJamBase replaces an existing base only under its lock (the
-//    run-time error 33 when another program keeps it; msgbase/basefiles.h).
+//    run-time error 33 when another program keeps it; msgbase/basewriter.h).
 //  - A message that would take P.JHR or P.JDT past 4 GiB, where the 32-bit
 //    offsets (HdrOffset, TxtOffset) would wrap, raises the run-time error
 //    101 before anything of it is written.
@@ -60,8 +60,8 @@
 #include <string_view>
 #include <vector>
 
-#include "msgbase/basefiles.h"
 #include "msgbase/baselock.h"
+#include "msgbase/basewriter.h"
 #include "msgbase/message_writer.h"
 #include "platform/endian.h"
 #include "platform/file.h"
@@ -239,32 +239,24 @@ std::uint32_t NameCrc32(std::string_view text);
 // The JAM attribute bits of a message's attributes (message_attribute::).
 std::uint32_t JamAttributeBits(std::uint32_t attributes);
 
-class JamBase : public MessageBaseWriter {
+class JamBase : public BaseWriter {
  public:
-  explicit JamBase(FileSharing& sharing) : files_(sharing, kParts) {
-    lock_.on_lock = [this] { RecheckBase(); };
-  }
-  JamBase(const JamBase&) = delete;
-  JamBase& operator=(const JamBase&) = delete;
+  explicit JamBase(FileSharing& sharing) : BaseWriter(sharing, kParts) {}
 
   // Opens the four files of base P (each opened in the run's open mode after
   // SetFileMode($42), or created when missing); an existing base keeps its
   // contents. Current index number 0.
-  void OpenJamBase(std::string_view base_path);
+  void OpenJamBase(std::string_view base_path) { Open(base_path); }
   // OpenJamBase, then, under the lock of the base there, all four files
   // created anew (empty) and a new base header written. Any base at P is
   // replaced. What the converter calls.
-  void CreateJamBase(std::string_view base_path);
+  void CreateJamBase(std::string_view base_path) { Create(base_path); }
   // Closes the four files; current index number 0.
-  void CloseJamBase();
-  bool is_open() const { return files_.is_open(); }
+  void CloseJamBase() { Close(); }
 
   // MessageBaseWriter: Append fills the header and the slots from the
   // message (no password) and writes it with WriteJamMessage.
-  void Open(std::string_view base_path) override { OpenJamBase(base_path); }
-  void Create(std::string_view base_path) override { CreateJamBase(base_path); }
   void Append(const OutgoingMessage& message) override;
-  void Close() override { CloseJamBase(); }
   std::string_view format_name() const override { return "JAM"; }
   bool keeps_deleted() const override { return true; }
 
@@ -278,12 +270,8 @@ class JamBase : public MessageBaseWriter {
 
   // The region lock on byte 0 of P.JHR, with retries (lock_policy()) and
   // nesting. True on success (at once without file sharing).
-  bool LockJamBase() { return lock_.Lock(header_file_); }
-  bool UnlockJamBase() { return lock_.Unlock(header_file_); }
-  bool lock_held() const { return lock_.held(); }
-  LockPolicy& lock_policy() { return lock_.policy; }
-  // How far the base's files may grow (BaseFiles::kOffsetLimit); tests lower it.
-  std::int64_t& offset_limit() { return files_.offset_limit; }
+  bool LockJamBase() { return base_lock().Lock(header_file_); }
+  bool UnlockJamBase() { return base_lock().Unlock(header_file_); }
 
   // Index record n into the index buffer, when P.JDX has more than n
   // records; n becomes the current index number.
@@ -325,19 +313,19 @@ class JamBase : public MessageBaseWriter {
   JamIndexRecord index{};
 
  private:
-  static constexpr BaseFiles::Part kParts[] = {
+  static constexpr Part kParts[] = {
       {".JHR", 1}, {".JDT", 1}, {".JDX", sizeof(JamIndexRecord)}, {".JLR", 16}};
+  static constexpr std::size_t kIndexPart = 2;
 
-  // Each time the lock is taken: whether another program wrote to the base
-  // while this one did not hold the lock; if so the files forget what they
-  // remember of themselves.
-  void RecheckBase();
+  std::span<const std::uint8_t> NewBaseHeader() override;
+  void Restart() override { current_index_ = 0; }
+  // Whether another program wrote to the base while this one did not hold
+  // the lock; if so the files forget what they remember of themselves.
+  void RecheckBase() override;
 
-  BaseFiles files_;
-  BaseLock& lock_ = files_.lock();
-  File& header_file_ = files_.file(0);  // P.JHR, bytes
-  File& text_file_ = files_.file(1);    // P.JDT, bytes
-  File& index_file_ = files_.file(2);   // P.JDX, 8-byte records; P.JLR (16) is only created
+  File& header_file_ = file(0);          // P.JHR, bytes
+  File& text_file_ = file(1);            // P.JDT, bytes
+  File& index_file_ = file(kIndexPart);  // P.JDX, 8-byte records; P.JLR (16) is only created
   // The text WriteJamText writes: the buffer of AllocJamText, or the text of
   // the message Append is writing.
   std::span<const std::uint8_t> text_;

@@ -91,26 +91,12 @@ void SquishBase::RecheckBase() {
     data_file_.ReadAt(0, &on_disk, sizeof on_disk);  // just remembered: no read
     if (on_disk.last_frame != 0) same = data_file_.Recheck(on_disk.last_frame, frame_header_size_);
   }
-  if (!same) files_.ForgetOthers();
+  if (!same) ForgetOthers();
 }
 
-void SquishBase::OpenSquishBase(std::string_view base_path) {
-  files_.Open(base_path);
-  current_index_ = 0;
-  frame_position_ = 0;
-}
-
-void SquishBase::CreateSquishBase(std::string_view base_path) {
+std::span<const std::uint8_t> SquishBase::NewBaseHeader() {
   InitSquishBaseHeader();
-  files_.Create(base_path, &base_header, sizeof base_header);
-  current_index_ = 0;
-  frame_position_ = 0;
-}
-
-void SquishBase::CloseSquishBase() {
-  files_.Close();
-  current_index_ = 0;
-  frame_position_ = 0;
+  return {reinterpret_cast<const std::uint8_t*>(&base_header), sizeof base_header};
 }
 
 void SquishBase::InitSquishBaseHeader() {
@@ -135,7 +121,7 @@ void SquishBase::ReadSquishBaseHeader() {
 }
 
 void SquishBase::WriteSquishBaseHeader() {
-  files_.WriteHeader(&base_header, sizeof base_header);
+  WriteHeader(&base_header, sizeof base_header);
 }
 
 void SquishBase::ReadSquishIndex(std::int32_t n) {
@@ -147,10 +133,7 @@ void SquishBase::ReadSquishIndex(std::int32_t n) {
 }
 
 void SquishBase::WriteSquishIndex(std::int32_t n) {
-  if (n < 0 || index_file_.Size() < n) return;
-  LockScope lock(lock_, data_file_);
-  current_index_ = n;
-  index_file_.WriteAt(std::int64_t{n} * std::int64_t{sizeof index}, &index, sizeof index);
+  if (WriteRecord(kIndexPart, n, &index)) current_index_ = n;
 }
 
 void SquishBase::ReadSquishFrameHeader(std::int32_t n) {
@@ -160,7 +143,7 @@ void SquishBase::ReadSquishFrameHeader(std::int32_t n) {
 }
 
 void SquishBase::WriteSquishFrameHeader(std::int32_t n) {
-  LockScope lock(lock_, data_file_);
+  LockScope lock(base_lock(), data_file_);
   ReadSquishIndex(n);
   frame_position_ = index.ofs;
   frame.id = kSquishFrameId;
@@ -168,13 +151,13 @@ void SquishBase::WriteSquishFrameHeader(std::int32_t n) {
 }
 
 void SquishBase::WriteSquishMessageHeader(std::int32_t n) {
-  LockScope lock(lock_, data_file_);
+  LockScope lock(base_lock(), data_file_);
   ReadSquishFrameHeader(n);
   data_file_.WriteAt(std::int64_t{frame_position_} + frame_header_size_, &header, sizeof header);
 }
 
 void SquishBase::WriteSquishText() {
-  LockScope lock(lock_, data_file_);
+  LockScope lock(base_lock(), data_file_);
   if (text_length_ > 0) {
     data_file_.WriteAt(std::int64_t{frame_position_} + kFrameHeaderSize + frame.frame_length,
                        text_data_, text_length_);
@@ -214,10 +197,10 @@ void SquishBase::Append(const OutgoingMessage& message) {
 
 void SquishBase::WriteSquishMessage() {
   // The whole message under one lock, taken before anything is written.
-  LockScope lock(lock_, data_file_);
+  LockScope lock(base_lock(), data_file_);
   // Room for its frame within the 32-bit offsets, at the end of P.SQD.
-  files_.CheckRoom(data_file_, data_file_.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
-                                   std::int64_t{text_length_});
+  CheckRoom(data_file_, data_file_.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
+                            std::int64_t{text_length_});
   // 1.
   ReadSquishBaseHeader();
   // 2: the previous frame points forward to the new one.

@@ -35,7 +35,7 @@
 // last frame's header, and when either is not as it left it (another
 // program has changed the base) the files forget what they remember.
 // CreateSquishBase replaces an existing base only under its lock (the
-// run-time error 33 when another program keeps it; msgbase/basefiles.h). A
+// run-time error 33 when another program keeps it; msgbase/basewriter.h). A
 // message whose frame would end past 4 GiB, where the 32-bit frame offsets
 // would wrap, raises the run-time error 101 before anything of it is written.
 //
@@ -48,8 +48,8 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/basefiles.h"
 #include "msgbase/baselock.h"
+#include "msgbase/basewriter.h"
 #include "msgbase/calendar.h"
 #include "msgbase/message_writer.h"
 #include "platform/endian.h"
@@ -215,31 +215,23 @@ std::uint32_t UnixToSquishStamp(UnixTime time);
 // Squish has no bits for netmail, deleted messages or the area's type.
 std::uint32_t SquishAttributeBits(std::uint32_t attributes);
 
-class SquishBase : public MessageBaseWriter {
+class SquishBase : public BaseWriter {
  public:
-  explicit SquishBase(FileSharing& sharing) : files_(sharing, kParts) {
-    lock_.on_lock = [this] { RecheckBase(); };
-  }
-  SquishBase(const SquishBase&) = delete;
-  SquishBase& operator=(const SquishBase&) = delete;
+  explicit SquishBase(FileSharing& sharing) : BaseWriter(sharing, kParts) {}
 
   // Opens the three files of base P (each opened in the run's open mode
   // after SetFileMode($42), or created when missing); an existing base keeps
   // its contents. Current index number and frame position 0.
-  void OpenSquishBase(std::string_view base_path);
+  void OpenSquishBase(std::string_view base_path) { Open(base_path); }
   // OpenSquishBase, then, under the lock of the base there, all three files
   // created anew (empty) and a new base header written. Any base at P is
   // replaced. What the converter calls.
-  void CreateSquishBase(std::string_view base_path);
-  void CloseSquishBase();
-  bool is_open() const { return files_.is_open(); }
+  void CreateSquishBase(std::string_view base_path) { Create(base_path); }
+  void CloseSquishBase() { Close(); }
 
   // MessageBaseWriter: Append fills the message header from the message and
   // writes it with WriteSquishMessage; a deleted message is left out.
-  void Open(std::string_view base_path) override { OpenSquishBase(base_path); }
-  void Create(std::string_view base_path) override { CreateSquishBase(base_path); }
   void Append(const OutgoingMessage& message) override;
-  void Close() override { CloseSquishBase(); }
   std::string_view format_name() const override { return "Squish"; }
   bool keeps_deleted() const override { return false; }
 
@@ -251,12 +243,8 @@ class SquishBase : public MessageBaseWriter {
   void WriteSquishBaseHeader();
 
   // The region lock on byte 0 of P.SQD, with retries and nesting.
-  bool LockSquishBase() { return lock_.Lock(data_file_); }
-  bool UnlockSquishBase() { return lock_.Unlock(data_file_); }
-  bool lock_held() const { return lock_.held(); }
-  LockPolicy& lock_policy() { return lock_.policy; }
-  // How far P.SQD may grow (BaseFiles::kOffsetLimit); tests lower it.
-  std::int64_t& offset_limit() { return files_.offset_limit; }
+  bool LockSquishBase() { return base_lock().Lock(data_file_); }
+  bool UnlockSquishBase() { return base_lock().Unlock(data_file_); }
 
   // The current index number becomes n (0 when negative); the record is
   // read when P.SQI has it.
@@ -296,18 +284,20 @@ class SquishBase : public MessageBaseWriter {
   SquishIndexRecord index{};
 
  private:
-  static constexpr BaseFiles::Part kParts[] = {
-      {".SQD", 1}, {".SQI", sizeof(SquishIndexRecord)}, {".SQL", 4}};
+  static constexpr Part kParts[] = {{".SQD", 1}, {".SQI", sizeof(SquishIndexRecord)}, {".SQL", 4}};
+  static constexpr std::size_t kIndexPart = 1;
 
-  // Each time the lock is taken: whether another program wrote to the base
-  // while this one did not hold the lock; if so the files forget what they
-  // remember of themselves.
-  void RecheckBase();
+  std::span<const std::uint8_t> NewBaseHeader() override;
+  void Restart() override {
+    current_index_ = 0;
+    frame_position_ = 0;
+  }
+  // Whether another program wrote to the base while this one did not hold
+  // the lock; if so the files forget what they remember of themselves.
+  void RecheckBase() override;
 
-  BaseFiles files_;
-  BaseLock& lock_ = files_.lock();
-  File& data_file_ = files_.file(0);   // P.SQD, bytes
-  File& index_file_ = files_.file(1);  // P.SQI, 12-byte records; P.SQL (4) is only created
+  File& data_file_ = file(0);            // P.SQD, bytes
+  File& index_file_ = file(kIndexPart);  // P.SQI, 12-byte records; P.SQL (4) is only created
   const std::uint8_t* text_data_ = nullptr;
   std::uint32_t text_length_ = 0;
   std::int32_t current_index_ = 0;

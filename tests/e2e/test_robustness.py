@@ -375,7 +375,8 @@ def test_ctrl_c_while_a_tosser_holds_a_message_base():
         with Terminal("korva", args=answers(board), env={"KORVA_DRIVE_C": board.drive},
                       stdin="/dev/null") as term:
             # The screen is not redrawn while korva waits: the base's files,
-            # made just before its first message, say where it is.
+            # opened (the missing ones made) before it takes the base's lock
+            # to replace it, say where it is.
             deadline = time.time() + 30
             while not os.path.exists(jhr[:-4] + ".JLR") and time.time() < deadline:
                 time.sleep(0.02)
@@ -391,6 +392,37 @@ def test_ctrl_c_while_a_tosser_holds_a_message_base():
         os.close(fd)
     sums.renegade_unchanged()
     sums.restore_puts_telegard_back()
+
+
+def test_a_base_held_locked_is_not_replaced_under_its_holder():
+    """A BBS or tosser keeps the lock of an existing base past every retry:
+    korva stops with run-time error 33 before it touches the base, and the
+    other program's base is left exactly as it was."""
+    board = make_board()
+    base = os.path.join(board.drive, "TG", "MSGS", "GENERAL")
+    theirs = {".JHR": b"JAM\0" + bytes(1020) + b"their headers",
+              ".JDT": b"their texts\r",
+              ".JDX": bytes(8 * 1000)}
+    for extension, data in theirs.items():
+        with open(base + extension, "wb") as f:
+            f.write(data)
+    sums = Sums(board)
+    fd = os.open(base + ".JHR", os.O_RDWR)
+    try:
+        fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)
+        with Terminal("korva", args=answers(board), env={"KORVA_DRIVE_C": board.drive},
+                      stdin="/dev/null") as term:
+            code = term.wait_exit(timeout=60)
+            screen = term.text()
+            stopped_with(code, screen, 33)
+            assert "GENERAL.JHR" in screen, screen
+            terminal_restored(term)
+    finally:
+        os.close(fd)
+    for extension, data in theirs.items():
+        with open(base + extension, "rb") as f:
+            assert f.read() == data, extension
+    sums.renegade_unchanged()
 
 
 if __name__ == "__main__":

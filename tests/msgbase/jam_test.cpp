@@ -291,19 +291,6 @@ TEST_F(JamTest, AllocJamTextSizesByTxtLen) {
   EXPECT_EQ(jam.text_size(), 0u);
 }
 
-TEST_F(JamTest, CreateReplacesAnExistingBase) {
-  jam.CreateJamBase(Base());
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  jam.CloseJamBase();
-  jam.CreateJamBase(Base());
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\rWorld\r");
-  jam.CloseJamBase();
-  EXPECT_EQ(File(".JHR").size(), 1024u + 76 + 45);
-  EXPECT_EQ(File(".JDX").size(), 8u);
-  EXPECT_EQ(U32At(File(".JHR"), 12), 1u);
-}
-
 TEST_F(JamTest, OpenKeepsAnExistingBaseAndAppends) {
   jam.CreateJamBase(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\rWorld\r");
@@ -316,12 +303,6 @@ TEST_F(JamTest, OpenKeepsAnExistingBaseAndAppends) {
   EXPECT_EQ(U32At(jhr, 12), 2u);
   EXPECT_EQ(U32At(jhr, 1024 + 76 + 45 + 48), 2u);
   EXPECT_EQ(File(".JDX").size(), 16u);
-}
-
-TEST_F(JamTest, OpensInTheSharedModeWhenShareIsLoaded) {
-  jam.CreateJamBase(Base());
-  jam.CloseJamBase();
-  EXPECT_EQ(sharing.default_open_mode, kOpenReadWriteDenyNone);
 }
 
 TEST_F(JamTest, IndexOperationsBeyondTheEndDoNothing) {
@@ -351,127 +332,27 @@ TEST_F(JamTest, ReadBaseHeaderMakesANewOneForAShortFile) {
 
 // ---- The lock ----
 
-TEST(JamLockPolicy, DefaultsAreThoseOfThePart) {
-  FileSharing sharing;
-  JamBase jam{sharing};
-  EXPECT_EQ(jam.lock_policy().lock_retries, 500);
-  EXPECT_EQ(jam.lock_policy().unlock_retries, 200);
-  EXPECT_EQ(jam.lock_policy().wait_milliseconds, 10);
-}
-
-TEST_F(JamTest, EachMessageIsWrittenUnderTheLockAndReleasesIt) {
-  jam.CreateJamBase(Base());
-  std::string jhr = Base() + ".JHR";
-  EXPECT_TRUE(OtherProcessCanLock(jhr));
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  EXPECT_FALSE(jam.lock_held());
-  EXPECT_TRUE(OtherProcessCanLock(jhr));
-  EXPECT_EQ(waits, 0);
-  // Held across the operations while LockJamBase holds it (nesting).
-  ASSERT_TRUE(jam.LockJamBase());
-  EXPECT_TRUE(jam.lock_held());
-  EXPECT_FALSE(OtherProcessCanLock(jhr));
-  WriteMessage("Sysop", "All Users", "Again", "Hello\r");
-  EXPECT_TRUE(jam.lock_held());  // the nested operations did not release it
-  EXPECT_FALSE(OtherProcessCanLock(jhr));
-  EXPECT_TRUE(jam.LockJamBase());  // already held: at once
-  EXPECT_TRUE(jam.UnlockJamBase());
-  EXPECT_FALSE(jam.lock_held());
-  EXPECT_TRUE(OtherProcessCanLock(jhr));
-  EXPECT_TRUE(jam.UnlockJamBase());  // not held: at once
-  EXPECT_EQ(waits, 0);
-  jam.CloseJamBase();
-  EXPECT_EQ(U32At(File(".JHR"), 12), 2u);
-}
-
-// another program holds the lock past every retry: the run-time
-// error 33 before anything of the message is written.
-TEST_F(JamTest, LockHeldByAnotherProgramStopsWithError33) {
+// While another program holds the lock, each single operation that writes
+// under it refuses with the run-time error 33 and writes nothing (the whole
+// message refusing so is a test of writer_test.cpp).
+TEST_F(JamTest, EachOperationUnderTheLockRefuses) {
   jam.CreateJamBase(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
   Bytes jhr = File(".JHR"), jdt = File(".JDT"), jdx = File(".JDX");
   LockHolder other(Base() + ".JHR");
   ASSERT_TRUE(other.locked());
   FillMessage("Sysop", "All Users", "Second", "More\r");
-  try {
-    jam.WriteJamMessage();
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code(), kLockViolation);
-    EXPECT_EQ(error.Report().substr(0, 17), "Runtime error 033");
-  }
-  EXPECT_EQ(waits, 5);  // one try and five retries, a wait before each retry
-  EXPECT_EQ(waited_ms, 50);
-  EXPECT_FALSE(jam.lock_held());
-  EXPECT_EQ(File(".JHR"), jhr);
-  EXPECT_EQ(File(".JDT"), jdt);
-  EXPECT_EQ(File(".JDX"), jdx);
-  // Each single operation under the lock refuses the same way.
   EXPECT_THROW(jam.WriteJamBaseHeader(), RuntimeError);
   EXPECT_THROW(jam.WriteJamIndex(1), RuntimeError);
+  EXPECT_THROW(jam.WriteJamMessageHeader(0), RuntimeError);
   EXPECT_THROW(jam.WriteJamText(), RuntimeError);
   EXPECT_THROW(jam.AddJamSubfield(2, "x"), RuntimeError);
   EXPECT_EQ(File(".JHR"), jhr);
   EXPECT_EQ(File(".JDX"), jdx);
   EXPECT_EQ(File(".JDT"), jdt);
-  // Once the other program lets go, the conversion can go on.
-  other.Release();
-  jam.WriteJamMessage();
-  jam.CloseJamBase();
-  EXPECT_EQ(U32At(File(".JHR"), 12), 2u);
-}
-
-TEST_F(JamTest, LockIsRetriedUntilTheOtherProgramLetsGo) {
-  jam.CreateJamBase(Base());
-  LockHolder other(Base() + ".JHR");
-  ASSERT_TRUE(other.locked());
-  on_wait = [&](int n) {
-    if (n == 3) other.Release();
-  };
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  EXPECT_EQ(waits, 3);
-  jam.CloseJamBase();
-  EXPECT_EQ(U32At(File(".JHR"), 12), 1u);
-  EXPECT_EQ(File(".JDX").size(), 8u);
-}
-
-TEST_F(JamTest, LockJamBaseFailsAfterItsRetries) {
-  jam.CreateJamBase(Base());
-  LockHolder other(Base() + ".JHR");
-  ASSERT_TRUE(other.locked());
-  jam.lock_policy().lock_retries = 2;
-  EXPECT_FALSE(jam.LockJamBase());
   EXPECT_FALSE(jam.lock_held());
-  EXPECT_EQ(waits, 2);
+  jam.FreeJamText();
   jam.CloseJamBase();
-}
-
-// without file sharing the base is written without the lock, at once.
-TEST_F(JamTest, WithoutFileSharingWritesWithoutTheLock) {
-  sharing.share_present = false;
-  jam.lock_policy().lock_retries = 500;
-  jam.CreateJamBase(Base());
-  EXPECT_EQ(sharing.default_open_mode, kOpenReadWrite);  // SetFileMode changes nothing
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\rWorld\r");
-  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  EXPECT_TRUE(jam.LockJamBase());
-  EXPECT_FALSE(jam.lock_held());
-  EXPECT_TRUE(jam.UnlockJamBase());
-  jam.CloseJamBase();
-  EXPECT_EQ(waits, 0);
-  EXPECT_EQ(U32At(File(".JHR"), 12), 2u);
-  EXPECT_EQ(File(".JDT"), ByteBuilder().text("Hello\rWorld\rThanks\r").get());
-}
-
-TEST_F(JamTest, WithoutFileSharingAnotherProgramsLockIsNotWaitedFor) {
-  sharing.share_present = false;
-  jam.CreateJamBase(Base());
-  LockHolder other(Base() + ".JHR");
-  ASSERT_TRUE(other.locked());
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  jam.CloseJamBase();
-  EXPECT_EQ(waits, 0);
-  EXPECT_EQ(U32At(File(".JHR"), 12), 1u);
 }
 
 // Between two of korva's messages another program marks the first one read

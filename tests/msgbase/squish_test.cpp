@@ -283,17 +283,6 @@ TEST_F(SquishTest, OpenKeepsAnExistingBaseAndAppends) {
   EXPECT_EQ(U32At(sqd, 256 + 4), 622u);
 }
 
-TEST_F(SquishTest, CreateReplacesAnExistingBase) {
-  squish.CreateSquishBase(Base());
-  WriteMessage("a", "b", "c", "123");
-  WriteMessage("a", "b", "c", "123");
-  squish.CloseSquishBase();
-  squish.CreateSquishBase(Base());
-  squish.CloseSquishBase();
-  EXPECT_EQ(File(".SQD"), ExpectedBaseHeader(0, 0, 0, 256));
-  EXPECT_TRUE(File(".SQI").empty());
-}
-
 TEST_F(SquishTest, IndexOperations) {
   squish.CreateSquishBase(Base());
   squish.index.ofs = 9;
@@ -319,32 +308,10 @@ TEST_F(SquishTest, ReadBaseHeaderMakesANewOneForAShortFile) {
 
 // ---- The lock ----
 
-TEST(SquishLockPolicy, DefaultsAreThoseOfThePart) {
-  FileSharing sharing;
-  SquishBase squish{sharing};
-  EXPECT_EQ(squish.lock_policy().lock_retries, 500);
-  EXPECT_EQ(squish.lock_policy().unlock_retries, 200);
-  EXPECT_EQ(squish.lock_policy().wait_milliseconds, 10);
-}
-
-TEST_F(SquishTest, NestedOperationsLeaveAHeldLockAlone) {
-  squish.CreateSquishBase(Base());
-  std::string sqd = Base() + ".SQD";
-  WriteMessage("a", "b", "c", "1");
-  EXPECT_FALSE(squish.lock_held());
-  EXPECT_TRUE(OtherProcessCanLock(sqd));
-  ASSERT_TRUE(squish.LockSquishBase());
-  EXPECT_FALSE(OtherProcessCanLock(sqd));
-  WriteMessage("a", "b", "c", "2");
-  EXPECT_TRUE(squish.lock_held());
-  EXPECT_FALSE(OtherProcessCanLock(sqd));
-  EXPECT_TRUE(squish.UnlockSquishBase());
-  EXPECT_TRUE(OtherProcessCanLock(sqd));
-  squish.CloseSquishBase();
-  EXPECT_EQ(waits, 0);
-}
-
-TEST_F(SquishTest, LockHeldByAnotherProgramStopsWithError33) {
+// While another program holds the lock, each single operation that writes
+// under it refuses with the run-time error 33 and writes nothing (the whole
+// message refusing so is a test of writer_test.cpp).
+TEST_F(SquishTest, EachOperationUnderTheLockRefuses) {
   squish.CreateSquishBase(Base());
   WriteMessage("a", "b", "c", "first");
   Bytes sqd = File(".SQD"), sqi = File(".SQI");
@@ -352,15 +319,6 @@ TEST_F(SquishTest, LockHeldByAnotherProgramStopsWithError33) {
   ASSERT_TRUE(other.locked());
   FillMessage("a", "b", "c");
   squish.SetSquishText("second");
-  try {
-    squish.WriteSquishMessage();
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code(), kLockViolation);
-  }
-  EXPECT_EQ(waits, 5);
-  EXPECT_EQ(File(".SQD"), sqd);
-  EXPECT_EQ(File(".SQI"), sqi);
   EXPECT_THROW(squish.WriteSquishBaseHeader(), RuntimeError);
   EXPECT_THROW(squish.WriteSquishFrameHeader(0), RuntimeError);
   EXPECT_THROW(squish.WriteSquishMessageHeader(0), RuntimeError);
@@ -368,37 +326,8 @@ TEST_F(SquishTest, LockHeldByAnotherProgramStopsWithError33) {
   EXPECT_THROW(squish.WriteSquishIndex(1), RuntimeError);
   EXPECT_EQ(File(".SQD"), sqd);
   EXPECT_EQ(File(".SQI"), sqi);
-  other.Release();
-  squish.WriteSquishMessage();
+  EXPECT_FALSE(squish.lock_held());
   squish.CloseSquishBase();
-  EXPECT_EQ(U32At(File(".SQD"), 4), 2u);
-}
-
-TEST_F(SquishTest, LockIsRetriedUntilTheOtherProgramLetsGo) {
-  squish.CreateSquishBase(Base());
-  LockHolder other(Base() + ".SQD");
-  ASSERT_TRUE(other.locked());
-  on_wait = [&](int n) {
-    if (n == 4) other.Release();
-  };
-  WriteMessage("a", "b", "c", "text");
-  EXPECT_EQ(waits, 4);
-  squish.CloseSquishBase();
-  EXPECT_EQ(U32At(File(".SQD"), 4), 1u);
-}
-
-TEST_F(SquishTest, WithoutFileSharingWritesWithoutTheLock) {
-  sharing.share_present = false;
-  squish.lock_policy().lock_retries = 500;
-  squish.CreateSquishBase(Base());
-  LockHolder other(Base() + ".SQD");
-  ASSERT_TRUE(other.locked());
-  WriteMessage("Sysop", "All Users", "Welcome", std::string(100, 'x'));
-  WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  squish.CloseSquishBase();
-  EXPECT_EQ(waits, 0);
-  EXPECT_EQ(U32At(File(".SQD"), 4), 2u);
-  EXPECT_EQ(File(".SQD").size(), 622u + 28 + 238 + 7);
 }
 
 // Between two of korva's messages another program shortens the first one in

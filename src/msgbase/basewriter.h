@@ -1,6 +1,7 @@
 // What the JAM and the Squish writer share: the files of one message base
 // (P followed by one extension each), the base's region lock on byte 0 of
-// the first of them, and the limit of its 32-bit offsets.
+// the first of them, opening, creating and closing the base, and the limit
+// of its 32-bit offsets. Each format adds its own records and its Append.
 //
 // Replacing a base (Create) takes its lock first, through the handle the
 // lock is held by: POSIX drops every region lock a process holds on a file
@@ -18,12 +19,13 @@
 #include <string_view>
 
 #include "msgbase/baselock.h"
+#include "msgbase/message_writer.h"
 #include "platform/file.h"
 #include "platform/sharing.h"
 
 namespace korva {
 
-class BaseFiles {
+class BaseWriter : public MessageBaseWriter {
  public:
   // One file of a base: its extension (".JHR") and its record size.
   struct Part {
@@ -35,38 +37,54 @@ class BaseFiles {
   // it (its size is an offset too, that of the next message's part).
   static constexpr std::int64_t kOffsetLimit = 0xFFFFFFFF;
 
-  // `parts` (at most kMaxParts; the first holds the lock) must outlive this.
-  BaseFiles(FileSharing& sharing, std::span<const Part> parts);
-  BaseFiles(const BaseFiles&) = delete;
-  BaseFiles& operator=(const BaseFiles&) = delete;
+  BaseWriter(const BaseWriter&) = delete;
+  BaseWriter& operator=(const BaseWriter&) = delete;
 
   // SetFileMode($42), then each file opened in the run's open mode, or
   // created when it is missing. An existing base keeps its contents.
-  void Open(std::string_view base_path);
+  void Open(std::string_view base_path) override;
   // Open, then, under the base's lock, every file created anew (empty) and
-  // `header` written at offset 0 of the first. Any base at P is replaced.
-  void Create(std::string_view base_path, const void* header, std::size_t header_size,
-              std::source_location where = std::source_location::current());
-  void Close();
+  // the format's new base header written at offset 0 of the first. Any base
+  // at P is replaced.
+  void Create(std::string_view base_path) override;
+  void Close() override;
   bool is_open() const { return files_[0].is_open(); }
 
+  // Whether this program holds the base's lock; how hard it is tried.
+  bool lock_held() const { return lock_.held(); }
+  LockPolicy& lock_policy() { return lock_.policy; }
+  // kOffsetLimit; a test lowers it to reach the limit without 4 GiB of data.
+  std::int64_t& offset_limit() { return offset_limit_; }
+
+ protected:
+  // `parts` (at most kMaxParts; the first holds the lock) must outlive this.
+  BaseWriter(FileSharing& sharing, std::span<const Part> parts);
+
+  // The format's own part of opening, creating and locking: a new base
+  // header (filled in the writer's buffer, whose bytes are returned), the
+  // writer's positions set back when a base is opened or closed, and the
+  // check each time the lock is taken of whether another program changed
+  // the base while this one did not hold the lock.
+  virtual std::span<const std::uint8_t> NewBaseHeader() = 0;
+  virtual void Restart() = 0;
+  virtual void RecheckBase() = 0;
+
   File& file(std::size_t part) { return files_[part]; }
-  BaseLock& lock() { return lock_; }
+  BaseLock& base_lock() { return lock_; }
 
   // The base header over the start of the first file: under the lock (the
   // run-time error 33 when it cannot be had) unless the file is empty.
   void WriteHeader(const void* header, std::size_t size);
-
+  // `record` as record n of a part, under the lock, when the file has at
+  // least n records (n equal to the count appends); false, and nothing
+  // written, when it has fewer.
+  bool WriteRecord(std::size_t part, std::int32_t n, const void* record);
   // Raises the run-time error 101 (naming the file) when writing up to byte
-  // `end` of `file` would take it past offset_limit.
+  // `end` of `file` would take it past offset_limit().
   void CheckRoom(const File& file, std::int64_t end,
                  std::source_location where = std::source_location::current()) const;
-  // Every file but the first forgets what it remembers of itself (another
-  // program has changed the base while this one did not hold its lock).
+  // Every file but the first forgets what it remembers of itself.
   void ForgetOthers();
-
-  // kOffsetLimit; a test lowers it to reach the limit without 4 GiB of data.
-  std::int64_t offset_limit = kOffsetLimit;
 
  private:
   void OpenOrCreate(std::size_t part, const std::string& name);
@@ -75,6 +93,7 @@ class BaseFiles {
   std::span<const Part> parts_;
   BaseLock lock_;
   std::array<File, kMaxParts> files_;
+  std::int64_t offset_limit_ = kOffsetLimit;
 };
 
 }  // namespace korva

@@ -1,5 +1,6 @@
-#include "msgbase/basefiles.h"
+#include "msgbase/basewriter.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -8,10 +9,12 @@
 
 namespace korva {
 
-BaseFiles::BaseFiles(FileSharing& sharing, std::span<const Part> parts)
-    : sharing_(sharing), parts_(parts.first(std::min(parts.size(), kMaxParts))), lock_(sharing) {}
+BaseWriter::BaseWriter(FileSharing& sharing, std::span<const Part> parts)
+    : sharing_(sharing), parts_(parts.first(std::min(parts.size(), kMaxParts))), lock_(sharing) {
+  lock_.on_lock = [this] { RecheckBase(); };
+}
 
-void BaseFiles::OpenOrCreate(std::size_t part, const std::string& name) {
+void BaseWriter::OpenOrCreate(std::size_t part, const std::string& name) {
   if (FileExists(name)) {
     files_[part] = File::Open(name, parts_[part].record_size, sharing_.default_open_mode);
   } else {
@@ -19,24 +22,23 @@ void BaseFiles::OpenOrCreate(std::size_t part, const std::string& name) {
   }
 }
 
-void BaseFiles::Open(std::string_view base_path) {
+void BaseWriter::Open(std::string_view base_path) {
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);
   lock_.Forget();
   for (std::size_t part = 0; part < parts_.size(); ++part) {
     OpenOrCreate(part, p + std::string(parts_[part].extension));
   }
+  Restart();
 }
 
-void BaseFiles::Create(std::string_view base_path, const void* header, std::size_t header_size,
-                       std::source_location where) {
+void BaseWriter::Create(std::string_view base_path) {
   Open(base_path);
   std::string p(base_path);
   if (!lock_.Lock(files_[0])) {
-    RaiseRuntimeError(kLockViolation,
-                      "replacing " + files_[0].host_path() + ": " + DosErrorText(kLockViolation) +
-                          " (another program holds the base's lock)",
-                      where);
+    RaiseRuntimeError(kLockViolation, "replacing " + files_[0].host_path() + ": " +
+                                          DosErrorText(kLockViolation) +
+                                          " (another program holds the base's lock)");
   }
   // The handle that holds the lock stays open until the new base is in place.
   File locked = std::move(files_[0]);
@@ -45,7 +47,8 @@ void BaseFiles::Create(std::string_view base_path, const void* header, std::size
       files_[part] =
           File::Create(p + std::string(parts_[part].extension), parts_[part].record_size);
     }
-    files_[0].WriteAt(0, header, header_size);
+    std::span<const std::uint8_t> header = NewBaseHeader();
+    files_[0].WriteAt(0, header.data(), header.size());
   } catch (...) {
     lock_.Forget();  // closing `locked` ends the lock
     throw;
@@ -53,14 +56,16 @@ void BaseFiles::Create(std::string_view base_path, const void* header, std::size
   lock_.Unlock(locked);
   lock_.Forget();
   locked.Close();
+  Restart();
 }
 
-void BaseFiles::Close() {
+void BaseWriter::Close() {
   lock_.Forget();  // closing the first file ends any lock on it
   for (std::size_t part = 0; part < parts_.size(); ++part) files_[part].Close();
+  Restart();
 }
 
-void BaseFiles::WriteHeader(const void* header, std::size_t size) {
+void BaseWriter::WriteHeader(const void* header, std::size_t size) {
   if (files_[0].SizeInBytes() == 0) {
     files_[0].WriteAt(0, header, size);
     return;
@@ -69,8 +74,17 @@ void BaseFiles::WriteHeader(const void* header, std::size_t size) {
   files_[0].WriteAt(0, header, size);
 }
 
-void BaseFiles::CheckRoom(const File& file, std::int64_t end, std::source_location where) const {
-  if (end <= offset_limit) return;
+bool BaseWriter::WriteRecord(std::size_t part, std::int32_t n, const void* record) {
+  File& file = files_[part];
+  if (n < 0 || file.Size() < n) return false;
+  LockScope lock(lock_, files_[0]);
+  const std::size_t size = parts_[part].record_size;
+  file.WriteAt(std::int64_t{n} * static_cast<std::int64_t>(size), record, size);
+  return true;
+}
+
+void BaseWriter::CheckRoom(const File& file, std::int64_t end, std::source_location where) const {
+  if (end <= offset_limit_) return;
   RaiseRuntimeError(kDiskWriteError,
                     "writing " + file.host_path() +
                         ": the message would take the file past 4 GiB, the most a message "
@@ -78,7 +92,7 @@ void BaseFiles::CheckRoom(const File& file, std::int64_t end, std::source_locati
                     where);
 }
 
-void BaseFiles::ForgetOthers() {
+void BaseWriter::ForgetOthers() {
   for (std::size_t part = 1; part < parts_.size(); ++part) files_[part].ForgetCaches();
 }
 
