@@ -10,7 +10,7 @@ namespace korva {
 
 void StringToField(std::string_view text, std::uint8_t* field, std::uint8_t width, char fill) {
   std::size_t count = std::min<std::size_t>(text.size(), width);
-  std::memcpy(field, text.data(), count);
+  if (count > 0) std::memcpy(field, text.data(), count);  // an empty view may have no data
   std::memset(field + count, static_cast<unsigned char>(fill), width - count);
 }
 
