@@ -1,0 +1,141 @@
+#include "platform/dirlistings.h"
+
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "platform/text.h"
+
+namespace korva {
+
+namespace {
+
+// What changes a listing: an entry made, removed or renamed; and the
+// directory itself going away.
+constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+using Entry = std::pair<std::string, std::string>;
+
+void AddName(std::vector<Entry>& names, std::string_view name) {
+  Entry entry{UpperCase(name), std::string(name)};
+  auto at = std::lower_bound(names.begin(), names.end(), entry);
+  if (at == names.end() || *at != entry) names.insert(at, std::move(entry));
+}
+
+void RemoveName(std::vector<Entry>& names, std::string_view name) {
+  Entry entry{UpperCase(name), std::string(name)};
+  auto at = std::lower_bound(names.begin(), names.end(), entry);
+  if (at != names.end() && *at == entry) names.erase(at);
+}
+
+std::optional<std::string> FindName(const std::vector<Entry>& names, std::string_view name) {
+  std::string wanted = UpperCase(name);
+  auto at = std::lower_bound(names.begin(), names.end(), Entry{wanted, std::string()});
+  if (at == names.end() || at->first != wanted) return std::nullopt;
+  return at->second;
+}
+
+}  // namespace
+
+DirectoryListings::DirectoryListings(bool keep) {
+  if (keep) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+DirectoryListings::~DirectoryListings() {
+  if (inotify_ >= 0) close(inotify_);
+}
+
+bool DirectoryListings::ReadListing(const std::string& directory, Names& names) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
+                                          closedir);
+  if (!dir) return false;
+  ++listings_read_;
+  names.clear();
+  while (dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(UpperCase(name), std::string(name));
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+void DirectoryListings::Forget(int watch) {
+  std::erase_if(listings_, [watch](const auto& listing) { return listing.second.watch == watch; });
+}
+
+void DirectoryListings::FollowChanges() {
+  if (inotify_ < 0 || listings_.empty()) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    ssize_t got = read(inotify_, buffer, sizeof buffer);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      return;  // EAGAIN: nothing more has changed
+    }
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      at += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) {
+        // Changes were lost: every listing is read again when next asked.
+        listings_.clear();
+        continue;
+      }
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        Forget(event->wd);
+        if (event->mask & IN_MOVE_SELF) inotify_rm_watch(inotify_, event->wd);
+        continue;
+      }
+      if (event->len == 0) continue;
+      std::string_view name(event->name);
+      for (auto& [directory, listing] : listings_) {
+        if (listing.watch != event->wd) continue;
+        if (event->mask & (IN_CREATE | IN_MOVED_TO)) AddName(listing.names, name);
+        if (event->mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(listing.names, name);
+      }
+    }
+  }
+}
+
+std::optional<std::string> DirectoryListings::FindIgnoringCase(const std::string& directory,
+                                                               std::string_view name) {
+  Names scratch;
+  if (inotify_ < 0) {
+    if (!ReadListing(directory, scratch)) return std::nullopt;
+    return FindName(scratch, name);
+  }
+  FollowChanges();
+  const char* host = directory.empty() ? "." : directory.c_str();
+  struct stat st;
+  if (stat(host, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    listings_.erase(directory);
+    return std::nullopt;
+  }
+  auto kept = listings_.find(directory);
+  if (kept != listings_.end() && kept->second.device == st.st_dev &&
+      kept->second.inode == st.st_ino) {
+    return FindName(kept->second.names, name);
+  }
+  // Watched before it is read, so that nothing made while it is read is
+  // missed (a change the listing already shows is applied again harmlessly).
+  int watch = inotify_add_watch(inotify_, host, kWatched);
+  if (!ReadListing(directory, scratch)) {
+    listings_.erase(directory);
+    return std::nullopt;
+  }
+  std::optional<std::string> found = FindName(scratch, name);
+  if (watch < 0) {
+    listings_.erase(directory);  // not kept: read again next time
+  } else {
+    listings_[directory] = Listing{st.st_dev, st.st_ino, watch, std::move(scratch)};
+  }
+  return found;
+}
+
+}  // namespace korva
