@@ -103,8 +103,14 @@ void DirectoryListings::FollowChanges() {
   }
 }
 
+std::size_t DirectoryListings::listings_read() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return listings_read_;
+}
+
 std::optional<std::string> DirectoryListings::FindIgnoringCase(const std::string& directory,
                                                                std::string_view name) {
+  std::lock_guard<std::mutex> hold(mutex_);
   Names scratch;
   if (inotify_ < 0) {
     if (!ReadListing(directory, scratch)) return std::nullopt;

@@ -10,14 +10,15 @@
 // renamed in it from then on (inotify), whoever made the change, this
 // program or another one, and the listing follows before it answers. A
 // directory that is removed, or whose path comes to name another directory,
-// is listed afresh. When the host cannot watch a directory (no inotify
-// instance or watch to be had), its listing is read for every question, as
-// before.
+// is listed afresh. One may be asked from several threads at once. When the
+// host cannot watch a directory (no inotify instance or watch to be had),
+// its listing is read for every question, as before.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ class DirectoryListings {
   std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view name);
 
   // How many times a directory's listing has been read from the host.
-  std::size_t listings_read() const { return listings_read_; }
+  std::size_t listings_read() const;
 
  private:
   // Upper-cased name and name, sorted: the first entry of an upper-cased
@@ -61,6 +62,7 @@ class DirectoryListings {
   void FollowChanges();
   void Forget(int watch);
 
+  mutable std::mutex mutex_;
   int inotify_ = -1;
   std::unordered_map<std::string, Listing> listings_;  // by directory
   std::size_t listings_read_ = 0;
