@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/dospath.h"
 #include "platform/error.h"
@@ -108,6 +110,9 @@ File& File::operator=(File&& other) noexcept {
     size_ = std::exchange(other.size_, -1);
     read_ahead_ = std::exchange(other.read_ahead_, ReadAhead{});
     remembered_ = std::move(other.remembered_);
+    hold_writes_ = std::exchange(other.hold_writes_, false);
+    leased_ = std::exchange(other.leased_, false);
+    pending_ = std::exchange(other.pending_, PendingWrites{});
   }
   return *this;
 }
@@ -195,6 +200,7 @@ void File::Seek(std::int64_t record, Where where) {
 
 std::size_t File::ReadFromHost(std::int64_t byte_offset, void* buffer, std::size_t bytes,
                                Where where) {
+  FlushWrites(where);
   std::size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < bytes) {
@@ -289,6 +295,7 @@ void File::Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_
 }
 
 void File::ForgetCaches() {
+  FlushWrites();
   size_ = -1;
   read_ahead_.length = 0;
   if (remembered_) {
@@ -360,8 +367,61 @@ void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t byt
   CheckInterrupt(where);
   if (!is_open()) Fail(kFileNotOpen, "writing", where);
   if (!DiskSpaceLeft(bytes)) Fail(kDiskWriteError, "writing (the disk is full)", where);
-  std::size_t done = 0;
   const auto* in = static_cast<const std::uint8_t*>(buffer);
+  if (hold_writes_ && byte_offset >= 0 && bytes < kHeldBytes) {
+    pending_.Add(byte_offset, {in, bytes}, size_);
+    if (pending_.held_bytes() >= kHeldBytes) FlushWrites(where);
+  } else {
+    FlushWrites(where);
+    WriteToHost(byte_offset, in, bytes, where);
+  }
+  position_ = byte_offset + static_cast<std::int64_t>(bytes);
+  if (sole_writer_) {
+    if (size_ >= 0) size_ = std::max(size_, position_);
+    if (read_back_) Remember(byte_offset, in, bytes);
+  }
+}
+
+void File::FlushWrites(Where where) {
+  if (pending_.empty()) return;
+  for (const PendingWrites::Region& region : pending_.Take()) {
+    WriteToHost(region.offset, region.bytes.data(), region.bytes.size(), where);
+  }
+}
+
+void File::HoldWrites(bool hold, Where where) {
+  if (!hold) FlushWrites(where);
+  hold_writes_ = hold && sole_writer_ && size_ >= 0;
+}
+
+bool File::TakeWriteLease() {
+  if (!is_open() || leased_) return leased_;
+  // The host tells the holder of a lease that another program wants the
+  // file with SIGIO, which would end this program; LeaseHeld asks instead.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    struct sigaction action {};
+    if (sigaction(SIGIO, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+      action.sa_handler = SIG_IGN;
+      sigaction(SIGIO, &action, nullptr);
+    }
+  });
+  leased_ = fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+  return leased_;
+}
+
+bool File::LeaseHeld() const {
+  return leased_ && fcntl(fd_, F_GETLEASE) == F_WRLCK;
+}
+
+void File::ReleaseLease() {
+  if (leased_ && is_open()) fcntl(fd_, F_SETLEASE, F_UNLCK);
+  leased_ = false;
+}
+
+void File::WriteToHost(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
+                       Where where) {
+  std::size_t done = 0;
   while (done < bytes) {
     ssize_t n = ::pwrite(fd_, in + done, bytes - done, byte_offset + static_cast<off_t>(done));
     if (n < 0) {
@@ -378,11 +438,6 @@ void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t byt
       Fail(kDiskWriteError, "writing", where);
     }
     done += static_cast<std::size_t>(n);
-  }
-  position_ = byte_offset + static_cast<std::int64_t>(bytes);
-  if (sole_writer_) {
-    if (size_ >= 0) size_ = std::max(size_, position_);
-    if (read_back_) Remember(byte_offset, in, bytes);
   }
 }
 
@@ -401,12 +456,15 @@ std::int64_t File::Size(Where where) const {
 
 void File::Truncate(Where where) {
   if (!is_open()) Fail(kFileNotOpen, "truncating", where);
+  FlushWrites(where);
   ForgetCaches();
   if (::ftruncate(fd_, position_) != 0) Fail(DosErrorFromErrno(errno), "truncating", where);
 }
 
 void File::Close(Where where) {
   if (!is_open()) Fail(kFileNotOpen, "closing", where);
+  FlushWrites(where);
+  hold_writes_ = leased_ = false;
   int fd = std::exchange(fd_, -1);
   locks_.clear();
   read_ahead_ = ReadAhead{};
@@ -415,6 +473,14 @@ void File::Close(Where where) {
 }
 
 void File::CloseQuietly() {
+  // What is held is written all the same: a run that stops with an error
+  // keeps what it wrote before.
+  try {
+    if (fd_ >= 0) FlushWrites();
+  } catch (...) {
+  }
+  pending_.Take();
+  hold_writes_ = leased_ = false;
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   locks_.clear();
   read_ahead_ = ReadAhead{};
@@ -423,6 +489,7 @@ void File::CloseQuietly() {
 
 bool File::LockBytes(std::int64_t offset, std::int64_t length) {
   if (!is_open() || length <= 0) return false;
+  FlushWrites();
   for (auto [start, len] : locks_) {
     if (offset < start + len && start < offset + length) return false;  // already held here
   }
@@ -442,6 +509,7 @@ bool File::LockBytes(std::int64_t offset, std::int64_t length) {
 bool File::UnlockBytes(std::int64_t offset, std::int64_t length) {
   auto held = std::find(locks_.begin(), locks_.end(), std::make_pair(offset, length));
   if (!is_open() || held == locks_.end()) return false;
+  FlushWrites();
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;

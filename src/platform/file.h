@@ -18,6 +18,16 @@
 //    the writer rechecks the file under the base's lock (Recheck) before it
 //    trusts what the file remembers. After a write fails part of the way,
 //    everything is forgotten and the host is asked again.
+//
+// A message base writer may also hold a created file's writes back
+// (HoldWrites) while it holds the base's lock: they are gathered into a few
+// regions (PendingWrites) and written one call a region when the writer
+// flushes them, before it lets the lock go, and before anything of the file
+// is read from the host, and when the file is locked, unlocked, truncated or
+// closed. Another program that honours the lock never sees the file without
+// them. The writer can also ask for a write lease (TakeWriteLease): the host
+// grants one only while no other handle has the file open, and keeps any
+// program that opens it afterwards waiting until the lease is given up.
 #pragma once
 
 #include <array>
@@ -29,6 +39,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/pending_writes.h"
 
 namespace korva {
 
@@ -109,6 +121,21 @@ class File {
   // create remembers nothing, and is not read: false.
   bool Recheck(std::int64_t byte_offset, std::size_t bytes, Where where = Where::current());
 
+  // Holds the writes to a file this program created back until FlushWrites
+  // (see above); false writes them through again, flushing what is held.
+  // A file this program did not create writes through.
+  void HoldWrites(bool hold, Where where = Where::current());
+  bool holds_writes() const { return hold_writes_; }
+  // Writes what is held, one call a region.
+  void FlushWrites(Where where = Where::current());
+  // A write lease on the file: true when the host grants it (no other handle
+  // has the file open, the file system has leases). LeaseHeld is false once
+  // another program has asked to open the file; it waits until
+  // ReleaseLease, or until the host's lease-break time runs out.
+  bool TakeWriteLease();
+  bool LeaseHeld() const;
+  void ReleaseLease();
+
  private:
   static constexpr std::size_t kReadAheadBytes = 64 * 1024;
   static constexpr std::size_t kReadDirectlyBytes = 16 * 1024;  // larger reads skip the block
@@ -148,6 +175,11 @@ class File {
   void Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
                 bool read = false);
   [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
+  void WriteToHost(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
+                   Where where);
+  // The most bytes held back before they are written; a larger write goes
+  // to the host at once, after what is held.
+  static constexpr std::size_t kHeldBytes = 64 * 1024;
 
   int fd_ = -1;
   std::size_t record_size_ = 1;
@@ -161,6 +193,9 @@ class File {
   mutable std::int64_t size_ = -1;  // in bytes, while sole_writer_; -1: ask the host
   ReadAhead read_ahead_;
   std::unique_ptr<RememberedWrites> remembered_;
+  bool hold_writes_ = false;
+  bool leased_ = false;
+  PendingWrites pending_;
 };
 
 // True when DOS file sharing is available: always on this host, unless the

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -82,8 +85,15 @@ TEST_F(FileCaches, ReadAheadGivesTheFileAsItIs) {
 // Random writes, reads and truncations on a file korva created, against a
 // model of its bytes: every answer must match the model, and the disk must
 // hold the model after every write.
-TEST_F(FileCaches, ACreatedFileAnswersWhatTheDiskHolds) {
+// Whether the writes are held back (a message base writer under its lock)
+// or written at once, what a created file answers is what the disk holds
+// once they are written.
+class CreatedFiles : public FileCaches, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CreatedFiles, AnswerWhatTheDiskHolds) {
+  const bool held = GetParam();
   File file = File::Create("C:\\NEW.DAT", 1);
+  file.HoldWrites(held);
   Bytes model;
   std::mt19937 random(1995);
   auto pick = [&](std::size_t limit) {
@@ -98,7 +108,9 @@ TEST_F(FileCaches, ACreatedFileAnswersWhatTheDiskHolds) {
       file.WriteAt(static_cast<std::int64_t>(offset), data.data(), data.size());
       if (model.size() < offset + data.size()) model.resize(offset + data.size(), 0);
       std::copy(data.begin(), data.end(), model.begin() + static_cast<std::ptrdiff_t>(offset));
-      ASSERT_EQ(std::filesystem::file_size(Host("NEW.DAT")), model.size()) << step;
+      if (!held) {
+        ASSERT_EQ(std::filesystem::file_size(Host("NEW.DAT")), model.size()) << step;
+      }
     } else if (kind <= 8 && !model.empty()) {  // a read of bytes that are there
       std::size_t offset = pick(model.size() - 1);
       std::size_t bytes = 1 + pick(std::min<std::size_t>(model.size() - offset - 1, 1'200));
@@ -113,6 +125,7 @@ TEST_F(FileCaches, ACreatedFileAnswersWhatTheDiskHolds) {
     }
     ASSERT_EQ(file.SizeInBytes(), static_cast<std::int64_t>(model.size())) << step;
     if (step % 250 == 0) {
+      file.FlushWrites();
       ASSERT_EQ(ReadHostFile(Host("NEW.DAT")), model) << step;
     }
   }
@@ -121,6 +134,62 @@ TEST_F(FileCaches, ACreatedFileAnswersWhatTheDiskHolds) {
               file.ReadAt(static_cast<std::int64_t>(model.size()) - 1, beyond.data(), 2);
             }),
             kDiskReadError);
+  // What is held goes to the disk when the file is locked, and when it is
+  // closed, also by its destructor (a run that stops with an error).
+  const Bytes tail = Pattern(100, 7);
+  file.WriteAt(static_cast<std::int64_t>(model.size()), tail.data(), tail.size());
+  model.insert(model.end(), tail.begin(), tail.end());
+  ASSERT_TRUE(file.LockBytes(0, 1));
+  EXPECT_EQ(ReadHostFile(Host("NEW.DAT")), model);
+  file.WriteAt(0, tail.data(), tail.size());
+  std::copy(tail.begin(), tail.end(), model.begin());
+  { File gone = std::move(file); }
+  EXPECT_EQ(ReadHostFile(Host("NEW.DAT")), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldAndNot, CreatedFiles, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "WritesHeld" : "WritesAtOnce";
+                         });
+
+TEST_F(FileCaches, HeldWritesGoOutOneCallARegion) {
+  File file = File::Create("C:\\BASE.JHR", 1);
+  file.HoldWrites(true);
+  const Bytes header = Pattern(1024, 1), message = Pattern(76, 2);
+  file.WriteAt(0, header.data(), header.size());
+  for (int n = 0; n < 100; ++n) {
+    file.WriteAt(file.SizeInBytes(), message.data(), message.size());
+    file.WriteAt(0, header.data(), 16);
+  }
+  EXPECT_EQ(std::filesystem::file_size(Host("BASE.JHR")), 0u);  // nothing written yet
+  file.FlushWrites();
+  EXPECT_EQ(std::filesystem::file_size(Host("BASE.JHR")), 1024u + 100 * 76);
+  // Past the held limit, writes go out as they come.
+  const Bytes big = Pattern(100'000, 3);
+  file.WriteAt(file.SizeInBytes(), big.data(), big.size());
+  EXPECT_EQ(std::filesystem::file_size(Host("BASE.JHR")), 1024u + 100 * 76 + 100'000);
+}
+
+// A write lease is had only while no other handle has the file open; one
+// that opens it afterwards waits until the lease is given up.
+TEST_F(FileCaches, AWriteLeaseSaysWhenAnotherProgramWantsTheFile) {
+  File file = File::Create("C:\\BASE.SQD", 1);
+  if (!file.TakeWriteLease()) GTEST_SKIP() << "this file system grants no leases";
+  EXPECT_TRUE(file.LeaseHeld());
+  std::atomic<bool> opened = false;
+  std::thread other([&] {
+    File theirs = File::Open("C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
+    opened = true;
+  });
+  while (file.LeaseHeld()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(opened);  // waiting for the lease
+  file.ReleaseLease();
+  other.join();
+  EXPECT_TRUE(opened);
+  // While another handle is open, no lease is granted.
+  File second = File::Open("C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
+  EXPECT_FALSE(file.TakeWriteLease());
 }
 
 // A file opened rather than created may have other writers: its size is
