@@ -143,6 +143,10 @@ void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
   const std::string base_name = FileListBaseName(telegard_area);
   File entries = File::Create(base_name + ".FB", TelegardFileEntry::kSize);
   File descriptions = File::Create(base_name + ".FBE", TelegardDescriptionRecord::kSize);
+  // No other program writes the new lists: their records go out in a few
+  // large writes, not one a record.
+  entries.HoldWrites(true);
+  descriptions.HoldWrites(true);
 
   const int lines_per_file = run.extended_lines_per_file;
   const std::int64_t extended_records = extended.Size();

@@ -158,6 +158,7 @@ void ConvertMenu(const Run& run, const std::string& name) {
   std::string content(static_cast<std::size_t>(renegade_menu.SizeInBytes()), '\0');
   content.resize(renegade_menu.ReadSome(content.data(), content.size()));
   File telegard_menu = File::Create(run.telegard.config().menuPath() + name, 1);
+  telegard_menu.HoldWrites(true);  // the new menu goes out in one write
   MenuReader menu(std::move(content), name);
   ConvertMenuHeader(run, menu, telegard_menu);
   ConvertMenuCommands(run, menu, telegard_menu);
