@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "console/banner.h"
@@ -18,6 +18,7 @@
 #include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/probe.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -64,19 +65,33 @@ std::optional<FileIdentity> IdentityOf(std::string_view dos_path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
-bool IsBackupName(std::string_view name) {
-  return name.size() >= 4 && UpperCase(name.substr(name.size() - 4)) == ".BAK";
+// The extensions of the backups, in the order they are taken: .BAK, then
+// .BK1 to .BK9, then .B10 to .B99 (DOS names keep three characters).
+constexpr int kBackupNames = 100;
+std::string BackupExtension(int n) {
+  if (n == 0) return ".BAK";
+  return (n < 10 ? ".BK" : ".B") + std::to_string(n);
 }
 
-// The backup name of a file: its base name with ".BAK"; when an earlier file
-// of this run took that name already, the whole name with ".BAK" (and, for
-// names that differ only in case, a number before it).
-std::string BackupName(const std::string& name, std::set<std::string>& taken) {
-  std::string candidate = FileBaseName(name) + ".BAK";
-  for (int n = 1; !taken.insert(UpperCase(candidate)).second; ++n) {
-    candidate = n == 1 ? name + ".BAK" : name + "." + std::to_string(n) + ".BAK";
+bool IsBackupName(std::string_view name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string extension = UpperCase(name.substr(dot));
+  for (int n = 0; n < kBackupNames; ++n) {
+    if (extension == BackupExtension(n)) return true;
   }
-  return candidate;
+  return false;
+}
+
+// The backup name of a file: its base name with the first backup extension
+// that no file in `directory` has yet; none when all are taken.
+std::optional<std::string> FreeBackupName(const std::string& directory, const std::string& name) {
+  for (int n = 0; n < kBackupNames; ++n) {
+    std::string candidate = FileBaseName(name) + BackupExtension(n);
+    // Free: no entry of the name in any case, not even a directory.
+    if (ProbePath(directory + candidate).kind == PathProbe::kMissing) return candidate;
+  }
+  return std::nullopt;
 }
 
 // Gives the file at `host_path` its new content in one step: the content goes
@@ -129,35 +144,72 @@ void ShowNote(Console& console, const std::string& note) {
   WritePlain(console, "  " + note + "\r\n");
 }
 
-// One file, its name shown: opened, backed up, converted.
-void ConvertFile(Console& console, const std::string& directory, const std::string& name,
-                 const ColourScheme& scheme, std::set<std::string>& backups) {
+// One file, its name shown: opened, backed up, converted. False when it was
+// left as it is because every backup name is taken.
+bool ConvertFile(Console& console, const std::string& directory, const std::string& name,
+                 const ColourScheme& scheme) {
   File file = File::Open(directory + name, 1, kOpenReadWrite);
   std::string content(static_cast<std::size_t>(file.SizeInBytes()), '\0');
   content.resize(file.ReadSome(content.data(), content.size()));
   file.Close();
 
-  const std::string backup_name = BackupName(name, backups);
+  const auto backup_name = FreeBackupName(directory, name);
   const std::string usual_backup = FileBaseName(name) + ".BAK";
-  if (backup_name != usual_backup) {
-    ShowNote(console,
-             usual_backup + " holds an earlier file's backup; this one's is " + backup_name);
+  if (!backup_name) {
+    ShowNote(console, "every backup name from " + usual_backup + " to " + FileBaseName(name) +
+                          BackupExtension(kBackupNames - 1) + " is taken: left as it is");
+    return false;
   }
-  const std::string backup_path = directory + backup_name;
-  if (FileExists(backup_path)) File::Delete(backup_path);
-  File backup = File::Create(backup_path, 1);
+  if (*backup_name != usual_backup) {
+    ShowNote(console, usual_backup + " is kept; this file's backup is " + *backup_name);
+  }
+  File backup = File::Create(directory + *backup_name, 1);
   backup.Write(content.data(), content.size());
   backup.Close();
 
   ReplaceContent(file.host_path(), TranslateDisplayBuffer(content, scheme));
+  return true;
 }
 
 }  // namespace
 
 KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
   KorvaMciArguments arguments;
-  if (argc > 1 && argv[1][0] != '\0') arguments.file_spec = argv[1];
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "-h" || arg == "--help") {
+        arguments.help = true;
+      } else if (arg == "--version") {
+        arguments.version = true;
+      } else if (arguments.error.empty()) {
+        arguments.error = "unknown option '" + arg + "'";
+      }
+    } else if (!arg.empty()) {
+      arguments.file_specs.push_back(arg);
+    }
+  }
   return arguments;
+}
+
+const char* KorvaMciUsage() {
+  return "Usage: korvamci FILESPEC...\n"
+         "Rewrites display files in place, turning Renegade's MCI codes (%BN) and caret\n"
+         "colour codes (^3) into Telegard's. Each file's original is kept as NAME.BAK,\n"
+         "or NAME.BK1, NAME.BK2 ... when an earlier backup holds that name: no backup\n"
+         "is ever replaced. FILESPEC may hold the DOS wildcards * and ? and a directory:\n"
+         "korvamci 'C:\\RG\\TEXT\\*.ANS'. Renegade's SCHEME.DAT must be in the current\n"
+         "directory.\n"
+         "\n"
+         "  -h, --help  show this text\n"
+         "  --version   show the version\n"
+         "\n"
+         "Exit codes: 0 done (or the syntax shown, given no FILESPEC); 1 no SCHEME.DAT,\n"
+         "or a FILESPEC matched no file; 2 bad options; other numbers are DOS error\n"
+         "numbers of a failed file operation.\n";
 }
 
 int RunKorvaMci(Console& console, const KorvaMciArguments& arguments) {
@@ -165,33 +217,49 @@ int RunKorvaMci(Console& console, const KorvaMciArguments& arguments) {
               "|15 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility     ",
               "KORVAMCI - the Renegade to Telegard v3.0 display-code converter of KORVA",
               "Help and support: README.md in the KORVA folder");
-  if (!arguments.file_spec || !FileExists(kSchemeFile)) {
+  if (arguments.file_specs.empty() || !FileExists(kSchemeFile)) {
     WriteSyntax(console);
-    return 0;
+    // Given files to convert but no colour scheme, the run did nothing.
+    return arguments.file_specs.empty() ? 0 : 1;
   }
-  const std::string& spec = *arguments.file_spec;
   const ColourScheme scheme = LoadScheme();
   const auto scheme_identity = IdentityOf(kSchemeFile);
 
-  const std::string directory = SplitDosPath(spec).first;
-  std::set<std::string> backups;  // the backup names made in this run, upper case
-  for (const std::string& name : FindFiles(spec)) {
-    if (IsBackupName(name)) continue;
-    ShowName(console, name);
-    if (scheme_identity && IdentityOf(directory + name) == scheme_identity) {
-      // The colour scheme this run reads is no display file: it is only read.
-      ShowNote(console, "the colour scheme of this run: left as it is");
-      continue;
+  int code = 0;
+  std::vector<FileIdentity> converted;  // a file that two specifications match is converted once
+  for (const std::string& spec : arguments.file_specs) {
+    const std::string directory = SplitDosPath(spec).first;
+    bool matched = false;
+    for (const std::string& name : FindFiles(spec)) {
+      if (IsBackupName(name)) continue;
+      matched = true;
+      const auto identity = IdentityOf(directory + name);
+      if (identity && std::find(converted.begin(), converted.end(), *identity) != converted.end()) {
+        continue;
+      }
+      ShowName(console, name);
+      if (scheme_identity && identity == scheme_identity) {
+        // The colour scheme this run reads is no display file: it is only read.
+        ShowNote(console, "the colour scheme of this run: left as it is");
+        continue;
+      }
+      try {
+        if (!ConvertFile(console, directory, name, scheme)) code = 1;
+      } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kHeapOverflow, "no memory to hold and convert " + directory + name);
+      }
+      // The converted content is a new file that took the old one's place.
+      if (auto now = IdentityOf(directory + name)) converted.push_back(*now);
     }
-    try {
-      ConvertFile(console, directory, name, scheme, backups);
-    } catch (const std::bad_alloc&) {
-      RaiseRuntimeError(kHeapOverflow, "no memory to hold and convert " + directory + name);
+    if (!matched) {
+      WritePipe(console, "|12");
+      WritePlain(console, "No file matches " + spec + "\r\n");
+      code = 1;
     }
   }
 
   WritePlain(console, "*Done*\r\n\r\n");
-  return 0;
+  return code;
 }
 
 }  // namespace korva

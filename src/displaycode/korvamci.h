@@ -4,26 +4,36 @@
 // current directory.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
 namespace korva {
 
 struct KorvaMciArguments {
-  // The file specification (DOS wildcards allowed); none when not given.
-  std::optional<std::string> file_spec;
+  // The file specifications (DOS wildcards allowed), every argument that is
+  // no option: a shell expands an unquoted *.ANS into many names.
+  std::vector<std::string> file_specs;
+  bool help = false;     // -h, --help
+  bool version = false;  // --version
+  std::string error;     // a bad option, named; empty when the line is good
 };
 
-// The command line (argv[0] the program): the first argument is the file
-// specification, further ones are ignored; an empty argument counts as none.
+// The command line (argv[0] the program). Arguments that begin with "-" are
+// options, up to a "--"; every other non-empty one is a file specification.
 KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv);
+
+// The usage text of --help.
+const char* KorvaMciUsage();
 
 // The whole run on the console: banner, then the syntax text (no file
 // specification, or no SCHEME.DAT in the current directory) or the
-// conversion of every matching file. Returns the exit code (0); a failed file
-// operation raises the run-time error.
+// conversion of every file that each specification matches. Returns the exit
+// code: 0 when it did all it was asked (or showed the syntax for no
+// specification at all); 1 when there is no SCHEME.DAT, or a specification
+// matched no file, which the screen says. A failed file operation raises the
+// run-time error.
 //
 // A file is never left half written: it is opened for reading and writing
 // first (a read-only file stops the run before anything is touched), its
@@ -31,11 +41,12 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv);
 // written to a new file beside it, take its place in one step. Files and
 // backups lie in the directory that the file specification names.
 //
-// A file's backup is its base name with ".BAK"; when an earlier file of the
-// same run already took that name (NEWS.ANS, then NEWS.ASC), the later one's
-// backup is its whole name with ".BAK" (NEWS.ASC.BAK), said on the screen.
-// Names ending in ".BAK" are passed over, and so is the SCHEME.DAT the run
-// reads, which is only ever read.
+// No backup is ever deleted or overwritten: a file's backup is its base name
+// with ".BAK", or when that name is taken (by an earlier run, or by another
+// file of the same base name) the first free one of ".BK1" to ".BK9" and
+// ".B10" to ".B99", which the screen names. Names with one of these
+// extensions are passed over, and so is the SCHEME.DAT the run reads, which
+// is only ever read.
 int RunKorvaMci(Console& console, const KorvaMciArguments& arguments);
 
 }  // namespace korva

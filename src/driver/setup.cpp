@@ -80,7 +80,7 @@ SetUpResult MissingInstallation(const std::string& dos_path) {
   if (FileExists(dos_path)) return result;
   const PathProbe probe = ProbePath(dos_path);
   switch (probe.kind) {
-    case PathProbe::kInvalidDrive: {
+    case PathProbe::kUnmappedDrive: {
       const std::string drive(1, UpperChar(dos_path[0]));
       result.exit_code = kInvalidDrive;
       result.reason = dos_path + " is on drive " + drive + ":, an invalid drive";

@@ -30,8 +30,8 @@ std::string DirectoryPart(const std::string& host_path) {
 
 int PathProbe::OpenError() const {
   switch (kind) {
-    case kInvalidDrive:
-      return korva::kInvalidDrive;
+    case kUnmappedDrive:
+      return kInvalidDrive;
     case kNoDirectory:
       return kPathNotFound;
     case kMissing:

@@ -10,15 +10,15 @@ namespace korva {
 
 struct PathProbe {
   enum Kind {
-    kInvalidDrive,  // the drive letter is not mapped: no host path
-    kNoDirectory,   // the directory it would be in does not exist
-    kMissing,       // the directory is there, the entry is not
-    kFile,          // an ordinary file
-    kDirectory,     // a directory
-    kOther,         // something else (a device, a socket)
+    kUnmappedDrive,  // the drive letter is not mapped: no host path
+    kNoDirectory,    // the directory it would be in does not exist
+    kMissing,        // the directory is there, the entry is not
+    kFile,           // an ordinary file
+    kDirectory,      // a directory
+    kOther,          // something else (a device, a socket)
   };
-  Kind kind = kInvalidDrive;
-  std::string host_path;       // empty for kInvalidDrive
+  Kind kind = kUnmappedDrive;
+  std::string host_path;       // empty for kUnmappedDrive
   std::string host_directory;  // the host directory it is (or would be) in
   // A new entry can be made in the directory, and (kFile) the file can be
   // written: DOS's read-only attribute is a file or directory without any

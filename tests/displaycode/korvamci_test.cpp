@@ -152,22 +152,30 @@ const std::vector<std::string> kSyntax = {
 
 // ---- Arguments ----
 
-TEST(KorvaMciArguments, TheFirstArgumentIsTheFileSpecification) {
-  const char* none[] = {"korvamci"};
-  EXPECT_FALSE(ParseKorvaMciArguments(1, none).file_spec);
-  const char* one[] = {"korvamci", "*.ANS"};
-  EXPECT_EQ(ParseKorvaMciArguments(2, one).file_spec, "*.ANS");
-  const char* more[] = {"korvamci", "*.ASC", "*.ANS"};
-  EXPECT_EQ(ParseKorvaMciArguments(3, more).file_spec, "*.ASC");
-  const char* empty[] = {"korvamci", ""};
-  EXPECT_FALSE(ParseKorvaMciArguments(2, empty).file_spec);
+TEST(KorvaMciArguments, EveryArgumentIsAFileSpecification) {
+  const char* none[] = {"korvamci", ""};
+  EXPECT_TRUE(ParseKorvaMciArguments(2, none).file_specs.empty());
+  // What a shell makes of an unquoted *.ANS: every name is converted.
+  const char* many[] = {"korvamci", "A.ANS", "B.ANS", "--", "-C.ANS"};
+  EXPECT_EQ(ParseKorvaMciArguments(5, many).file_specs,
+            (std::vector<std::string>{"A.ANS", "B.ANS", "-C.ANS"}));
+  const char* help[] = {"korvamci", "-h", "--version"};
+  EXPECT_TRUE(ParseKorvaMciArguments(3, help).help);
+  EXPECT_TRUE(ParseKorvaMciArguments(3, help).version);
+  const char* bad[] = {"korvamci", "*.ANS", "-x"};
+  EXPECT_EQ(ParseKorvaMciArguments(3, bad).error, "unknown option '-x'");
+  std::string usage = KorvaMciUsage();
+  for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
 }
 
 // ---- Banner and syntax text ----
 
 TEST_F(KorvaMciTest, BannerInFiveRowsThenAnEmptyRow) {
   WriteScheme();
-  EXPECT_EQ(Run({"*.XYZ"}), 0);
+  EXPECT_EQ(Run({"*.XYZ"}), 1);  // it matches nothing
   EXPECT_EQ(Row(1), std::string(80, kLowerHalfBlock));
   EXPECT_EQ(Row(2), std::string(1, kFullBlock) +
                         " KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility"
@@ -204,7 +212,7 @@ TEST_F(KorvaMciTest, WithoutAnArgumentTheSyntaxText) {
 
 TEST_F(KorvaMciTest, WithoutSchemeDatTheSyntaxText) {
   Write("WELCOME.ANS", "%LO");
-  EXPECT_EQ(Run({"*.ANS"}), 0);
+  EXPECT_EQ(Run({"*.ANS"}), 1);  // asked to convert, it could not
   EXPECT_EQ(Output(), kSyntax);
   EXPECT_EQ(Read("WELCOME.ANS"), "%LO");
   EXPECT_EQ(Names(), (std::vector<std::string>{"WELCOME.ANS"}));
@@ -300,21 +308,50 @@ TEST_F(KorvaMciTest, FilesOfAnyLengthConvertWhole) {
   EXPECT_EQ(Read("BIG.BAK"), original);
 }
 
-TEST_F(KorvaMciTest, ASecondRunReplacesEachBackupWithTheFirstRunsResult) {
+TEST_F(KorvaMciTest, EveryRunKeepsEveryEarlierBackup) {
   WriteScheme();
   Write("WELCOME.ANS", "%LO ^1 %%LO");
-  EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
-  EXPECT_EQ(Read("WELCOME.ANS"), "~UA `0E ~%LO");
-  EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
-  EXPECT_EQ(Read("WELCOME.BAK"), "~UA `0E ~%LO");
-  EXPECT_EQ(Read("WELCOME.ANS"), "~UA `0E ~~UA");
+  for (int run = 1; run <= 3; ++run) EXPECT_EQ(Run({"WELCOME.ANS"}), 0);
+  EXPECT_EQ(Read("WELCOME.BAK"), "%LO ^1 %%LO");  // the original, for good
+  EXPECT_EQ(Read("WELCOME.BK1"), "~UA `0E ~%LO");
+  EXPECT_EQ(Read("WELCOME.BK2"), "~UA `0E ~~UA");
+  EXPECT_EQ(Output().back(), "*Done*");
+  EXPECT_NE(std::find(Output().begin(), Output().end(),
+                      "  WELCOME.BAK is kept; this file's backup is WELCOME.BK2"),
+            Output().end());
+}
+
+TEST_F(KorvaMciTest, WithEveryBackupNameTakenTheFileIsLeftAsItIs) {
+  WriteScheme();
+  Write("NEWS.ANS", "%LO");
+  Write("NEWS.BAK", "");
+  for (int n = 1; n <= 99; ++n) Write((n < 10 ? "NEWS.BK" : "NEWS.B") + std::to_string(n), "");
+  EXPECT_EQ(Run({"NEWS.ANS"}), 1);
+  EXPECT_EQ(Read("NEWS.ANS"), "%LO");
+  EXPECT_EQ(Output(),
+            (std::vector<std::string>{
+                "NEWS.ANS", "  every backup name from NEWS.BAK to NEWS.B99 is taken: left as it is",
+                "*Done*"}));
 }
 
 TEST_F(KorvaMciTest, SpecificationMatchingNothing) {
   WriteScheme();
-  EXPECT_EQ(Run({"*.ANS"}), 0);
-  EXPECT_EQ(Output(), (std::vector<std::string>{"*Done*"}));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"SCHEME.DAT"}));
+  Write("A.ANS", "%LO");
+  EXPECT_EQ(Run({"*.ASC", "A.ANS", "NOPE\\*.*"}), 1);
+  EXPECT_EQ(Output(), (std::vector<std::string>{"No file matches *.ASC", "A.ANS",
+                                                "No file matches NOPE\\*.*", "*Done*"}));
+  EXPECT_EQ(Read("A.ANS"), "~UA");
+}
+
+TEST_F(KorvaMciTest, EveryArgumentIsConvertedOnce) {
+  WriteScheme();
+  Write("A.ANS", "%LO a");
+  Write("B.ANS", "%LO b");
+  EXPECT_EQ(Run({"A.ANS", "B.ANS", "*.ANS"}), 0);
+  EXPECT_EQ(Read("A.ANS"), "~UA a");
+  EXPECT_EQ(Read("B.ANS"), "~UA b");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.ANS", "A.BAK", "B.ANS", "B.BAK", "SCHEME.DAT"}));
+  EXPECT_EQ(Output(), (std::vector<std::string>{"A.ANS", "B.ANS", "*Done*"}));
 }
 
 TEST_F(KorvaMciTest, LowerCaseNames) {
@@ -336,19 +373,13 @@ TEST_F(KorvaMciTest, TwoFilesOfOneBaseNameKeepBothBackups) {
   Write("NEWS.ASC", "ascii %LO");
   EXPECT_EQ(Run({"NEWS.*"}), 0);
   EXPECT_EQ(Read("NEWS.BAK"), "ansi %LO");
-  EXPECT_EQ(Read("NEWS.ASC.BAK"), "ascii %LO");
+  EXPECT_EQ(Read("NEWS.BK1"), "ascii %LO");
   EXPECT_EQ(Read("NEWS.ANS"), "ansi ~UA");
   EXPECT_EQ(Read("NEWS.ASC"), "ascii ~UA");
   EXPECT_EQ(Output(), (std::vector<std::string>{
                           "NEWS.ANS", "NEWS.ASC",
-                          "  NEWS.BAK holds an earlier file's backup; this one's is NEWS.ASC.BAK",
-                          "*Done*"}));
-
-  // A second run makes the same names, each the copy of its own file.
-  EXPECT_EQ(Run({"NEWS.*"}), 0);
-  EXPECT_EQ(Read("NEWS.BAK"), "ansi ~UA");
-  EXPECT_EQ(Read("NEWS.ASC.BAK"), "ascii ~UA");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.ASC.BAK", "NEWS.BAK",
+                          "  NEWS.BAK is kept; this file's backup is NEWS.BK1", "*Done*"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "NEWS.BAK", "NEWS.BK1",
                                                "SCHEME.DAT"}));
 }
 
@@ -359,8 +390,8 @@ TEST_F(KorvaMciTest, NamesThatDifferOnlyInCaseKeepTheirBackups) {
   Write("news.asc", "3 %LO");
   EXPECT_EQ(Run({"NEWS.*"}), 0);
   EXPECT_EQ(Read("NEWS.BAK"), "1 %LO");
-  EXPECT_EQ(Read("NEWS.ASC.BAK"), "2 %LO");
-  EXPECT_EQ(Read("news.asc.2.BAK"), "3 %LO");
+  EXPECT_EQ(Read("NEWS.BK1"), "2 %LO");
+  EXPECT_EQ(Read("news.BK2"), "3 %LO");
   EXPECT_EQ(Read("news.asc"), "3 ~UA");
 }
 
@@ -486,13 +517,14 @@ TEST_F(KorvaMciTest, FailedRewriteLeavesTheFileWholeAndItsBackupMade) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "B.TXT", "SCHEME.DAT"}));
 }
 
-TEST_F(KorvaMciTest, BackupThatCannotBeMadeLeavesTheFileUntouched) {
+TEST_F(KorvaMciTest, ADirectoryWhereTheBackupWouldGoIsPassedOver) {
   WriteScheme();
   Write("A.TXT", "%LO a");
-  fs::create_directory("A.BAK");  // a directory where the backup would go
-  EXPECT_THROW(Run({"A.TXT"}), RuntimeError);
-  EXPECT_EQ(Read("A.TXT"), "%LO a");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "SCHEME.DAT"}));
+  fs::create_directory("a.bak");
+  EXPECT_EQ(Run({"A.TXT"}), 0);
+  EXPECT_EQ(Read("A.TXT"), "~UA a");
+  EXPECT_EQ(Read("A.BK1"), "%LO a");
+  EXPECT_TRUE(fs::is_directory("a.bak"));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ import stat
 import subprocess
 import tempfile
 
-from harness import Terminal, row_colours, run_tests
+from harness import Terminal, program, row_colours, run_tests
 
 SYNTAX_FIRST = "Syntax: KORVAMCI <filespec>"
 SYNTAX_LAST = "to the directory you are running it from."
@@ -78,7 +78,7 @@ def test_banner_and_syntax_without_an_argument():
 def test_syntax_without_scheme_dat():
     with board_dir({"WELCOME.ANS": b"%LO"}) as path:
         with Terminal("korvamci", args=["*.ANS"], cwd=path) as term:
-            assert term.wait_exit() == 0
+            assert term.wait_exit() == 1  # asked to convert, it could not
             screen = term.text()
             assert SYNTAX_FIRST in screen and SYNTAX_LAST in screen
             assert "*Done*" not in screen
@@ -101,7 +101,7 @@ def test_converts_files_with_backups():
             assert rows[6:11] == [
                 "NEWS.ANS",
                 "NEWS.ASC",
-                "  NEWS.BAK holds an earlier file's backup; this one's is NEWS.ASC.BAK",
+                "  NEWS.BAK is kept; this file's backup is NEWS.BK1",
                 "WELCOME.ANS",
                 "*Done*",
             ], rows
@@ -110,10 +110,36 @@ def test_converts_files_with_backups():
         assert read(path, "NEWS.ANS") == b"~TG ansi"
         assert read(path, "NEWS.BAK") == files["NEWS.ANS"]
         assert read(path, "NEWS.ASC") == b"`1Fascii ~UA"
-        assert read(path, "NEWS.ASC.BAK") == files["NEWS.ASC"]
+        assert read(path, "NEWS.BK1") == files["NEWS.ASC"]
         assert read(path, "OLD.BAK") == b"%LO"
         assert read(path, "SCHEME.DAT") == files["SCHEME.DAT"]
         assert not [n for n in os.listdir(path) if n.startswith(".")]
+
+
+def test_three_runs_keep_every_original_and_every_argument_counts():
+    files = {"SCHEME.DAT": scheme_bytes(), "A.ANS": b"%LO ^1 %%LO", "B.ANS": b"^2b"}
+    with board_dir(files) as path:
+        # As the shell passes an unquoted *.ANS: one name an argument.
+        for run in range(3):
+            with Terminal("korvamci", args=["A.ANS", "B.ANS"], cwd=path) as term:
+                assert term.wait_exit() == 0, term.text()
+                rows = [r.rstrip() for r in term.rows()]
+                if run == 2:
+                    assert rows[6:11] == [
+                        "A.ANS", "  A.BAK is kept; this file's backup is A.BK2",
+                        "B.ANS", "  B.BAK is kept; this file's backup is B.BK2", "*Done*"], rows
+        assert read(path, "A.BAK") == files["A.ANS"]  # the original, after three runs
+        assert read(path, "A.BK1") == b"~UA `0E ~%LO"
+        assert read(path, "A.BK2") == b"~UA `0E ~~UA"
+        assert read(path, "B.BAK") == files["B.ANS"]
+        with Terminal("korvamci", args=["*.TXT", "--help"], cwd=path) as term:
+            assert term.wait_exit() == 0
+        out = subprocess.run([program("korvamci"), "A.ANS", "-x"], capture_output=True, text=True)
+        assert (out.returncode, out.stderr) == (2, "korvamci: unknown option '-x'\n"
+                                                   "Try 'korvamci --help'.\n")
+        with Terminal("korvamci", args=["*.TXT"], cwd=path) as term:
+            assert term.wait_exit() == 1
+            assert "No file matches *.TXT" in term.text()
 
 
 def test_read_only_file_gives_the_run_time_error():

@@ -34,6 +34,16 @@ constexpr const char* kNames[] = {"NEWS.ANS",    "NEWS.ASC",         "NEWS", "OL
 constexpr const char* kSpecs[] = {"*.*",   "*",     "NEWS.*",   "*.AN?",
                                   "?EWS*", "*.BAK", "news.asc", "NOMATCH.*"};
 
+// The backup names: .BAK, .BK1 to .BK9, .B10 to .B99.
+bool IsBackup(const std::string& name) {
+  const std::string ext = korva::UpperCase(korva::FileExtension(name));
+  if (ext == ".BAK") return true;
+  if (ext.size() != 4 || ext[1] != 'B') return false;
+  const bool bk = ext[2] == 'K' && ext[3] >= '1' && ext[3] <= '9';
+  const bool bnn = ext[2] >= '1' && ext[2] <= '9' && ext[3] >= '0' && ext[3] <= '9';
+  return bk || bnn;
+}
+
 const std::string& Directory() {
   static const std::string directory = [] {
     std::string d = korva::fuzz::MakeScratchDirectory();
@@ -70,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptedKeyboard keys;
   Console console(keys, nullptr, PipeDialect::kKorvaMci);
   KorvaMciArguments arguments;
-  arguments.file_spec = spec;
+  arguments.file_specs = {spec};
   int error = 0;
+  int code = -1;
   try {
-    Check(RunKorvaMci(console, arguments) == 0, "the run ends with exit code 0");
+    code = RunKorvaMci(console, arguments);
   } catch (const RuntimeError& e) {
     error = e.code();
   }
@@ -85,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (no_scheme || short_scheme) {
     // The syntax text (no scheme) or error 100 (a short one), with no file touched.
     Check(error == (no_scheme ? 0 : 100), "no scheme: the syntax; a short scheme: error 100");
+    Check(!no_scheme || code == 1, "no scheme for a file specification: exit code 1");
     for (const auto& [name, content] : before) {
       Check(after.count(name) == 1 && after[name] == content, "no file is touched");
     }
@@ -92,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(error == 0, "a run with a whole scheme and ordinary files succeeds");
+  bool any = MatchesDosWildcard(spec, "SCHEME.DAT");  // shown, and left as it is
+  for (const auto& [name, content] : before) {
+    any = any || (MatchesDosWildcard(spec, name) && UpperCase(FileExtension(name)) != ".BAK");
+  }
+  Check(code == (any ? 0 : 1), "exit code 0, or 1 when the specification matches no file");
 
   ColourScheme scheme;
   scheme.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(scheme_bytes.data()), scheme.size());
@@ -105,16 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     Check(after[name] == TranslateDisplayBuffer(content, scheme), "the file is converted");
-    std::string usual = FileBaseName(name) + ".BAK";
-    std::string other = name + ".BAK";
-    bool kept = (after.count(usual) == 1 && after[usual] == content) ||
-                (after.count(other) == 1 && after[other] == content);
-    Check(kept, "the file's original is kept in its backup");
+    bool kept = false;
+    for (const auto& [backup, saved] : after) {
+      kept = kept ||
+             (IsBackup(backup) && before.count(backup) == 0 &&
+              UpperCase(FileBaseName(backup)) == UpperCase(FileBaseName(name)) && saved == content);
+    }
+    Check(kept, "the file's original is kept in a new backup of its base name");
   }
   Check(after["SCHEME.DAT"] == scheme_bytes, "the scheme is only read");
   for (const auto& [name, content] : after) {
-    const bool backup = name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".BAK";
-    Check(before.count(name) == 1 || name == "SCHEME.DAT" || backup,
+    Check(before.count(name) == 1 || name == "SCHEME.DAT" || IsBackup(name),
           "no file but the backups is made, and no scratch file is left");
   }
   return 0;
