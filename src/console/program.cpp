@@ -5,6 +5,7 @@
 
 #include "console/pipe.h"
 #include "console/terminal_display.h"
+#include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/interrupt.h"
 #include "platform/terminal.h"
@@ -25,8 +26,13 @@ int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
   InstallInterruptHandlers();
   terminal.EnterRawMode();
   TerminalKeyboard keyboard(terminal);
-  TerminalDisplay display(terminal);
+  // NO_COLOR (set and not empty) and a dumb terminal: the layout without colours.
+  const bool colour =
+      EnvironmentVariable("NO_COLOR").empty() && EnvironmentVariable("TERM") != "dumb";
+  TerminalDisplay display(terminal, colour);
   Console console(keyboard, &display, dialect);
+  display.KeepLog(console.screen());
+  keyboard.SetIdle([&] { display.Refresh(console.screen()); });
 
   int code = 0;
   std::string trailer;  // said after the last screen, on standard error
@@ -48,7 +54,13 @@ int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
     // The console itself failed; nothing more can be shown.
   }
   terminal.Restore();
-  if (terminal.output_is_terminal()) std::fputs("\n", stdout);
+  // The shell's prompt comes on the line after the last screen.
+  if (terminal.output_is_terminal()) {
+    try {
+      terminal.Write("\n");
+    } catch (const RuntimeError&) {
+    }
+  }
   std::fflush(stdout);
   if (!trailer.empty()) std::fputs(trailer.c_str(), stderr);
   return code;

@@ -47,7 +47,7 @@ std::string Renderer::Frame(const Screen& screen) {
       Cell& shown = shown_[(row - 1) * Screen::kColumns + (column - 1)];
       if (drawn_ && shown == cell) continue;
       if (at_row != row || at_column != column) out += MoveTo(column, row);
-      if (cell.attr != attribute) {
+      if (colour_ && cell.attr != attribute) {
         attribute = cell.attr;
         out += AttributeSequence(cell.attr);
       }

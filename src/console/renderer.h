@@ -17,6 +17,8 @@ std::string AttributeSequence(std::uint8_t attribute);
 
 class Renderer {
  public:
+  // Without colour (NO_COLOR, TERM=dumb): the same layout, no colour attributes.
+  explicit Renderer(bool colour = true) : colour_(colour) {}
   // The bytes that bring the terminal from the last frame to this one; the
   // first frame clears the terminal and draws every cell.
   std::string Frame(const Screen& screen);
@@ -24,6 +26,7 @@ class Renderer {
   void Invalidate() { drawn_ = false; }
 
  private:
+  bool colour_ = true;
   bool drawn_ = false;
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
   CursorLines shown_cursor_{};

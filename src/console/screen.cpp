@@ -34,7 +34,28 @@ void Screen::GotoXY(int column, int row) {
   ++version_;
 }
 
+void Screen::Record(int first, int last) {
+  if (transcript_ == nullptr) return;
+  auto line = [&](int row) {
+    std::string text = RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    *transcript_ += text + "\n";
+  };
+  for (int row = recorded_above_ + 1; row < top_; ++row) line(row);
+  recorded_above_ = std::max(recorded_above_, top_ - 1);
+  for (int row = first; row <= last; ++row) line(row);
+}
+
+int Screen::LastUsedRow() const {
+  for (int row = bottom_; row >= top_; --row) {
+    std::string text = RowText(row);
+    if (text.find_first_not_of(' ') != std::string::npos) return row;
+  }
+  return top_ - 1;
+}
+
 void Screen::ScrollUp() {
+  Record(top_, top_);
   for (int row = top_; row < bottom_; ++row) {
     for (int column = left_; column <= right_; ++column) {
       cells_[Index(column, row)] = cells_[Index(column, row + 1)];
@@ -81,6 +102,7 @@ void Screen::Put(std::uint8_t ch) {
 }
 
 void Screen::ClearWindow() {
+  Record(top_, LastUsedRow());
   for (int row = top_; row <= bottom_; ++row) {
     for (int column = left_; column <= right_; ++column) {
       cells_[Index(column, row)] = Cell{' ', attribute};

@@ -72,16 +72,30 @@ class Screen {
   // Grows with every change, for the renderer to know when to draw.
   std::uint64_t version() const { return version_; }
 
+  // A plain-text record of what leaves the screen, for the log of a run whose
+  // output is no terminal: each row scrolled off the top of the window, and
+  // the window's rows (the last blank ones dropped) when it is cleared; the
+  // rows above the window go with the first of these. PC character bytes,
+  // one line a row, trailing blanks dropped. Null: no record is kept.
+  void KeepTranscript(std::string* out) { transcript_ = out; }
+  // Appends what is on the screen now and not yet recorded (at the end).
+  void RecordRest() { Record(top_, LastUsedRow()); }
+
  private:
   static int Index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void NewLine();
   void ScrollUp();
+  // Records rows first to last of the window (and the rows above it once).
+  void Record(int first, int last);
+  int LastUsedRow() const;
 
   std::array<Cell, kColumns * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int x_ = 1, y_ = 1;
   int bells_ = 0;
   std::uint64_t version_ = 0;
+  std::string* transcript_ = nullptr;
+  int recorded_above_ = 0;  // rows 1 to this one, above the window, are in the transcript
 };
 
 }  // namespace korva

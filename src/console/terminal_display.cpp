@@ -2,11 +2,45 @@
 
 #include "console/cp437.h"
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 
 namespace korva {
 
+void TerminalDisplay::KeepLog(Screen& screen) {
+  if (terminal_.logging()) screen.KeepTranscript(&transcript_);
+}
+
+bool TerminalDisplay::Drawable(bool resized) {
+  if (!resized && !too_small_) return true;
+  const int columns = terminal_.columns(), rows = terminal_.rows();
+  if (columns < Screen::kColumns || rows < Screen::kRows) {
+    if (resized || !too_small_) {
+      // One line, cut to the width it has.
+      std::string notice = "The screen needs 80 x 25; this terminal is " + std::to_string(columns) +
+                           " x " + std::to_string(rows) + ".";
+      if (columns > 0 && notice.size() > static_cast<std::size_t>(columns)) notice.resize(columns);
+      terminal_.Write("\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + notice);
+    }
+    too_small_ = true;
+    return false;
+  }
+  // A resize garbles what was drawn: the next frame draws everything.
+  too_small_ = false;
+  renderer_.Invalidate();
+  return true;
+}
+
 void TerminalDisplay::Show(const Screen& screen) {
-  if (terminal_.output_is_terminal()) terminal_.Write(renderer_.Frame(screen));
+  WriteLog();
+  if (terminal_.output_is_terminal() && Drawable(TakeResize())) {
+    terminal_.Write(renderer_.Frame(screen));
+  }
+}
+
+void TerminalDisplay::Refresh(const Screen& screen) {
+  if (!terminal_.output_is_terminal()) return;
+  const bool resized = TakeResize();
+  if ((resized || too_small_) && Drawable(resized)) terminal_.Write(renderer_.Frame(screen));
 }
 
 void TerminalDisplay::Tone() {
@@ -14,28 +48,23 @@ void TerminalDisplay::Tone() {
   WaitMilliseconds(30);
 }
 
-void TerminalDisplay::Finish(const Screen& screen) {
-  if (terminal_.output_is_terminal()) {
+void TerminalDisplay::Finish(Screen& screen) {
+  if (terminal_.output_is_terminal() && Drawable(TakeResize())) {
     terminal_.Write(renderer_.Frame(screen));
-  } else {
-    terminal_.Write(ScreenAsText(screen));
+  }
+  if (terminal_.logging()) {
+    screen.RecordRest();
+    WriteLog();
+    screen.KeepTranscript(nullptr);
   }
 }
 
-std::string ScreenAsText(const Screen& screen) {
-  std::string out;
-  int last = Screen::kRows;
-  auto blank = [&](int row) {
-    return screen.RowText(row).find_first_not_of(' ') == std::string::npos;
-  };
-  while (last > 1 && blank(last)) --last;
-  for (int row = 1; row <= last; ++row) {
-    std::string text = screen.RowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    for (char c : text) out += Cp437ToUtf8(static_cast<std::uint8_t>(c));
-    out += '\n';
-  }
-  return out;
+void TerminalDisplay::WriteLog() {
+  if (transcript_.empty()) return;
+  std::string text;
+  for (char c : transcript_) text += c == '\n' ? "\n" : Cp437ToUtf8(static_cast<std::uint8_t>(c));
+  transcript_.clear();
+  terminal_.WriteLog(text);
 }
 
 }  // namespace korva

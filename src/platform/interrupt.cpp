@@ -11,6 +11,10 @@ volatile std::sig_atomic_t interrupted = 0;
 extern "C" void OnInterrupt(int) {
   interrupted = 1;
 }
+volatile std::sig_atomic_t resized = 0;
+extern "C" void OnResize(int) {
+  resized = 1;
+}
 }  // namespace
 
 void InstallInterruptHandlers() {
@@ -21,6 +25,19 @@ void InstallInterruptHandlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A resize restarts what it interrupts (a region lock's wait among them);
+  // a key wait (poll) wakes all the same, and the screen is drawn again.
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, nullptr);
+}
+
+bool TakeResize() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
 }
 
 bool InterruptRequested() {

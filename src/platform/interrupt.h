@@ -8,6 +8,8 @@
 namespace korva {
 
 void InstallInterruptHandlers();
+// True once after the terminal has been resized (SIGWINCH) since the last call.
+bool TakeResize();
 bool InterruptRequested();
 // Raises the run-time error 255 when an interrupt has been requested.
 void CheckInterrupt(std::source_location where = std::source_location::current());

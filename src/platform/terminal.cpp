@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -22,16 +23,37 @@ void RestoreAtExit() {
   if (active_terminal != nullptr) active_terminal->Restore();
 }
 
-winsize WindowSize() {
+winsize WindowSize(int fd) {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) size = {};
   return size;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) RaiseRuntimeError(kDiskWriteError, "writing to the console failed");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
 
 HostTerminal::HostTerminal()
     : input_tty_(isatty(STDIN_FILENO) == 1), output_tty_(isatty(STDOUT_FILENO) == 1) {
+  output_fd_ = STDOUT_FILENO;
+  if (!output_tty_) {
+    logging_ = true;
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0 && isatty(tty) == 1) {
+      output_fd_ = tty;
+      own_output_fd_ = true;
+      output_tty_ = true;
+    } else if (tty >= 0) {
+      ::close(tty);
+    }
+  }
   if (active_terminal == nullptr) {
     active_terminal = this;
     std::atexit(RestoreAtExit);
@@ -41,17 +63,18 @@ HostTerminal::HostTerminal()
 HostTerminal::~HostTerminal() {
   Restore();
   if (active_terminal == this) active_terminal = nullptr;
+  if (own_output_fd_) ::close(output_fd_);
 }
 
 int HostTerminal::columns() const {
   if (!output_tty_) return 80;
-  winsize size = WindowSize();
+  winsize size = WindowSize(output_fd_);
   return size.ws_col == 0 ? 80 : size.ws_col;
 }
 
 int HostTerminal::rows() const {
   if (!output_tty_) return 25;
-  winsize size = WindowSize();
+  winsize size = WindowSize(output_fd_);
   return size.ws_row == 0 ? 25 : size.ws_row;
 }
 
@@ -70,7 +93,7 @@ void HostTerminal::Restore() {
   if (output_tty_) {
     // Default colours, the terminal's own cursor style, cursor shown.
     static constexpr char kReset[] = "\x1b[0m\x1b[0 q\x1b[?25h";
-    ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+    ssize_t ignored = ::write(output_fd_, kReset, sizeof kReset - 1);
     (void)ignored;
   }
   if (raw_) {
@@ -80,12 +103,11 @@ void HostTerminal::Restore() {
 }
 
 void HostTerminal::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) RaiseRuntimeError(kDiskWriteError, "writing to the console failed");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (output_tty_) WriteAll(output_fd_, bytes);
+}
+
+void HostTerminal::WriteLog(std::string_view bytes) {
+  if (logging_) WriteAll(STDOUT_FILENO, bytes);
 }
 
 int HostTerminal::Read(char* buffer, int size, int timeout_ms) {
@@ -128,6 +150,7 @@ char TerminalKeyboard::ReadKey() {
     // While part of an escape sequence waits, give the rest 50 ms to arrive.
     int timeout = decoder_.HasPartial() ? 50 : 250;
     if (!Fill(timeout) && decoder_.Empty()) throw InputEnded();
+    if (decoder_.Empty() && idle_) idle_();
   }
   return decoder_.Pop();
 }

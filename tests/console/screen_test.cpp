@@ -152,6 +152,35 @@ TEST(Renderer, DrawsColoursAndPcCharacters) {
   EXPECT_EQ(AttributeSequence(0x70), "\x1b[0;30;47m");
 }
 
+TEST(Renderer, WithoutColourTheSameCellsAndNoColourAttributes) {
+  Screen screen;
+  screen.attribute = 0x19;
+  screen.Put("\xDB A");
+  std::string frame = Renderer(false).Frame(screen);
+  EXPECT_NE(frame.find("\xE2\x96\x88 A"), std::string::npos);
+  EXPECT_EQ(frame.find(";40m"), std::string::npos);
+  EXPECT_EQ(frame.find(";44m"), std::string::npos);
+}
+
+// The log of a run whose output is no terminal: what leaves the screen, in
+// order, the rows above the window once.
+TEST(Screen, TranscriptKeepsWhatLeavesTheScreen) {
+  std::string log;
+  Screen screen;
+  screen.KeepTranscript(&log);
+  screen.Put("banner");
+  screen.SetWindow(1, 7, 80, 9);  // a window of three rows
+  for (int i = 1; i <= 4; ++i) screen.Put("line " + std::to_string(i) + "\r\n");
+  EXPECT_EQ(log, "banner\n\n\n\n\n\nline 1\nline 2\n");  // two rows scrolled off
+  log.clear();
+  screen.ClearWindow();
+  EXPECT_EQ(log, "line 3\nline 4\n");  // the last, blank row dropped
+  log.clear();
+  screen.Put("last");
+  screen.RecordRest();
+  EXPECT_EQ(log, "last\n");
+}
+
 TEST(CursorShape, FollowsTheVideoBios) {
   ScriptedKeyboard keys;
   Console console(keys);
