@@ -69,6 +69,11 @@ class Terminal:
     def send_key(self, *names):
         subprocess.run([*self.tmux, "send-keys", "-t", self.session, *names], check=True)
 
+    def resize(self, width, height):
+        """Makes the terminal width x height, as a sysop dragging its window."""
+        subprocess.run([*self.tmux, "resize-window", "-t", self.session, "-x", str(width),
+                        "-y", str(height)], check=True)
+
     def text(self):
         out = subprocess.run([*self.tmux, "capture-pane", "-t", self.session, "-p"],
                              capture_output=True, text=True, check=True).stdout

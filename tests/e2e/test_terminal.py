@@ -4,9 +4,6 @@ standard output), a terminal resized under a running program, and
 NO_COLOR."""
 
 import os
-import re
-import subprocess
-import time
 
 from harness import Terminal, make_board, program, row_colours, run_tests
 
@@ -39,12 +36,10 @@ def test_piped_output_is_a_plain_log_and_the_screens_stay_on_the_terminal():
 def test_a_resize_redraws_the_screen():
     with Terminal("korva") as term:
         term.wait_for("Proceed with conversion?")
-        subprocess.run(["tmux", "resize-window", "-t", term.session, "-x", "60", "-y", "20"],
-                       check=True)
+        term.resize(60, 20)
         term.wait_for("The screen needs 80 x 25; this terminal is 60 x 20.")
         assert "Proceed" not in term.text()
-        subprocess.run(["tmux", "resize-window", "-t", term.session, "-x", "80", "-y", "25"],
-                       check=True)
+        term.resize(80, 25)
         term.wait_for("Proceed with conversion?")
         rows = term.rows()
         assert rows[0] == BANNER_TOP and rows[6].startswith(WARNING), rows
