@@ -52,6 +52,8 @@ class TelegardDescriptionRecord : public Record<257> {
 };
 static_assert(sizeof(TelegardDescriptionRecord) == TelegardDescriptionRecord::kSize,
               "a chain is written as one run of records");
+static_assert(sizeof(TelegardFileEntry) == TelegardFileEntry::kSize,
+              "the read-back reads a list record by record");
 
 // The .FB record for a .DIR record, all but the number of its first .FBE
 // record (offset 59), which stays 0.
