@@ -10,7 +10,7 @@ Debian's amd64 build of jamnntpd 1.3-1 reads JAM index records as 16 bytes
 and so sees half the messages of any base; the i386 build reads them right
 (dpkg --add-architecture i386; apt-get install jamnntpd:i386). KORVA_JAMNNTPD
 names another jamnntpd to run. Without one the test is skipped (exit code
-77), saying why."""
+77), saying why; under CI (the CI variable set) it fails instead."""
 
 import email.header
 import email.utils
@@ -399,5 +399,7 @@ if __name__ == "__main__":
         print("SKIPPED: no jamnntpd at %s, so the converted JAM bases were not served over "
               "NNTP (Debian: dpkg --add-architecture i386; apt-get update; "
               "apt-get install jamnntpd:i386)" % JAMNNTPD)
-        sys.exit(SKIPPED)
+        # In CI the server is installed by .ci/run: a missing one is a failure
+        # there, not a reason to pass without reading a single base.
+        sys.exit(1 if os.environ.get("CI") else SKIPPED)
     run_tests(globals())
