@@ -229,6 +229,22 @@ TEST_F(SquishTest, ThirdMessageKeepsTheChainWhole) {
   EXPECT_EQ(U32At(sqd, 20), 4u);
 }
 
+// Squish keeps no deleted messages: one handed to Append is not written.
+TEST_F(SquishTest, AppendLeavesOutADeletedMessage) {
+  squish.CreateSquishBase(Base());
+  OutgoingMessage message;
+  message.from = "Sysop";
+  message.attributes = message_attribute::kDeleted | message_attribute::kPrivate;
+  squish.Append(message);
+  message.attributes = message_attribute::kPrivate;
+  squish.Append(message);
+  squish.CloseSquishBase();
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(U32At(sqd, 4), 1u);  // num_msg
+  EXPECT_EQ(U32At(sqd, 256 + 28), squish_attribute::kPrivate);
+  EXPECT_EQ(File(".SQI").size(), 12u);
+}
+
 TEST_F(SquishTest, EmptyTextGivesFrameLength238) {
   squish.CreateSquishBase(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "");
