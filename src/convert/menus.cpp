@@ -152,11 +152,17 @@ void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>&
   }
 }
 
-void ConvertMenu(const Run& run, const std::string& name) {
-  // The whole menu is read in one go; menus are a few kilobytes.
-  File renegade_menu = File::OpenRead(run.renegade_config.menuPath() + name, 1);
+// The whole menu, read in one go; menus are a few kilobytes.
+std::string MenuContent(const Run& run, const std::string& name, File& renegade_menu) {
+  renegade_menu = File::OpenRead(run.renegade_config.menuPath() + name, 1);
   std::string content(static_cast<std::size_t>(renegade_menu.SizeInBytes()), '\0');
   content.resize(renegade_menu.ReadSome(content.data(), content.size()));
+  return content;
+}
+
+void ConvertMenu(const Run& run, const std::string& name) {
+  File renegade_menu;
+  std::string content = MenuContent(run, name, renegade_menu);
   File telegard_menu = File::Create(run.telegard.config().menuPath() + name, 1);
   telegard_menu.HoldWrites(true);  // the new menu goes out in one write
   MenuReader menu(std::move(content), name);
@@ -167,6 +173,24 @@ void ConvertMenu(const Run& run, const std::string& name) {
 }
 
 }  // namespace
+
+void ReadMenu(const Run& run, const std::string& name) {
+  File renegade_menu;
+  MenuReader menu(MenuContent(run, name, renegade_menu), name);
+  renegade_menu.Close();
+  auto take = [&](const MenuLine& line) {
+    if (line.take == Take::kNumber || line.take == Take::kColour) {
+      menu.ReadNumber();
+    } else {
+      menu.ReadText(line.width);
+    }
+  };
+  for (const MenuLine& line : kHeaderLines) take(line);
+  while (!menu.AtEnd()) {
+    for (const MenuLine& line : kCommandLines) take(line);
+    menu.ReadText(kFlagLineWidth);
+  }
+}
 
 // A menu that ends before its fifteenth header line still converts: the
 // missing lines read as empty texts and zero numbers, and the menu gets its

@@ -56,6 +56,11 @@ class TelegardMenuCommand : public Record<234> {
   std::uint8_t commandLetterFlag() const { return U8(kCommandLetterFlag); }
 };
 
+// Reads the Renegade menu `name` as the conversion does and writes nothing: a
+// number line that holds no number raises the run-time error (106) that the
+// conversion would stop with.
+void ReadMenu(const Run& run, const std::string& name);
+
 // Reads the 15 header lines and writes the header record.
 void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu);
 // Reads groups of seven lines until the end of the menu and writes one

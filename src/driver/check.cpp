@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <set>
 
+#include "convert/menus.h"
 #include "convert/plan.h"
 #include "driver/setup.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
+#include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/probe.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -19,25 +22,43 @@ namespace {
 
 class Table {
  public:
+  // A row: what is at the DOS path, what the file is, and the host path it
+  // stands for; a problem adds what would fix it.
   void Row(const std::string& status, const std::string& path, const std::string& what,
            const std::string& fix = {}) {
-    char line[512];
-    std::snprintf(line, sizeof line, "  %-9s %-36s %s\n", status.c_str(), path.c_str(),
-                  what.c_str());
-    text += line;
-    if (fix.empty()) return;
-    // A problem also names the host path it was looked for at.
     auto host = ResolveDosPath(path);
-    if (host && *host != path) text += "            looked for: " + *host + "\n";
-    text += "            fix: " + fix + "\n";
+    char line[1024];
+    std::snprintf(line, sizeof line, "  %-9s %-36s %-30s %s\n", status.c_str(), path.c_str(),
+                  what.c_str(), host ? host->c_str() : "(drive not mapped)");
+    text += line;
+    if (!fix.empty()) text += "            fix: " + fix + "\n";
   }
   std::string text;
 };
 
-bool DirectoryExists(const std::string& dos_path) {
-  auto host = ResolveDosPath(dos_path);
-  struct stat st;
-  return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// What stops the run from writing the file at `probe`, in words; empty when
+// nothing does (a missing directory is said in the directories' rows).
+struct WriteProblem {
+  std::string status, what, fix;
+};
+std::optional<WriteProblem> ProblemWriting(const PathProbe& probe) {
+  switch (probe.kind) {
+    case PathProbe::kDirectory:
+      return WriteProblem{"BLOCKED", "a directory has the file's name",
+                          "move the directory out of the way"};
+    case PathProbe::kOther:
+      return WriteProblem{"BLOCKED", "no ordinary file has the file's name",
+                          "move it out of the way"};
+    case PathProbe::kFile:
+      if (probe.writable) return std::nullopt;
+      return WriteProblem{"READ-ONLY", "the file cannot be written", "make it writable"};
+    case PathProbe::kMissing:
+      if (probe.directory_writable) return std::nullopt;
+      return WriteProblem{"READ-ONLY", "its directory takes no new file",
+                          "make the directory writable"};
+    default:
+      return std::nullopt;
+  }
 }
 
 std::string DriveFix(char letter) {
@@ -54,6 +75,13 @@ void CheckFile(Table& table, CheckResult& result, const PlannedFile& file,
     ++result.problems;
     return;
   }
+  if (file.written) {
+    if (auto problem = ProblemWriting(ProbePath(file.dos_path))) {
+      table.Row(problem->status, file.dos_path, file.what + ": " + problem->what, problem->fix);
+      ++result.problems;
+      return;
+    }
+  }
   bool exists = FileExists(file.dos_path);
   if (exists) {
     table.Row(file.written ? "replace" : "ok", file.dos_path, file.what);
@@ -66,6 +94,25 @@ void CheckFile(Table& table, CheckResult& result, const PlannedFile& file,
               file.renegade ? "copy it from the Renegade board, or correct --renegade"
                             : "install Telegard v3.0 there, or correct --telegard");
     ++result.problems;
+  }
+}
+
+// The variables that offer an installation, in the order the set-up tries
+// them: one on an unmapped drive would be passed over, and a later one or the
+// program's own directory offered instead.
+void CheckVariables(Table& table, CheckResult& result,
+                    std::initializer_list<std::string_view> variables, const std::string& marker,
+                    std::set<char>& unmapped) {
+  for (std::string_view variable : variables) {
+    const std::string value = EnvironmentVariable(variable);
+    const std::string candidate = AddBackslash(value) + marker;
+    if (FileExists(candidate)) return;
+    if (HasDriveLetter(value) && !DriveMapping(value[0])) {
+      unmapped.insert(UpperChar(value[0]));
+      table.Row("UNMAPPED", candidate, "from " + std::string(variable) + ", passed over",
+                DriveFix(value[0]));
+      ++result.problems;
+    }
   }
 }
 
@@ -83,6 +130,12 @@ CheckResult CheckInstallations(Run& run) {
   table.text = "Renegade: " + run.renegade_path + "\nTelegard: " + run.telegard_path + "\n\n";
 
   std::set<char> unmapped;
+  if (!run.answers.renegade_path) {
+    CheckVariables(table, result, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT", unmapped);
+  }
+  if (!run.answers.telegard_path) {
+    CheckVariables(table, result, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG", unmapped);
+  }
   bool renegade_there = FileExists(run.renegade_path + "RENEGADE.DAT");
   bool telegard_there = FileExists(run.telegard_path + "CONFIG.TG");
   if (!renegade_there || !telegard_there) {
@@ -134,6 +187,19 @@ CheckResult CheckInstallations(Run& run) {
            plan.files[last + 1].what == file.what) {
       ++last;
     }
+    bool member_problem = false;
+    for (std::size_t j = i + 1; j <= last; ++j) {
+      const PlannedFile& member = plan.files[j];
+      member_problem = member_problem ||
+                       (HasDriveLetter(member.dos_path) && !DriveMapping(member.dos_path[0])) ||
+                       ProblemWriting(ProbePath(member.dos_path)).has_value();
+    }
+    if (member_problem || ProblemWriting(ProbePath(file.dos_path))) {
+      // Each file of the base on a row of its own, to say which is in the way.
+      for (std::size_t j = i; j <= last; ++j) CheckFile(table, result, plan.files[j], unmapped);
+      i = last;
+      continue;
+    }
     if (last > i) {
       bool any = false;
       for (std::size_t j = i; j <= last; ++j) any = any || FileExists(plan.files[j].dos_path);
@@ -147,10 +213,27 @@ CheckResult CheckInstallations(Run& run) {
   table.text += "\nDirectories written:\n";
   for (const std::string& dir : plan.directories) {
     if (HasDriveLetter(dir) && !DriveMapping(dir[0])) continue;  // said above
-    if (DirectoryExists(dir)) {
+    const PathProbe probe = ProbePath(dir);
+    if (probe.kind == PathProbe::kDirectory && probe.writable) {
       table.Row("ok", dir, "directory");
+    } else if (probe.kind == PathProbe::kDirectory) {
+      table.Row("READ-ONLY", dir, "directory", "make the directory writable");
+      ++result.problems;
     } else {
       table.Row("MISSING", dir, "directory", "create it, or correct the directory in CONFIG.TG");
+      ++result.problems;
+    }
+  }
+  // A menu with a number line that holds no number stops the run.
+  for (const PlannedFile& file : plan.files) {
+    if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 || !FileExists(file.dos_path)) {
+      continue;
+    }
+    try {
+      ReadMenu(run, SplitDosPath(file.dos_path).second);
+    } catch (const RuntimeError& error) {
+      table.Row("UNUSABLE", file.dos_path, error.detail(),
+                "correct the line: it must hold a number, or be empty");
       ++result.problems;
     }
   }

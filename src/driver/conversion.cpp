@@ -12,6 +12,7 @@
 #include "driver/banner.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
+#include "platform/dirsearch.h"
 #include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -58,6 +59,29 @@ struct Progress {
                       : " No Telegard file had been converted yet.";
   }
 };
+
+// The files of a message base in the format the run did not write it in:
+// left by an earlier run in the other format, and not touched by this one.
+std::vector<std::string> LeftOverBaseFiles(const Run& run) {
+  static constexpr const char* kJam[] = {".JHR", ".JDT", ".JDX", ".JLR"};
+  static constexpr const char* kSquish[] = {".SQD", ".SQI", ".SQL"};
+  std::vector<std::string> left;
+  const std::string directory = run.telegard.config().messagePath();
+  for (const RunReport::Base& base : run.report.bases) {
+    auto check = [&](const auto& extensions) {
+      for (const char* extension : extensions) {
+        const std::string path = directory + base.name + extension;
+        if (FileExists(path)) left.push_back(path);
+      }
+    };
+    if (base.format == 'J') {
+      check(kSquish);
+    } else {
+      check(kJam);
+    }
+  }
+  return left;
+}
 
 // The message bases whose format no answer of the command line decides:
 // under --yes, the run cannot ask for them.
@@ -157,6 +181,14 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     written += "Nothing of the Telegard installation was changed.\n";
     said.summary += written;
     body += "\n" + written;
+  }
+  std::vector<std::string> left = LeftOverBaseFiles(run);
+  if (!left.empty()) {
+    std::string list =
+        "Left over from an earlier run in the other format (not written by this one):\n";
+    for (const std::string& path : left) list += "  " + path + "\n";
+    said.summary += list;
+    body += (body.empty() ? "" : "\n") + list.substr(0, list.size() - 1);
   }
   if (!body.empty()) said.ending = body + "\n" + said.ending;
   return code;

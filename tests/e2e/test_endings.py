@@ -140,5 +140,89 @@ def test_ctrl_c_is_an_ending_too():
                         r"No Telegard file had been converted yet\.", last_line(report))
 
 
+
+def read_only(path):
+    return lambda drive: os.chmod(os.path.join(drive, path), 0o555)
+
+
+def directory(path):
+    return lambda drive: os.mkdir(os.path.join(drive, path))
+
+
+def no_number(drive):
+    menus = os.path.join(drive, "RG", "MENUS")
+    name = sorted(os.listdir(menus))[0]
+    with open(os.path.join(menus, name), "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[9] = b"x"  # the header's first number line
+    with open(os.path.join(menus, name), "wb") as f:
+        f.write(b"\r\n".join(lines))
+
+
+# (what, board edit, extra environment, the --check row that says why)
+CHECKS = [
+    ("a read-only message directory", read_only("TG/MSGS"), {}, r"READ-ONLY\s+C:\\TG\\MSGS\\"),
+    ("a read-only Telegard history", lambda d: os.chmod(os.path.join(d, "TG/DATA/HISTORY.DAT"),
+                                                        0o444), {},
+     r"READ-ONLY\s+C:\\TG\\DATA\\HISTORY\.DAT"),
+    ("a directory named GENERAL.JHR", directory("TG/MSGS/GENERAL.JHR"), {},
+     r"BLOCKED\s+C:\\TG\\MSGS\\GENERAL\.JHR"),
+    ("a menu number line without a number", no_number, {}, r"UNUSABLE\s+C:\\RG\\MENUS\\"),
+    ("RENEGADE on an unmapped drive", None, {"RENEGADE": "D:\\RG"},
+     r"UNMAPPED\s+D:\\RG\\RENEGADE\.DAT\s+from RENEGADE"),
+]
+
+
+def test_check_predicts_the_run():
+    template = make_board()
+    failures = []
+    for what, edit, env, row in CHECKS:
+        work = tempfile.mkdtemp(prefix="korva-check-")
+        try:
+            drive = os.path.join(work, "C")
+            shutil.copytree(template.drive, drive, symlinks=True)
+            if edit:
+                edit(drive)
+            given = [] if env else ["--renegade", "C:\\RG"]
+            base = {k: v for k, v in os.environ.items()
+                    if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
+            base.update(env, KORVA_DRIVE_C=drive)
+            check = subprocess.run([program("korva"), "--check", *given, "--telegard", "C:\\TG"],
+                                   capture_output=True, text=True, env=base)
+            if check.returncode != 1 or not re.search(row, check.stdout):
+                failures.append("%s: --check exits %d:\n%s" % (what, check.returncode,
+                                                               check.stdout))
+            # The run that --check said could not go ahead does not finish.
+            run = subprocess.run([program("korva"), "--yes", "--messages", "jam", "--no-backup",
+                                  *given, "--telegard", "C:\\TG"], capture_output=True,
+                                 text=True, env=base, stdin=subprocess.DEVNULL,
+                                 start_new_session=True)
+            if run.returncode == 0:
+                failures.append("%s: the run exits 0" % what)
+        finally:
+            for root, dirs, _ in os.walk(work):
+                for d in dirs:
+                    os.chmod(os.path.join(root, d), 0o755)
+            shutil.rmtree(work, ignore_errors=True)
+    assert not failures, "\n".join(failures)
+
+
+def test_a_run_in_the_other_format_names_what_the_earlier_one_left():
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    for messages in ("jam", "squish"):
+        process = korva(board.drive, ["--yes", "--messages", messages, "--no-backup", *ANSWERS],
+                        "", report)
+        out, err = process.communicate(timeout=120)
+        assert process.returncode == 0, err
+    left = re.search(r"Left over from an earlier run in the other format .*\n((  .*\n)+)", out)
+    assert left, out
+    assert "  C:\\TG\\MSGS\\GENERAL.JHR\n" in left.group(1)
+    assert ".SQ" not in left.group(1)
+    text = open(report).read()
+    assert "  C:\\TG\\MSGS\\GENERAL.JHR\n" in text
+    assert last_line(report) == "The run finished: every stage ran."
+
+
 if __name__ == "__main__":
     run_tests(globals())
