@@ -3,6 +3,7 @@ line and an edit of the sample board, with the exit code, the line on
 standard error and the last line of the --report file. A run exits non-zero
 exactly when it did not do all it was asked."""
 
+import contextlib
 import os
 import re
 import shutil
@@ -91,16 +92,28 @@ def last_line(path):
         return f.read().rstrip("\n").split("\n")[-1]
 
 
+@contextlib.contextmanager
+def edited_copy(template, edit):
+    """A copy of the template board's drive with one edit; removed after."""
+    work = tempfile.mkdtemp(prefix="korva-ending-")
+    try:
+        drive = os.path.join(work, "C")
+        shutil.copytree(template.drive, drive, symlinks=True)
+        if edit:
+            edit(drive)
+        yield work, drive
+    finally:
+        for root, dirs, _ in os.walk(work):  # read-only directories too
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def test_the_table_of_endings():
     template = make_board()
     failures = []
     for what, arguments, keys, edit, code, stderr, report_line in ENDINGS:
-        work = tempfile.mkdtemp(prefix="korva-ending-")
-        try:
-            drive = os.path.join(work, "C")
-            shutil.copytree(template.drive, drive, symlinks=True)
-            if edit:
-                edit(drive)
+        with edited_copy(template, edit) as (work, drive):
             report = os.path.join(work, "report.txt")
             process = korva(drive, arguments, keys, report)
             _, err = process.communicate(timeout=120)
@@ -116,8 +129,6 @@ def test_the_table_of_endings():
                 failures.append("%s: no report" % what)
             elif not re.fullmatch(report_line, last_line(report)):
                 failures.append("%s: the report ends %r" % (what, last_line(report)))
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
     assert not failures, "\n".join(failures)
 
 
@@ -177,12 +188,7 @@ def test_check_predicts_the_run():
     template = make_board()
     failures = []
     for what, edit, env, row in CHECKS:
-        work = tempfile.mkdtemp(prefix="korva-check-")
-        try:
-            drive = os.path.join(work, "C")
-            shutil.copytree(template.drive, drive, symlinks=True)
-            if edit:
-                edit(drive)
+        with edited_copy(template, edit) as (work, drive):
             given = [] if env else ["--renegade", "C:\\RG"]
             base = {k: v for k, v in os.environ.items()
                     if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
@@ -199,11 +205,6 @@ def test_check_predicts_the_run():
                                  start_new_session=True)
             if run.returncode == 0:
                 failures.append("%s: the run exits 0" % what)
-        finally:
-            for root, dirs, _ in os.walk(work):
-                for d in dirs:
-                    os.chmod(os.path.join(root, d), 0o755)
-            shutil.rmtree(work, ignore_errors=True)
     assert not failures, "\n".join(failures)
 
 
