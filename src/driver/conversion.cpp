@@ -114,6 +114,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
         "The run was aborted in the set-up: " + set_up.complaint + ". Nothing was written.";
     return set_up.exit_code;
   }
+  // Held to the end of the run; a dry run writes nothing to guard.
+  std::optional<RunLock> lock;
+  if (!settings.dry_run) lock = TakeInstallationLock(run);
   run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
                                                         ? "10-31 (10-line descriptions)"
                                                         : "10-05 (5-line descriptions)"));
@@ -136,6 +139,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       return 2;
     }
   }
+  RequireMappedDrives(plan);
   if (settings.dry_run) {
     scratch = std::make_unique<ScratchCopy>(plan);
     run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());

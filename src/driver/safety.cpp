@@ -1,7 +1,10 @@
 #include "driver/safety.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "console/pipe.h"
 #include "platform/clock.h"
 #include "platform/dospath.h"
 #include "platform/error.h"
@@ -34,13 +37,57 @@ void WriteText(const std::string& dos_path, const std::string& text) {
 
 }  // namespace
 
-std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
-  std::string stamp = Stamp(LocalNow());
-  std::string folder = run.telegard_path + "KORVA-" + stamp + "\\";
-  auto host_folder = ResolveDosPath(folder);
-  if (!host_folder) RaiseRuntimeError(kInvalidDrive, "the Telegard drive is not mapped");
-  MakeDirectories(*host_folder);
+std::string InstallationLockFile(const Run& run) {
+  return run.telegard_path + "KORVA.LCK";
+}
 
+RunLock TakeInstallationLock(Run& run) {
+  std::string lock_file = InstallationLockFile(run);
+  std::optional<RunLock> lock = RunLock::Take(lock_file, "korva run of " + Stamp(LocalNow()));
+  if (lock) return std::move(*lock);
+  WritePipe(run.console,
+            "|12Another korva run is converting into this Telegard installation:\r\n"
+            "|12it holds " +
+                lock_file +
+                ".\r\n"
+                "|12Nothing was changed. Run korva again when it has finished.\r\n");
+  RaiseRuntimeError(kLockViolation, lock_file +
+                                        " is held by another korva run on this Telegard "
+                                        "installation; nothing was changed");
+}
+
+void RequireMappedDrives(const RunPlan& plan) {
+  for (const PlannedFile& file : plan.files) {
+    if (!file.written || ResolveDosPath(file.dos_path)) continue;
+    std::string drive(1, UpperChar(file.dos_path[0]));
+    RaiseRuntimeError(kInvalidDrive, "drive " + drive + ": is not mapped, and the run writes " +
+                                         file.dos_path + " there (map it with --drive " + drive +
+                                         "=DIR or KORVA_DRIVE_" + drive + "=DIR)");
+  }
+}
+
+namespace {
+
+// A new folder in the Telegard main directory, never one that is there
+// already: KORVA-stamp, else KORVA-stamp-2, -3 and so on. Its DOS and host
+// paths, each with a trailing separator.
+std::pair<std::string, std::string> NewSafetyFolder(const Run& run, const std::string& stamp) {
+  auto main = ResolveDosPath(run.telegard_path);
+  if (!main) RaiseRuntimeError(kInvalidDrive, "the Telegard drive is not mapped");
+  std::string host_main = AbsoluteHostPath(*main);
+  if (host_main.back() != '/') host_main += '/';
+  for (int number = 1;; ++number) {
+    std::string name = "KORVA-" + stamp;
+    if (number > 1) name += "-" + std::to_string(number);
+    if (MakeNewDirectory(host_main + name)) {
+      return {run.telegard_path + name + "\\", host_main + name + "/"};
+    }
+  }
+}
+
+// The copies, RESTORE.TXT and RESTORE.SH, into the new folder.
+void FillSafetyFolder(const RunPlan& plan, const std::string& stamp, const std::string& folder,
+                      const std::string& host_folder) {
   std::string list;
   std::string script =
       "#!/bin/sh\n"
@@ -53,18 +100,37 @@ std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
   int number = 0;
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
-    std::string host = *ResolveDosPath(file.dos_path);
+    // Absolute, so that the script works from wherever it is run.
+    std::string host = AbsoluteHostPath(*ResolveDosPath(file.dos_path));
     bool duplicate = false;
     for (const auto& s : seen) duplicate = duplicate || UpperCase(s) == UpperCase(host);
     if (duplicate) continue;
     seen.push_back(host);
-    if (HostFileSize(host) >= 0) {
+    std::optional<std::string> link = SymbolicLinkText(host);
+    bool there = HostFileSize(host) >= 0;  // a link: its target is there
+    if (link) {
+      // The run writes through the link: the link is made again as it was,
+      // and its target gets its contents back, or goes when the run made it.
+      if (!there) {
+        std::string target = *link;
+        if (target.empty() || target[0] != '/')
+          target = host.substr(0, host.rfind('/') + 1) + target;
+        script += "rm -f " + ShellQuote(target) + "  # made by the conversion, through a link\n";
+      }
+      script += "rm -f " + ShellQuote(host) + "\nln -s " + ShellQuote(*link) + " " +
+                ShellQuote(host) + "\n";
+    }
+    if (there) {
       char name[16];
       std::snprintf(name, sizeof name, "%04d-", ++number);
       std::string copy = std::string(name) + host.substr(host.find_last_of('/') + 1);
-      CopyWholeFile(host, *host_folder + copy);
-      list += "  " + copy + "  was  " + file.dos_path + "  (" + host + ")\n";
+      CopyWholeFile(host, host_folder + copy);
+      list += "  " + copy + "  was  " + file.dos_path + "  (" + host +
+              (link ? ", a link to " + *link : std::string()) + ")\n";
       script += "cp \"$here\"/" + ShellQuote(copy) + " " + ShellQuote(host) + "\n";
+    } else if (link) {
+      list += "  (no copy)  " + file.dos_path + "  (" + host + ", a link to " + *link +
+              ", which was not there)\n";
     } else {
       script += "rm -f " + ShellQuote(host) + "  # made by the conversion\n";
     }
@@ -79,6 +145,20 @@ std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
                 "that the conversion made new. Or copy them back by hand:\n\n" +
                 list);
   WriteText(folder + "RESTORE.SH", script);
+}
+
+}  // namespace
+
+std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
+  RequireMappedDrives(plan);
+  std::string stamp = Stamp(LocalNow());
+  auto [folder, host_folder] = NewSafetyFolder(run, stamp);
+  try {
+    FillSafetyFolder(plan, stamp, folder, host_folder);
+  } catch (const RuntimeError&) {
+    RemoveTree(host_folder);  // a copy that is not whole would only mislead
+    throw;
+  }
   return folder;
 }
 

@@ -1,6 +1,7 @@
-// Two ways of keeping the Telegard installation safe: the safety copy made
-// before the first stage writes anything, and the dry run's scratch copy
-// that the whole pass writes into instead of the installation.
+// Keeping the Telegard installation safe: the lock that lets one run at a
+// time convert into it, the safety copy made before the first stage writes
+// anything, and the dry run's scratch copy that the whole pass writes into
+// instead of the installation.
 #pragma once
 
 #include <string>
@@ -8,13 +9,28 @@
 
 #include "convert/plan.h"
 #include "convert/run.h"
+#include "platform/runlock.h"
 
 namespace korva {
 
+// The lock file of one Telegard installation, in its main directory.
+std::string InstallationLockFile(const Run& run);
+// Holds the installation for this run: a second run on the same installation
+// says so on the screen and stops with the run-time error 33 before it has
+// written anything. The lock file goes when the lock is let go.
+RunLock TakeInstallationLock(Run& run);
+
+// Stops with the run-time error 15, naming the letter, when a file the run
+// writes lies on a drive that is not mapped.
+void RequireMappedDrives(const RunPlan& plan);
+
 // Copies every Telegard file the run may replace or change into a new folder
-// in the Telegard main directory, named by the date and time, with
-// RESTORE.TXT and RESTORE.SH beside the copies. Returns the folder's DOS
-// path. A copy that cannot be made completely stops with the run-time error.
+// in the Telegard main directory, named by the date and time (with -2, -3 and
+// so on after it when a folder of that name is there: one is never reused),
+// with RESTORE.TXT and RESTORE.SH beside the copies. RESTORE.SH names every
+// file by its absolute host path, and makes a symbolic link again as the
+// link it was. Returns the folder's DOS path. A copy that cannot be made
+// completely stops with the run-time error, and its folder is removed.
 std::string MakeSafetyCopy(const Run& run, const RunPlan& plan);
 
 // The scratch copy of a dry run: while it lives, every Telegard file of the

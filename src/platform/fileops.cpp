@@ -39,11 +39,11 @@ void MakeDirectories(const std::string& host_path, std::source_location where) {
   }
   struct stat st;
   const std::string parent = existing.empty() ? "." : existing.string();
-  if (missing && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) {
-    RaiseRuntimeError(kAccessDenied,
-                      "making the directory " + host_path + ": the directory " + parent +
-                          " is read-only",
-                      where);
+  if (missing && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      (st.st_mode & 0222) == 0) {
+    RaiseRuntimeError(
+        kAccessDenied,
+        "making the directory " + host_path + ": the directory " + parent + " is read-only", where);
   }
   std::error_code error;
   std::filesystem::create_directories(host_path, error);
@@ -51,6 +51,28 @@ void MakeDirectories(const std::string& host_path, std::source_location where) {
     int code = DosErrorFromErrno(error.value());
     RaiseRuntimeError(code, "making the directory " + host_path + ": " + DosErrorText(code), where);
   }
+}
+
+bool MakeNewDirectory(const std::string& host_path, std::source_location where) {
+  if (::mkdir(host_path.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST) return false;
+  int code = DosErrorFromErrno(errno);
+  RaiseRuntimeError(code, "making the directory " + host_path + ": " + DosErrorText(code), where);
+}
+
+std::string AbsoluteHostPath(const std::string& host_path) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(host_path, ignored);
+  return absolute.empty() ? host_path : absolute.string();
+}
+
+std::optional<std::string> SymbolicLinkText(const std::string& host_path) {
+  struct stat st;
+  if (lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  std::vector<char> text(static_cast<std::size_t>(st.st_size) + 1);
+  ssize_t n = ::readlink(host_path.c_str(), text.data(), text.size());
+  if (n < 0) return std::nullopt;
+  return std::string(text.data(), static_cast<std::size_t>(n));
 }
 
 std::string MakeScratchDirectory(std::string_view name_start) {

@@ -3,6 +3,7 @@
 // run-time error like every file operation.
 #pragma once
 
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@ void CopyWholeFile(std::string_view from, std::string_view to,
 // Makes a directory and its parents (host path).
 void MakeDirectories(const std::string& host_path,
                      std::source_location where = std::source_location::current());
+// Makes a new directory (host path) whose parent exists; false when an entry
+// of that name is there already, which is left as it is.
+bool MakeNewDirectory(const std::string& host_path,
+                      std::source_location where = std::source_location::current());
+// The host path as an absolute path (a relative one is taken from the current
+// directory); nothing is resolved.
+std::string AbsoluteHostPath(const std::string& host_path);
+// What a symbolic link holds, or nothing when the host path is not one.
+std::optional<std::string> SymbolicLinkText(const std::string& host_path);
 // A new, empty directory under the system's temporary directory.
 std::string MakeScratchDirectory(std::string_view name_start);
 // Removes a directory with everything in it; errors are ignored.

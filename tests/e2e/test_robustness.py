@@ -282,20 +282,18 @@ def test_read_only_telegard_directories():
     os.chmod(messages, 0o755)
     sums.restore_puts_telegard_back()
 
-    # The main directory: the safety copy cannot be made there, and the run
-    # stops before any stage writes; without the copy it goes through, as
-    # CONFIG.TG is the one file it writes there and it already exists.
+    # The main directory: the run's lock file cannot be made there, and the
+    # run stops before anything is written, with the safety copy or without.
     board = make_board()
     main = os.path.join(board.drive, "TG")
     sums = Sums(board)
     read_only(main)
-    code, screen = run(board)
-    stopped_with(code, screen, 5)
-    assert not [d for d in os.listdir(main) if d.startswith("KORVA-")]
-    sums.telegard_unchanged()
-    code, screen = run(board, "--no-backup")
-    assert code == 0, screen
-    assert "Read-back: everything written reads back as it should." in screen
+    for extra in ((), ("--no-backup",)):
+        code, screen = run(board, *extra)
+        stopped_with(code, screen, 5)
+        assert "KORVA.LCK" not in os.listdir(main)
+        assert not [d for d in os.listdir(main) if d.startswith("KORVA-")]
+        sums.telegard_unchanged()
     sums.renegade_unchanged()
     os.chmod(main, 0o755)
 
