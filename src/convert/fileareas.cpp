@@ -7,6 +7,7 @@
 #include "convert/filelists.h"
 #include "convert/stages.h"
 #include "displaycode/translate.h"
+#include "platform/dospath.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -116,6 +117,49 @@ FileAreaRecord BuildFileAreaRecord(const RenegadeFileAreaRecord& source,
   return target;
 }
 
+std::string FileListDirectoryText(const RenegadeFileAreaRecord& area,
+                                  const TelegardConfig& telegard) {
+  return area.listInAreaDirectory() ? area.areaDirectory() : telegard.fileListPath();
+}
+
+namespace {
+
+// The place a directory text names on this host, for comparing two texts:
+// the host path of the text followed by `name` (a directory field names a
+// directory by itself; a file list directory is run together with the
+// list's base name).
+std::string PlaceNamed(const std::string& text, const std::string& name) {
+  auto host = ResolveDosPath(text + name);
+  return host ? UpperCase(*host) : UpperCase(text + name);
+}
+
+}  // namespace
+
+std::vector<DirectoryCut> FileAreaDirectoryCuts(const RenegadeFileAreaRecord& area,
+                                                const TelegardConfig& telegard) {
+  struct Field {
+    const char* what;
+    std::string whole;
+    const char* from;
+    std::string name;  // appended to the text to name the place
+  };
+  const Field fields[] = {
+      {"area directory", area.areaDirectory(), "the area's directory in Renegade", "\\"},
+      {"file list directory", FileListDirectoryText(area, telegard),
+       area.listInAreaDirectory() ? "the area's directory in Renegade"
+                                  : "the file list path in CONFIG.TG",
+       area.fileName() + ".FB"},
+  };
+  std::vector<DirectoryCut> cuts;
+  for (const Field& field : fields) {
+    if (field.whole.size() <= kFileAreaDirectoryCapacity) continue;
+    std::string cut = field.whole.substr(0, kFileAreaDirectoryCapacity);
+    if (PlaceNamed(cut, field.name) == PlaceNamed(field.whole, field.name)) continue;
+    cuts.push_back({field.what, field.from, field.whole, cut});
+  }
+  return cuts;
+}
+
 void ConvertFileAreas(Run& run) {
   Console& console = run.console;
   ClearWindow(console);
@@ -135,6 +179,11 @@ void ConvertFileAreas(Run& run) {
     const FileAreaRecord target =
         BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
     run.telegard.AppendFileAreaRecord(target);
+    for (const DirectoryCut& cut : FileAreaDirectoryCuts(area, run.telegard.config())) {
+      run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
+                     cut.what + " " + cut.whole + " is cut to " + cut.cut +
+                     ", another directory: Telegard keeps 40 characters");
+    }
     ConvertFileList(run, area, target, extended);
   }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/renegade_config.h"
 #include "displaycode/scheme.h"
@@ -33,6 +34,27 @@ class RenegadeFileAreaRecord : public Record<237> {
   // Renegade's data directory.
   bool listInAreaDirectory() const { return Bit(163, 2); }
 };
+
+// Telegard keeps 40 characters of an area's directories.
+inline constexpr std::size_t kFileAreaDirectoryCapacity = 40;
+
+// The whole text of the Telegard area's file list directory, before the cut to
+// 40 characters: the area's own directory when it keeps its list there,
+// otherwise CONFIG.TG's file list path.
+std::string FileListDirectoryText(const RenegadeFileAreaRecord& area,
+                                  const TelegardConfig& telegard);
+
+// A directory of a Telegard area record whose cut to 40 characters names
+// another directory than the whole text does.
+struct DirectoryCut {
+  std::string what;   // "area directory" or "file list directory"
+  std::string from;   // where the whole text comes from, for the fix
+  std::string whole;  // the text as it stands in Renegade or CONFIG.TG
+  std::string cut;    // the 40 characters Telegard keeps
+};
+// The area's directories that are cut that way (none on a sound board).
+std::vector<DirectoryCut> FileAreaDirectoryCuts(const RenegadeFileAreaRecord& area,
+                                                const TelegardConfig& telegard);
 
 // The Telegard area record for `source`, built from zero bytes: the name through the colour and
 // then the MCI translation, the copied texts, the archiver's extension, the flags and the file list

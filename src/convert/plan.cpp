@@ -75,8 +75,10 @@ RunPlan PlanRun(const Run& run) {
   for (const auto& area : ReadAll<RenegadeFileAreaRecord>(rg_data + "FBASES.DAT")) {
     std::string list_dir = area.listInAreaDirectory() ? area.areaDirectory() : rg_data;
     b.Read(list_dir + area.fileName() + ".DIR", "file list of " + area.fileName());
-    std::string tg_dir =
-        (area.listInAreaDirectory() ? area.areaDirectory() : tg.fileListPath()).substr(0, 40);
+    std::string tg_dir = FileListDirectoryText(area, tg).substr(0, kFileAreaDirectoryCapacity);
+    for (DirectoryCut& cut : FileAreaDirectoryCuts(area, tg)) {
+      plan.cuts.push_back({area.fileName(), std::move(cut)});
+    }
     b.Write(tg_dir + area.fileName() + ".FB", "Telegard file list of " + area.fileName());
     b.Write(tg_dir + area.fileName() + ".FBE", "Telegard descriptions of " + area.fileName());
   }

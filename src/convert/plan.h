@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/fileareas.h"
 #include "convert/run.h"
 
 namespace korva {
@@ -26,6 +27,13 @@ struct RunPlan {
   // The base names of the message areas, in the order they are converted
   // (the e-mail area first).
   std::vector<std::string> message_bases;
+  // File area directories that Telegard's 40 characters cut to another
+  // directory, with the base name of the area.
+  struct AreaCut {
+    std::string area;
+    DirectoryCut cut;
+  };
+  std::vector<AreaCut> cuts;
 };
 
 // The plan for a run whose set-up is done (RENEGADE.DAT and SCHEME.DAT

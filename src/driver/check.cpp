@@ -7,6 +7,7 @@
 
 #include "convert/menus.h"
 #include "convert/plan.h"
+#include "driver/safety.h"
 #include "driver/setup.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
@@ -210,6 +211,18 @@ CheckResult CheckInstallations(Run& run) {
     }
     CheckFile(table, result, file, unmapped);
   }
+  // Not a problem that stops the run, but the area ends up pointing elsewhere.
+  for (const RunPlan::AreaCut& area : plan.cuts) {
+    table.Row("CUT", area.cut.cut,
+              area.cut.what + " of " + area.area + ": Telegard keeps 40 characters",
+              "shorten " + area.cut.from + ", " + area.cut.whole + ", to 40 characters");
+  }
+  // A run converting into the installation now: a run started now would stop.
+  if (RunLock::Held(InstallationLockFile(run))) {
+    table.Row("BUSY", InstallationLockFile(run), "another korva run is converting into it",
+              "wait until that run has finished");
+    ++result.problems;
+  }
   table.text += "\nDirectories written:\n";
   for (const std::string& dir : plan.directories) {
     if (HasDriveLetter(dir) && !DriveMapping(dir[0])) continue;  // said above
@@ -241,6 +254,11 @@ CheckResult CheckInstallations(Run& run) {
     table.text += "\nUnmapped drive letters:";
     for (char letter : unmapped) table.text += std::string(" ") + letter + ":";
     table.text += "\n";
+  }
+  if (!plan.cuts.empty()) {
+    table.text += "\n" + std::to_string(plan.cuts.size()) + " file area director" +
+                  (plan.cuts.size() == 1 ? "y is" : "ies are") +
+                  " cut to another directory (CUT above).\n";
   }
   table.text +=
       result.problems == 0

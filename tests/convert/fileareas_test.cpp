@@ -144,6 +144,42 @@ TEST(FileAreaRecordTest, FileListDirectory) {
   }
 }
 
+TEST(FileAreaRecordTest, DirectoriesThatTheCutSendsElsewhereAreFound) {
+  FileAreaBoard board;
+  const std::string deep = "C:\\RG\\FILES\\SOME\\VERY\\DEEP\\TREE\\OF\\UPLOADS\\";
+  // 40 characters of a directory, then separators that change nothing.
+  const std::string padded = "C:\\RG\\FILES\\" + std::string(27, 'A') + "\\\\\\\\";
+  ASSERT_EQ(padded.size(), 43u);
+  const std::string long_list_path = "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\";
+  struct Case {
+    std::uint8_t flags;
+    std::string directory;
+    std::string file_list_path;
+    std::vector<std::string> cut;  // what is cut to another directory
+  };
+  const std::vector<Case> cases = {
+      {0x04, "C:\\RG\\FILES\\UTILS\\", FileAreaBoard::kTelegardFileLists, {}},
+      {0x04, deep, FileAreaBoard::kTelegardFileLists, {"area directory", "file list directory"}},
+      {0x00, deep, FileAreaBoard::kTelegardFileLists, {"area directory"}},
+      {0x00, "C:\\RG\\FILES\\UTILS\\", long_list_path, {"file list directory"}},
+      {0x04, padded, long_list_path, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory + " " + c.file_list_path);
+    RenegadeFileAreaRecord source = MakeArea({.name = "A", .file_name = "UTILS"});
+    source.SetText(54, 100, c.directory);
+    source.SetU8(163, c.flags);
+    TelegardConfig config = board.run.telegard.config();
+    config.SetText(804, 79, c.file_list_path);
+    std::vector<std::string> cut;
+    for (const DirectoryCut& d : FileAreaDirectoryCuts(source, config)) {
+      cut.push_back(d.what);
+      EXPECT_EQ(d.cut, d.whole.substr(0, 40));
+    }
+    EXPECT_EQ(cut, c.cut);
+  }
+}
+
 // The name as row 3 shows it: 40 columns, then the blank before the "]".
 std::string NameField(const std::string& name) {
   return name + std::string(41 - name.size(), ' ');
@@ -196,6 +232,26 @@ TEST_F(FileAreaStageTest, RebuildsFareasAndConvertsEveryList) {
   ASSERT_TRUE(board.Exists("C:\\TG\\FILES\\EMPTY.FB"));
   EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\EMPTY.FB").size(), 0u);
   EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\EMPTY.FBE").size(), 0u);
+}
+
+TEST_F(FileAreaStageTest, TheReportNamesAnAreaWhoseListDirectoryIsCut) {
+  TelegardConfig config = board.run.telegard.config();
+  config.SetText(804, 79, "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\");
+  board.run.telegard.SetTelegardConfig(config);
+  std::filesystem::create_directories(board.Host("C:\\TG\\FILES\\") + "LISTS/OF/EVERY/AREA/ON");
+  ConvertFileAreas(board.run);
+  std::vector<std::string> lines;
+  for (const std::string& line : board.run.report.stages.back().lines) {
+    if (line.rfind("area ", 0) == 0) lines.push_back(line);
+  }
+  // The two areas that keep their lists with Telegard's; not the one with its own.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "area 1 (NEWUP): its file list directory "
+            "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\ is cut to "
+            "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD, another directory: Telegard keeps "
+            "40 characters");
+  EXPECT_EQ(lines[1].rfind("area 3 (EMPTY): its file list directory", 0), 0u);
 }
 
 TEST_F(FileAreaStageTest, ProgressScreenShowsTheLastArea) {
