@@ -1,0 +1,341 @@
+"""Boards edited by hand, careless set-ups and two runs at once, in the real
+program on a real board.
+
+Each row of HOSTILE is a change made to the board before korva runs, the
+options of the run and the ending it must come to. Every row also checks
+that nothing outside the two installations changed (a directory beside
+them, and everything else in the board's folder, is compared before and
+after), that nothing of the Renegade installation changed, and that the
+terminal is left as it was found.
+"""
+
+import hashlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from harness import Terminal, finish_pass, make_board, program, run_tests
+
+NOW = "1995-05-09 06:13:20"
+STAMP = "KORVA-19950509-061320"
+
+
+def tree_sums(root, leave_out=()):
+    """Checksums of every file under root (its path from root to its sum);
+    a symbolic link is its text."""
+    sums = {}
+    for directory, dirs, files in os.walk(root):
+        rel = os.path.relpath(directory, root)
+        dirs[:] = [d for d in dirs if os.path.normpath(os.path.join(rel, d)) not in leave_out]
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(directory, d))]:
+            path = os.path.join(directory, name)
+            if os.path.islink(path):
+                sums[os.path.relpath(path, root)] = "-> " + os.readlink(path)
+            else:
+                with open(path, "rb") as f:
+                    sums[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
+    return sums
+
+
+class Snapshot:
+    """The board's folder in three parts: the Renegade tree, the Telegard
+    tree (without its safety copies) and everything else, beside them."""
+
+    def __init__(self, board):
+        self.board = board
+        self.renegade = self.sums("C/RG")
+        self.telegard = self.telegard_now()
+        self.beside = self.beside_now()
+
+    def sums(self, part):
+        return tree_sums(os.path.join(self.board.out, part))
+
+    def telegard_now(self):
+        root = os.path.join(self.board.out, "C", "TG")
+        return {k: v for k, v in tree_sums(root).items() if not k.startswith("KORVA-")}
+
+    def beside_now(self):
+        return tree_sums(self.board.out, leave_out={"C/RG", "C/TG"})
+
+    def check_outside(self):
+        assert self.beside_now() == self.beside, "files beside the installations changed"
+        after = self.sums("C/RG")
+        changed = [name for name, digest in self.renegade.items() if after.get(name) != digest]
+        assert not changed, "Renegade files changed: %s" % changed
+
+    def telegard_unchanged(self):
+        assert self.telegard_now() == self.telegard
+
+
+def hostile_board():
+    """The sample board with a directory beside the installations that no
+    run may touch (files of the names korva writes among them)."""
+    board = make_board()
+    beside = os.path.join(board.out, "BESIDE")
+    os.makedirs(beside)
+    for name in ("USERS.DAT", "CONFIG.TG", "EMAIL.JHR", "RESTORE.SH"):
+        with open(os.path.join(beside, name), "wb") as f:
+            f.write(b"beside " + name.encode())
+    return board
+
+
+def set_config_text(board, offset, text):
+    """Puts a text into CONFIG.TG as a length byte and its characters."""
+    path = os.path.join(board.drive, "TG", "CONFIG.TG")
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        f.write(bytes([len(text)]) + text.encode("latin-1"))
+
+
+def answers(*extra, telegard="C:\\TG"):
+    return ["--yes", "--renegade", "C:\\RG", "--telegard", telegard, "--renegade-version",
+            "10-31", "--messages", "jam", *extra]
+
+
+def safety_folders(board):
+    return sorted(d for d in os.listdir(os.path.join(board.drive, "TG")) if d.startswith("KORVA-"))
+
+
+def restore(board, folder, cwd=None):
+    subprocess.run(["sh", os.path.join(board.drive, "TG", folder, "RESTORE.SH")], check=True,
+                   capture_output=True, cwd=cwd or tempfile.gettempdir())
+
+
+class LockHolder:
+    """Another process holding the first byte of KORVA.LCK, as a korva run
+    does (this process's own locks would go with any close of the file)."""
+
+    def __init__(self, path):
+        code = ("import fcntl, sys, time\n"
+                "f = open(sys.argv[1], 'a+b')\n"
+                "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)\n"
+                "print('held', flush=True)\n"
+                "time.sleep(300)\n")
+        self.process = subprocess.Popen([sys.executable, "-c", code, path],
+                                        stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline().strip() == "held"
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def hold_lock(board):
+    return LockHolder(os.path.join(board.drive, "TG", "KORVA.LCK"))
+
+
+# The directories of CONFIG.TG, each put on a drive that is not mapped.
+UNMAPPED = [("message directory", 402), ("data directory", 2), ("menu directory", 242),
+            ("file list directory", 804)]
+
+
+def unmapped_drive(offset, letter="Q"):
+    def edit(board):
+        path = os.path.join(board.drive, "TG", "CONFIG.TG")
+        with open(path, "rb") as f:
+            data = f.read()
+        old = data[offset + 1:offset + 1 + data[offset]].decode("latin-1")
+        set_config_text(board, offset, letter + old[1:])
+    return edit
+
+
+def nothing_written(board, snap, screen, report):
+    snap.telegard_unchanged()
+    assert safety_folders(board) == []
+    assert not os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
+
+
+def long_list_path(board):
+    set_config_text(board, 804, "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\")
+    os.makedirs(os.path.join(board.drive, "TG", "FILES", "LISTS", "OF", "EVERY", "AREA", "ON",
+                             "BOARD"))
+
+
+def cut_is_said(board, snap, screen, report):
+    assert re.search(r"its file list directory C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\ "
+                     r"is cut to C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD, another "
+                     r"directory", report), report
+    # The lists are where the 40 characters name them; the read-back agrees.
+    assert "Read-back: everything written reads back as it should." in screen
+    check = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                            "C:\\TG"], capture_output=True, text=True,
+                           env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    rows = re.findall(r"CUT\s+C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\s+"
+                      r"file list directory of (\w+): Telegard keeps 40 characters", check.stdout)
+    # One row for each area whose list goes with Telegard's, none for the others.
+    assert sorted(rows) == sorted(a.file_name for a in board.file_areas
+                                  if not a.own_directory), check.stdout
+    assert "cut to another directory (CUT above)" in check.stdout, check.stdout
+    restore(board, safety_folders(board)[0])
+    snap.telegard_unchanged()
+
+
+def folder_taken(board):
+    os.makedirs(os.path.join(board.drive, "TG", STAMP))
+    with open(os.path.join(board.drive, "TG", STAMP, "RESTORE.SH"), "w") as f:
+        f.write("# an earlier run's\n")
+
+
+def own_folder(board, snap, screen, report):
+    assert safety_folders(board) == [STAMP, STAMP + "-2"], safety_folders(board)
+    assert "C:\\TG\\" + STAMP + "-2\\" in screen, screen
+    assert open(os.path.join(board.drive, "TG", STAMP, "RESTORE.SH")).read() == \
+        "# an earlier run's\n"
+    restore(board, STAMP + "-2")
+    snap.telegard_unchanged()
+
+
+def linked_history(board):
+    data = os.path.join(board.drive, "TG", "DATA")
+    os.rename(os.path.join(data, "HISTORY.DAT"), os.path.join(data, "HISTORY.ORG"))
+    os.symlink("HISTORY.ORG", os.path.join(data, "HISTORY.DAT"))
+
+
+def link_restored(board, snap, screen, report):
+    data = os.path.join(board.drive, "TG", "DATA")
+    assert os.readlink(os.path.join(data, "HISTORY.DAT")) == "HISTORY.ORG"
+    restore(board, safety_folders(board)[0])
+    assert os.readlink(os.path.join(data, "HISTORY.DAT")) == "HISTORY.ORG"
+    snap.telegard_unchanged()
+
+
+def stale_lock(board):
+    with open(os.path.join(board.drive, "TG", "KORVA.LCK"), "w") as f:
+        f.write("korva run of 19950508-230000, process 4242\n")
+
+
+def converted_and_lock_gone(board, snap, screen, report):
+    assert "Read-back: everything written reads back as it should." in screen
+    assert not os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
+    restore(board, safety_folders(board)[0])
+    # The stale file is gone with the run; everything else is back.
+    assert {k: v for k, v in snap.telegard.items() if k != "KORVA.LCK"} == snap.telegard_now()
+
+
+def refused_and_untouched(board, snap, screen, report):
+    assert "Another korva run is converting into this Telegard installation:" in screen, screen
+    assert "it holds C:\\TG\\KORVA.LCK." in screen
+    assert "Nothing was changed." in screen
+    snap.telegard_unchanged()
+    assert safety_folders(board) == []
+
+
+def unmapped_stop(board, snap, screen, report):
+    assert "drive Q: is not mapped" in screen, screen
+    assert "No Telegard file had been converted yet." in report, report
+    nothing_written(board, snap, screen, report)
+
+
+def relative_paths_restore(board, snap, screen, report):
+    script = open(os.path.join(board.drive, "TG", safety_folders(board)[0], "RESTORE.SH")).read()
+    assert "'" + os.path.join(board.drive, "TG", "CONFIG.TG") + "'" in script, script
+    restore(board, safety_folders(board)[0], cwd="/")
+    snap.telegard_unchanged()
+
+
+def row(what, edit, code, pattern, check, extra=(), telegard="C:\\TG", cwd=None):
+    return {"what": what, "edit": edit, "code": code, "pattern": pattern, "check": check,
+            "args": answers(*extra, telegard=telegard), "cwd": cwd}
+
+
+DONE = "Read-back: everything written reads back as it should."
+
+HOSTILE = [
+    *[row("%s on an unmapped drive%s" % (what, " (no safety copy)" if extra else ""),
+          unmapped_drive(offset), 15, r"Runtime error 015 at [\w.]+:\d+\.", unmapped_stop, extra)
+      for what, offset in UNMAPPED for extra in ((), ("--no-backup",))],
+    row("file list directory of 41 characters", long_list_path, 0, DONE, cut_is_said),
+    row("safety folder of the same second already there", folder_taken, 0, DONE, own_folder),
+    row("a history file that is a symbolic link", linked_history, 0, DONE, link_restored),
+    row("a relative Telegard path", lambda board: None, 0, DONE, relative_paths_restore,
+        telegard="TG", cwd="C"),
+    row("a lock file left by a killed run", stale_lock, 0, DONE, converted_and_lock_gone),
+    row("a lock held by another run", hold_lock, 33, r"Runtime error 033 at [\w.]+:\d+\.",
+        refused_and_untouched),
+]
+
+
+def run_row(r):
+    board = hostile_board()
+    kept = r["edit"](board)
+    snap = Snapshot(board)
+    report = os.path.join(os.path.dirname(board.out), os.path.basename(board.out) + ".report")
+    try:
+        with Terminal("korva", args=r["args"] + ["--report", report],
+                      env={"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW}, stdin="/dev/null",
+                      cwd=os.path.join(board.out, r["cwd"]) if r["cwd"] else None) as term:
+            code = term.wait_exit(timeout=60)
+            screen = term.text()
+            modes = term.stty()
+        assert code == r["code"], "exit %d\n%s" % (code, screen)
+        assert re.search(r["pattern"], screen), screen
+        assert " icanon" in modes and " echo" in modes, modes
+        snap.check_outside()
+        r["check"](board, snap, screen, open(report).read())
+        snap.check_outside()
+    finally:
+        if kept is not None:
+            kept.close()
+        if os.path.exists(report):
+            os.remove(report)
+
+
+def test_hostile_boards():
+    failures = []
+    for r in HOSTILE:
+        try:
+            run_row(r)
+            print("  row ok:", r["what"])
+        except AssertionError as error:
+            failures.append("%s: %s" % (r["what"], error))
+    assert not failures, "\n\n".join(failures)
+
+
+def test_two_runs_at_once():
+    """A run waits at the message areas' question, holding the installation;
+    a second run, a check and a dry run come meanwhile."""
+    board = hostile_board()
+    before = Snapshot(board)
+    env = {"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW}
+    first_args = answers()[:-2]  # no --messages: it asks at the first area
+    with Terminal("korva", args=first_args, env=env) as first:
+        first.wait_for("Choose:", timeout=60)
+        assert os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
+        during = Snapshot(board)
+        with Terminal("korva", args=answers(), env=env, stdin="/dev/null") as second:
+            code = second.wait_exit(timeout=30)
+            screen = second.text()
+        assert code == 33, screen
+        assert "it holds C:\\TG\\KORVA.LCK." in screen, screen
+        during.telegard_unchanged()
+        during.check_outside()
+        assert safety_folders(board) == [STAMP]
+
+        check = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG",
+                                "--telegard", "C:\\TG"], capture_output=True, text=True,
+                               env={**os.environ, **env})
+        assert check.returncode == 1, check.stdout
+        assert re.search(r"BUSY\s+C:\\TG\\KORVA.LCK\s+another korva run is converting into it",
+                         check.stdout), check.stdout
+        with Terminal("korva", args=answers("--dry-run"), env=env, stdin="/dev/null") as dry:
+            code = dry.wait_exit(timeout=60)
+            assert code == 0, dry.text()
+        during.telegard_unchanged()
+
+        assert finish_pass(first, "1") == 0, first.text()
+        assert DONE in first.text()
+    assert not os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
+
+    # The next run goes ahead, with a safety copy of its own.
+    with Terminal("korva", args=answers(), env=env, stdin="/dev/null") as third:
+        assert third.wait_exit(timeout=60) == 0, third.text()
+    assert safety_folders(board) == [STAMP, STAMP + "-2"]
+    restore(board, STAMP)
+    before.telegard_unchanged()
+    before.check_outside()
+
+
+if __name__ == "__main__":
+    run_tests(globals())
