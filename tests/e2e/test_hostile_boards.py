@@ -299,8 +299,11 @@ def test_two_runs_at_once():
     board = hostile_board()
     before = Snapshot(board)
     env = {"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW}
-    first_args = answers()[:-2]  # no --messages: it asks at the first area
+    # Asked for the confirmation and for the format at the first area.
+    first_args = [a for a in answers() if a not in ("--yes", "--messages", "jam")]
     with Terminal("korva", args=first_args, env=env) as first:
+        first.wait_for("Proceed with conversion?")
+        first.send("Y")
         first.wait_for("Choose:", timeout=60)
         assert os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
         during = Snapshot(board)
