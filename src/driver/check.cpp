@@ -256,7 +256,8 @@ CheckResult CheckInstallations(Run& run) {
     table.text += "\n";
   }
   if (!plan.cuts.empty()) {
-    table.text += "\n" + std::to_string(plan.cuts.size()) + " file area director" +
+    std::string count = std::to_string(plan.cuts.size());
+    table.text += "\n" + count + " file area director" +
                   (plan.cuts.size() == 1 ? "y is" : "ies are") +
                   " cut to another directory (CUT above).\n";
   }

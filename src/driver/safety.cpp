@@ -78,7 +78,7 @@ std::pair<std::string, std::string> NewSafetyFolder(const Run& run, const std::s
   if (host_main.back() != '/') host_main += '/';
   for (int number = 1;; ++number) {
     std::string name = "KORVA-" + stamp;
-    if (number > 1) name += "-" + std::to_string(number);
+    if (number > 1) name += '-' + std::to_string(number);
     if (MakeNewDirectory(host_main + name)) {
       return {run.telegard_path + name + "\\", host_main + name + "/"};
     }
