@@ -47,13 +47,15 @@ bool BaseLock::Unlock(File& file) {
 }
 
 LockScope::LockScope(BaseLock& lock, File& file, std::source_location where)
-    : lock_(lock), file_(file) {
-  if (!lock_.active() || lock_.held()) return;
-  if (!lock_.Lock(file_)) {
+    : lock_(lock), file_(file), took_(Take(lock, file, where)) {}
+
+bool LockScope::Take(BaseLock& lock, File& file, std::source_location where) {
+  if (!lock.active() || lock.held()) return false;
+  if (!lock.Lock(file)) {
     RaiseRuntimeError(kLockViolation,
-                      "locking " + file_.host_path() + ": " + DosErrorText(kLockViolation), where);
+                      "locking " + file.host_path() + ": " + DosErrorText(kLockViolation), where);
   }
-  took_ = true;
+  return true;
 }
 
 LockScope::~LockScope() {

@@ -78,6 +78,11 @@ class LockScope {
   LockScope& operator=(const LockScope&) = delete;
   ~LockScope();
 
+  // Takes the lock unless it is held, as the constructor does; true when
+  // this call took it. The caller lets it go.
+  static bool Take(BaseLock& lock, File& file,
+                   std::source_location where = std::source_location::current());
+
  private:
   BaseLock& lock_;
   File& file_;

@@ -65,6 +65,35 @@ void BaseWriter::Close() {
   Restart();
 }
 
+BaseWriter::MessageScope::MessageScope(BaseWriter& writer, std::source_location where)
+    : writer_(writer), took_lock_(LockScope::Take(writer.lock_, writer.files_[0], where)) {
+  for (std::size_t part = 0; part < writer_.parts_.size(); ++part) {
+    writer_.files_[part].HoldWrites(true);
+  }
+}
+
+BaseWriter::MessageScope::~MessageScope() {
+  if (done_) return;
+  try {
+    WriteHeld();
+  } catch (...) {
+    // The error that stopped the message is the one reported.
+  }
+  if (took_lock_) writer_.lock_.Unlock(writer_.files_[0]);
+}
+
+void BaseWriter::MessageScope::Done() {
+  WriteHeld();
+  done_ = true;
+  if (took_lock_) writer_.lock_.Unlock(writer_.files_[0]);
+}
+
+void BaseWriter::MessageScope::WriteHeld() {
+  for (std::size_t part = 0; part < writer_.parts_.size(); ++part) {
+    writer_.files_[part].HoldWrites(false);
+  }
+}
+
 void BaseWriter::WriteHeader(const void* header, std::size_t size) {
   if (files_[0].SizeInBytes() == 0) {
     files_[0].WriteAt(0, header, size);

@@ -9,6 +9,10 @@
 // until the new, empty files and the new base header are in place. Another
 // program that holds the lock past every retry stops the run with the
 // run-time error 33 before anything of the base is changed.
+//
+// A message is written under the base's lock with its writes held back
+// (File::HoldWrites): its many small writes to a file go out as one call a
+// region (the end of the file, the base header) before the lock is let go.
 #pragma once
 
 #include <array>
@@ -85,6 +89,28 @@ class BaseWriter : public MessageBaseWriter {
                  std::source_location where = std::source_location::current()) const;
   // Every file but the first forgets what it remembers of itself.
   void ForgetOthers();
+
+  // The writes of one message (the format's Append): the lock taken (the
+  // run-time error 33 when it cannot be had) unless it is held already, and
+  // every file's writes held back. Done writes them and lets the lock go;
+  // should the message stop with an error, what is held is written all the
+  // same and the lock let go.
+  class MessageScope {
+   public:
+    explicit MessageScope(BaseWriter& writer,
+                          std::source_location where = std::source_location::current());
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+    ~MessageScope();
+    void Done();
+
+   private:
+    void WriteHeld();
+
+    BaseWriter& writer_;
+    bool took_lock_ = false;
+    bool done_ = false;
+  };
 
  private:
   void OpenOrCreate(std::size_t part, const std::string& name);

@@ -202,8 +202,9 @@ void JamBase::Append(const OutgoingMessage& message) {
 }
 
 void JamBase::WriteJamMessage() {
-  // The whole message under one lock, taken before anything is written.
-  LockScope lock(base_lock(), header_file_);
+  // The whole message under one lock, taken before anything is written,
+  // and its writes held back until it is complete.
+  MessageScope scope(*this);
   // Room for it within the 32-bit offsets: its header and subfields at the
   // end of P.JHR, its text at the end of P.JDT.
   std::int64_t subfield_bytes = 0;
@@ -242,6 +243,7 @@ void JamBase::WriteJamMessage() {
   }
   // 8: the text, and the header with its final lengths.
   WriteJamText();
+  scope.Done();
 }
 
 }  // namespace korva

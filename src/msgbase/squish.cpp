@@ -196,8 +196,9 @@ void SquishBase::Append(const OutgoingMessage& message) {
 }
 
 void SquishBase::WriteSquishMessage() {
-  // The whole message under one lock, taken before anything is written.
-  LockScope lock(base_lock(), data_file_);
+  // The whole message under one lock, taken before anything is written,
+  // and its writes held back until it is complete.
+  MessageScope scope(*this);
   // Room for its frame within the 32-bit offsets, at the end of P.SQD.
   CheckRoom(data_file_, data_file_.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
                             std::int64_t{text_length_});
@@ -239,6 +240,7 @@ void SquishBase::WriteSquishMessage() {
   WriteSquishIndex(static_cast<std::int32_t>(index_file_.Size()));
   WriteSquishFrameHeader(current_index_);
   WriteSquishText();
+  scope.Done();
 }
 
 }  // namespace korva
