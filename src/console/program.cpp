@@ -63,6 +63,10 @@ int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
   }
   std::fflush(stdout);
   if (!trailer.empty()) std::fputs(trailer.c_str(), stderr);
+  if (terminal.log_cut()) {
+    std::fprintf(stderr, "%s: standard output was closed; the log of the run is cut short.\n",
+                 std::string(program_name).c_str());
+  }
   return code;
 }
 

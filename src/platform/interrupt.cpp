@@ -25,6 +25,12 @@ void InstallInterruptHandlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A closed pipe on standard output is a failed write, not the end of the
+  // program (which would leave the terminal in raw mode).
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   // A resize restarts what it interrupts (a region lock's wait among them);
   // a key wait (poll) wakes all the same, and the screen is drawn again.
   struct sigaction resize {};

@@ -107,7 +107,14 @@ void HostTerminal::Write(std::string_view bytes) {
 }
 
 void HostTerminal::WriteLog(std::string_view bytes) {
-  if (logging_) WriteAll(STDOUT_FILENO, bytes);
+  if (!logging_) return;
+  try {
+    WriteAll(STDOUT_FILENO, bytes);
+  } catch (const RuntimeError&) {
+    // The reader went away (korva | head): the run goes on without its log.
+    logging_ = false;
+    log_cut_ = true;
+  }
 }
 
 int HostTerminal::Read(char* buffer, int size, int timeout_ms) {

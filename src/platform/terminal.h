@@ -41,9 +41,10 @@ class HostTerminal {
   // Writes bytes to the terminal the screens are drawn on; a failure is the
   // run-time error 101.
   void Write(std::string_view bytes);
-  // Writes bytes of the log to standard output; a failure is the run-time
-  // error 101.
+  // Writes bytes of the log to standard output. When that fails (the pipe's
+  // reader has gone), the log stops and the run goes on.
   void WriteLog(std::string_view bytes);
+  bool log_cut() const { return log_cut_; }
   // Reads bytes from standard input, waiting up to `timeout_ms` (-1: forever).
   // Returns the count; 0 on timeout; -1 at the end of the input.
   int Read(char* buffer, int size, int timeout_ms);
@@ -52,6 +53,7 @@ class HostTerminal {
   bool input_tty_ = false;
   bool output_tty_ = false;
   bool logging_ = false;
+  bool log_cut_ = false;
   int output_fd_ = -1;  // where the screens go: standard output or /dev/tty
   bool own_output_fd_ = false;
   bool raw_ = false;

@@ -33,6 +33,19 @@ def test_piped_output_is_a_plain_log_and_the_screens_stay_on_the_terminal():
     assert text.count(BANNER_TOP) == 1
 
 
+def test_a_log_reader_that_goes_away_does_not_stop_the_run():
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    line = ("set -o pipefail; %s --yes --messages jam --no-backup --report %s "
+            "| head -n 1 >/dev/null" % (program("korva"), report))
+    with Terminal("/bin/bash", args=["-c", line], env={**board.env}) as term:
+        assert term.wait_exit(timeout=60) == 0, term.text()
+        modes = term.stty()
+        assert " icanon" in modes and " echo" in modes
+    with open(report) as f:
+        assert f.read().rstrip("\n").split("\n")[-1] == "The run finished: every stage ran."
+
+
 def test_a_resize_redraws_the_screen():
     with Terminal("korva") as term:
         term.wait_for("Proceed with conversion?")
