@@ -1,14 +1,13 @@
 #include "platform/dospath.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <vector>
 
+#include "platform/dirlistings.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -76,20 +75,13 @@ bool Exists(const std::string& path) {
 }
 
 // The entry of `directory` whose name equals `name` ignoring case, if any.
+// Every new file is such a search in a directory that holds all the ones
+// made before it, so each directory is listed once and kept, following the
+// host's notices of every change to it (DirectoryListings). Like the drive
+// map, the host's directories are the same for the whole process.
 std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
-                                          closedir);
-  if (!dir) return std::nullopt;
-  std::string wanted = UpperCase(name);
-  std::optional<std::string> found;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string candidate = entry->d_name;
-    if (UpperCase(candidate) != wanted) continue;
-    // Several names that differ only in case: take the smallest, so the choice
-    // does not depend on the directory's order.
-    if (!found || candidate < *found) found = candidate;
-  }
-  return found;
+  static DirectoryListings listings;
+  return listings.FindIgnoringCase(directory, name);
 }
 
 }  // namespace

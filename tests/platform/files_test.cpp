@@ -26,7 +26,6 @@ void Touch(const std::string& path, const std::string& content = "x") {
   std::ofstream(path) << content;
 }
 
-
 class DosPaths : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,6 +52,20 @@ TEST_F(DosPaths, ResolveCaseInsensitivelyWithEitherSeparator) {
   EXPECT_EQ(*ResolveDosPath("\\"), "/");
   EXPECT_EQ(*ResolveDosPath(root + "\\RG\\DATA\\USERS.DAT"), root + "/rg/data/users.dat");
   EXPECT_FALSE(ResolveDosPath("Q:\\ANY").has_value());
+}
+
+// Names are looked up in a listing kept from the first search of a
+// directory: what another program makes, removes or renames there since is
+// seen all the same.
+TEST_F(DosPaths, ANameMadeByAnotherProgramAfterTheFirstSearchIsFound) {
+  const std::string root = dir.path();
+  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
+  Touch(root + "/rg/data/new.dat");
+  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/new.dat");
+  std::filesystem::rename(root + "/rg/data/new.dat", root + "/rg/data/New.Dat");
+  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/New.Dat");
+  std::filesystem::remove(root + "/rg/data/New.Dat");
+  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
 }
 
 TEST_F(DosPaths, DirectoryNameRunTogetherWithAFileName) {
