@@ -115,9 +115,18 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
         "The run was aborted in the set-up: " + set_up.complaint + ". Nothing was written.";
     return set_up.exit_code;
   }
-  // Held to the end of the run; a dry run writes nothing to guard.
+  // Held to the end of the run. A dry run writes nothing to guard and is
+  // not held up, but says when it rehearses over a run that is converting.
   std::optional<RunLock> lock;
-  if (!settings.dry_run) lock = TakeInstallationLock(run);
+  if (!settings.dry_run) {
+    lock = TakeInstallationLock(run);
+  } else if (RunLock::Held(InstallationLockFile(run))) {
+    std::string note =
+        "Another korva run is converting into this Telegard installation now: "
+        "the dry run copies its files as they are part way.";
+    run.report.Say(note);
+    WritePipe(run.console, "|14" + note + "\r\n");
+  }
   run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
                                                         ? "10-31 (10-line descriptions)"
                                                         : "10-05 (5-line descriptions)"));

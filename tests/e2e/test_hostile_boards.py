@@ -12,6 +12,7 @@ terminal is left as it was found.
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -322,9 +323,13 @@ def test_two_runs_at_once():
         assert check.returncode == 1, check.stdout
         assert re.search(r"BUSY\s+C:\\TG\\KORVA.LCK\s+another korva run is converting into it",
                          check.stdout), check.stdout
-        with Terminal("korva", args=answers("--dry-run"), env=env, stdin="/dev/null") as dry:
+        report = os.path.join(tempfile.mkdtemp(prefix="korva-dry-"), "report.txt")
+        with Terminal("korva", args=answers("--dry-run", "--report", report), env=env,
+                      stdin="/dev/null") as dry:
             code = dry.wait_exit(timeout=60)
             assert code == 0, dry.text()
+        assert "the dry run copies its files as they are part way" in open(report).read()
+        shutil.rmtree(os.path.dirname(report))
         during.telegard_unchanged()
 
         assert finish_pass(first, "1") == 0, first.text()
