@@ -164,10 +164,11 @@ void ConvertConfiguration(Run& run) {
 
 void UpdateSystemFile(Run& run) {
   std::string name = run.telegard.DataFile("SYSTEM.DAT");
-  if (!FileExists(name)) return;  // never created
+  if (!FileExists(run.host, name)) return;  // never created
   TelegardSystemRecord system;
   ApplyCopyRows(kSystemRows, run.renegade_config, system);
-  File file = File::Open(name, TelegardSystemRecord::kSize, run.sharing.default_open_mode);
+  File file =
+      File::Open(run.host, name, TelegardSystemRecord::kSize, run.host.sharing.default_open_mode);
   file.Seek(0);
   file.Write(system.data(), 1);
   file.Close();

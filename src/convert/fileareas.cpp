@@ -128,14 +128,15 @@ namespace {
 // the host path of the text followed by `name` (a directory field names a
 // directory by itself; a file list directory is run together with the
 // list's base name).
-std::string PlaceNamed(const std::string& text, const std::string& name) {
-  auto host = ResolveDosPath(text + name);
+std::string PlaceNamed(const Host& host_of_run, const std::string& text, const std::string& name) {
+  auto host = ResolveDosPath(host_of_run, text + name);
   return host ? UpperCase(*host) : UpperCase(text + name);
 }
 
 }  // namespace
 
-std::vector<DirectoryCut> FileAreaDirectoryCuts(const RenegadeFileAreaRecord& area,
+std::vector<DirectoryCut> FileAreaDirectoryCuts(const Host& host,
+                                                const RenegadeFileAreaRecord& area,
                                                 const TelegardConfig& telegard) {
   struct Field {
     const char* what;
@@ -154,7 +155,7 @@ std::vector<DirectoryCut> FileAreaDirectoryCuts(const RenegadeFileAreaRecord& ar
   for (const Field& field : fields) {
     if (field.whole.size() <= kFileAreaDirectoryCapacity) continue;
     std::string cut = field.whole.substr(0, kFileAreaDirectoryCapacity);
-    if (PlaceNamed(cut, field.name) == PlaceNamed(field.whole, field.name)) continue;
+    if (PlaceNamed(host, cut, field.name) == PlaceNamed(host, field.whole, field.name)) continue;
     cuts.push_back({field.what, field.from, field.whole, cut});
   }
   return cuts;
@@ -166,9 +167,11 @@ void ConvertFileAreas(Run& run) {
   for (const ScreenRow& line : kScreenRows) WritePipeAt(console, 1, line.row, line.text);
 
   const std::string renegade_data = run.renegade_config.dataDir();
-  File areas = File::OpenRead(renegade_data + "FBASES.DAT", RenegadeFileAreaRecord::kSize);
+  File areas =
+      File::OpenRead(run.host, renegade_data + "FBASES.DAT", RenegadeFileAreaRecord::kSize);
   run.telegard.CreateFileAreas();
-  File extended = File::OpenRead(renegade_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
+  File extended =
+      File::OpenRead(run.host, renegade_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
 
   const std::int64_t count = areas.Size();
   RenegadeFileAreaRecord area;
@@ -179,7 +182,7 @@ void ConvertFileAreas(Run& run) {
     const FileAreaRecord target =
         BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
     run.telegard.AppendFileAreaRecord(target);
-    for (const DirectoryCut& cut : FileAreaDirectoryCuts(area, run.telegard.config())) {
+    for (const DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, run.telegard.config())) {
       run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
                      cut.what + " " + cut.whole + " is cut to " + cut.cut +
                      ", another directory: Telegard keeps 40 characters");

@@ -53,7 +53,8 @@ struct DirectoryCut {
   std::string cut;    // the 40 characters Telegard keeps
 };
 // The area's directories that are cut that way (none on a sound board).
-std::vector<DirectoryCut> FileAreaDirectoryCuts(const RenegadeFileAreaRecord& area,
+std::vector<DirectoryCut> FileAreaDirectoryCuts(const Host& host,
+                                                const RenegadeFileAreaRecord& area,
                                                 const TelegardConfig& telegard);
 
 // The Telegard area record for `source`, built from zero bytes: the name through the colour and

@@ -139,10 +139,11 @@ void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
                      const FileAreaRecord& telegard_area, File& extended) {
   const std::string list_directory =
       area.listInAreaDirectory() ? area.areaDirectory() : run.renegade_config.dataDir();
-  File list = File::OpenRead(list_directory + area.fileName() + ".DIR", RenegadeFileEntry::kSize);
+  File list =
+      File::OpenRead(run.host, list_directory + area.fileName() + ".DIR", RenegadeFileEntry::kSize);
   const std::string base_name = FileListBaseName(telegard_area);
-  File entries = File::Create(base_name + ".FB", TelegardFileEntry::kSize);
-  File descriptions = File::Create(base_name + ".FBE", TelegardDescriptionRecord::kSize);
+  File entries = File::Create(run.host, base_name + ".FB", TelegardFileEntry::kSize);
+  File descriptions = File::Create(run.host, base_name + ".FBE", TelegardDescriptionRecord::kSize);
   // No other program writes the new lists: their records go out in a few
   // large writes, not one a record.
   entries.HoldWrites(true);

@@ -30,8 +30,8 @@ void ConvertHistory(Run& run) {
   WritePipeAt(console, 1, 1, "|03Processing: |11Converting system history (HISTORY.DAT)");
   WritePipeAt(console, 1, 3, "|07Date |08[        ]");
 
-  File source =
-      File::OpenRead(run.renegade_config.dataDir() + "HISTORY.DAT", RenegadeHistoryRecord::kSize);
+  File source = File::OpenRead(run.host, run.renegade_config.dataDir() + "HISTORY.DAT",
+                               RenegadeHistoryRecord::kSize);
   TelegardStore& store = run.telegard;
   store.OpenHistory();  // it must exist: Telegard keeps one from its first day
 

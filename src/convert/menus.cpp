@@ -154,7 +154,7 @@ void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>&
 
 // The whole menu, read in one go; menus are a few kilobytes.
 std::string MenuContent(const Run& run, const std::string& name, File& renegade_menu) {
-  renegade_menu = File::OpenRead(run.renegade_config.menuPath() + name, 1);
+  renegade_menu = File::OpenRead(run.host, run.renegade_config.menuPath() + name, 1);
   std::string content(static_cast<std::size_t>(renegade_menu.SizeInBytes()), '\0');
   content.resize(renegade_menu.ReadSome(content.data(), content.size()));
   return content;
@@ -163,7 +163,7 @@ std::string MenuContent(const Run& run, const std::string& name, File& renegade_
 void ConvertMenu(const Run& run, const std::string& name) {
   File renegade_menu;
   std::string content = MenuContent(run, name, renegade_menu);
-  File telegard_menu = File::Create(run.telegard.config().menuPath() + name, 1);
+  File telegard_menu = File::Create(run.host, run.telegard.config().menuPath() + name, 1);
   telegard_menu.HoldWrites(true);  // the new menu goes out in one write
   MenuReader menu(std::move(content), name);
   ConvertMenuHeader(run, menu, telegard_menu);
@@ -223,7 +223,8 @@ void ConvertMenus(Run& run) {
   WritePipeAt(run.console, 1, 1, "|03Processing: |11Converting menu files (*.MNU)");
   WritePipeAt(run.console, 1, 3, "|07Menu |08[            ]");
   int converted = 0;
-  for (const std::string& name : FindFiles(run.renegade_config.menuPath() + kMenuPattern)) {
+  for (const std::string& name :
+       FindFiles(run.host, run.renegade_config.menuPath() + kMenuPattern)) {
     WritePipeAt(run.console, kNameColumn, kNameRow, "|15" + PadRight(name, ' ', kNameWidth));
     ConvertMenu(run, name);
     ++converted;

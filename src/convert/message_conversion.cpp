@@ -226,12 +226,12 @@ OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view
 void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
                  std::uint16_t area_kind) {
   std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
-  if (!RenegadeMessageBase::Exists(renegade_base)) {
+  if (!RenegadeMessageBase::Exists(run.host, renegade_base)) {
     run.report.Say(std::string(name) + ": skipped, its base files are missing");
     return;
   }
   RenegadeMessageBase base;
-  base.Open(renegade_base);
+  base.Open(run.host, renegade_base);
   writer.Create(run.telegard.config().messagePath() + std::string(name));
   MessageTexts texts;
   long written = 0, deleted = 0;

@@ -43,7 +43,7 @@ void ConvertMessageAreas(Run& run) {
   ShowMessageAreaScreen(console);
   FormatChoice choice(run.answers);
 
-  File areas = File::OpenRead(run.renegade_config.dataDir() + "MBASES.DAT",
+  File areas = File::OpenRead(run.host, run.renegade_config.dataDir() + "MBASES.DAT",
                               RenegadeMessageAreaRecord::kSize);
   std::int64_t count = areas.Size();
   run.telegard.OpenMessageAreas();

@@ -40,10 +40,10 @@ class PlanBuilder {
 
 // Reads every record of a Renegade list file, when it is there.
 template <typename RecordType>
-std::vector<RecordType> ReadAll(const std::string& path) {
+std::vector<RecordType> ReadAll(const Host& host, const std::string& path) {
   std::vector<RecordType> records;
-  if (!FileExists(path)) return records;
-  File file = File::OpenRead(path, RecordType::kSize);
+  if (!FileExists(host, path)) return records;
+  File file = File::OpenRead(host, path, RecordType::kSize);
   std::int64_t count = file.Size();
   records.resize(static_cast<std::size_t>(count));
   for (auto& record : records) file.Read(record.data(), 1);
@@ -64,7 +64,8 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "SCHEME.DAT", "Renegade colour scheme");
   b.Write(run.telegard_path + "CONFIG.TG", "Telegard configuration", true);
   b.Write(tg_data + "NETWORK.DAT", "Telegard network settings");
-  if (FileExists(tg_data + "SYSTEM.DAT")) b.Write(tg_data + "SYSTEM.DAT", "Telegard system file");
+  if (FileExists(run.host, tg_data + "SYSTEM.DAT"))
+    b.Write(tg_data + "SYSTEM.DAT", "Telegard system file");
 
   b.Read(rg_data + "USERS.DAT", "Renegade user list");
   b.Write(tg_data + "USERS.DAT", "Telegard user list");
@@ -72,11 +73,11 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "FBASES.DAT", "Renegade file areas");
   b.Read(rg_data + "EXTENDED.DAT", "Renegade extended descriptions");
   b.Write(tg_data + "FAREAS.DAT", "Telegard file areas");
-  for (const auto& area : ReadAll<RenegadeFileAreaRecord>(rg_data + "FBASES.DAT")) {
+  for (const auto& area : ReadAll<RenegadeFileAreaRecord>(run.host, rg_data + "FBASES.DAT")) {
     std::string list_dir = area.listInAreaDirectory() ? area.areaDirectory() : rg_data;
     b.Read(list_dir + area.fileName() + ".DIR", "file list of " + area.fileName());
     std::string tg_dir = FileListDirectoryText(area, tg).substr(0, kFileAreaDirectoryCapacity);
-    for (DirectoryCut& cut : FileAreaDirectoryCuts(area, tg)) {
+    for (DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, tg)) {
       plan.cuts.push_back({area.fileName(), std::move(cut)});
     }
     b.Write(tg_dir + area.fileName() + ".FB", "Telegard file list of " + area.fileName());
@@ -86,7 +87,7 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "MBASES.DAT", "Renegade message areas");
   b.Write(tg_data + "MAREAS.DAT", "Telegard message areas");
   std::vector<std::string> bases = {"EMAIL"};
-  for (const auto& area : ReadAll<RenegadeMessageAreaRecord>(rg_data + "MBASES.DAT")) {
+  for (const auto& area : ReadAll<RenegadeMessageAreaRecord>(run.host, rg_data + "MBASES.DAT")) {
     bases.push_back(area.baseFileName());
   }
   plan.message_bases = bases;
@@ -104,7 +105,7 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "HISTORY.DAT", "Renegade history");
   b.Write(tg_data + "HISTORY.DAT", "Telegard history", true);
 
-  for (const std::string& menu : FindFiles(rg.menuPath() + "*.MNU")) {
+  for (const std::string& menu : FindFiles(run.host, rg.menuPath() + "*.MNU")) {
     b.Read(rg.menuPath() + menu, "Renegade menu " + menu);
     b.Write(tg.menuPath() + menu, "Telegard menu " + menu);
   }
@@ -113,10 +114,10 @@ RunPlan PlanRun(const Run& run) {
   return plan;
 }
 
-std::vector<std::string> ExistingWrittenFiles(const RunPlan& plan) {
+std::vector<std::string> ExistingWrittenFiles(const Host& host, const RunPlan& plan) {
   std::vector<std::string> existing;
   for (const PlannedFile& file : plan.files) {
-    if (file.written && FileExists(file.dos_path) &&
+    if (file.written && FileExists(host, file.dos_path) &&
         std::find(existing.begin(), existing.end(), file.dos_path) == existing.end()) {
       existing.push_back(file.dos_path);
     }

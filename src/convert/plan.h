@@ -42,6 +42,6 @@ struct RunPlan {
 RunPlan PlanRun(const Run& run);
 
 // The Telegard files of the plan that exist now (what a safety copy saves).
-std::vector<std::string> ExistingWrittenFiles(const RunPlan& plan);
+std::vector<std::string> ExistingWrittenFiles(const Host& host, const RunPlan& plan);
 
 }  // namespace korva

@@ -28,9 +28,9 @@ namespace {
 // gives zero bytes (the checks then report what is missing).
 class Piece {
  public:
-  explicit Piece(const std::string& dos_path) {
-    if (!FileExists(dos_path)) return;
-    file_ = File::OpenRead(dos_path, 1);
+  Piece(const Host& host, const std::string& dos_path) {
+    if (!FileExists(host, dos_path)) return;
+    file_ = File::OpenRead(host, dos_path, 1);
     size_ = file_.SizeInBytes();
   }
   bool exists() const { return file_.is_open(); }
@@ -82,18 +82,18 @@ class Problems {
 
 // The records of type R in a file; -1 when there is no such file.
 template <typename R>
-std::int64_t RecordCount(const std::string& dos_path) {
-  if (!FileExists(dos_path)) return -1;
-  return File::OpenRead(dos_path, R::kSize).Size();
+std::int64_t RecordCount(const Host& host, const std::string& dos_path) {
+  if (!FileExists(host, dos_path)) return -1;
+  return File::OpenRead(host, dos_path, R::kSize).Size();
 }
 
 }  // namespace
 
-std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
+std::vector<std::string> CheckJamBase(const Host& host, const std::string& base, long expected) {
   std::vector<std::string> out;
   Problems problems(out);
   const std::string jhr = base + ".JHR", jdt = base + ".JDT", jdx = base + ".JDX";
-  Piece headers(jhr), index(jdx), text(jdt);
+  Piece headers(host, jhr), index(host, jdx), text(host, jdt);
   const auto base_header = headers.Read<JamBaseHeader>(0);
   if (headers.size() < std::int64_t{sizeof(JamBaseHeader)} ||
       base_header.signature != kJamSignature) {
@@ -161,11 +161,11 @@ std::vector<std::string> CheckJamBase(const std::string& base, long expected) {
   return out;
 }
 
-std::vector<std::string> CheckSquishBase(const std::string& base, long expected) {
+std::vector<std::string> CheckSquishBase(const Host& host, const std::string& base, long expected) {
   std::vector<std::string> out;
   Problems problems(out);
   const std::string sqd = base + ".SQD", sqi = base + ".SQI";
-  Piece data(sqd), index(sqi);
+  Piece data(host, sqd), index(host, sqi);
   const auto base_header = data.Read<SquishBaseHeader>(0);
   if (data.size() < std::int64_t{sizeof(SquishBaseHeader)} ||
       base_header.len != sizeof(SquishBaseHeader)) {
@@ -234,22 +234,22 @@ std::vector<std::string> ReadBack(const Run& run) {
   const std::string rg_data = run.renegade_config.dataDir();
   const std::string tg_data = run.telegard.config().dataDir();
 
-  std::int64_t users = RecordCount<RenegadeUserRecord>(rg_data + "USERS.DAT");
-  std::int64_t tg_users = RecordCount<UserRecord>(tg_data + "USERS.DAT");
+  std::int64_t users = RecordCount<RenegadeUserRecord>(run.host, rg_data + "USERS.DAT");
+  std::int64_t tg_users = RecordCount<UserRecord>(run.host, tg_data + "USERS.DAT");
   if (users > 1 && tg_users < users - 1) {
     problems.Add(
         tg_data + "USERS.DAT", 0,
         std::to_string(tg_users) + " users for " + std::to_string(users - 1) + " Renegade users");
   }
-  std::int64_t areas = RecordCount<RenegadeFileAreaRecord>(rg_data + "FBASES.DAT");
-  std::int64_t tg_areas = RecordCount<FileAreaRecord>(tg_data + "FAREAS.DAT");
+  std::int64_t areas = RecordCount<RenegadeFileAreaRecord>(run.host, rg_data + "FBASES.DAT");
+  std::int64_t tg_areas = RecordCount<FileAreaRecord>(run.host, tg_data + "FAREAS.DAT");
   if (areas >= 0 && tg_areas != areas) {
     problems.Add(
         tg_data + "FAREAS.DAT", 0,
         std::to_string(tg_areas) + " file areas for " + std::to_string(areas) + " Renegade areas");
   }
   if (areas > 0) {
-    File fbases = File::OpenRead(rg_data + "FBASES.DAT", RenegadeFileAreaRecord::kSize);
+    File fbases = File::OpenRead(run.host, rg_data + "FBASES.DAT", RenegadeFileAreaRecord::kSize);
     for (std::int64_t i = 0; i < areas; ++i) {
       RenegadeFileAreaRecord area;
       fbases.Read(area.data(), 1);
@@ -259,8 +259,8 @@ std::vector<std::string> ReadBack(const Run& run) {
               .substr(0, 40);
       std::string fb = list_dir + area.fileName() + ".FB";
       std::string fbe = list_dir + area.fileName() + ".FBE";
-      std::int64_t files = RecordCount<RenegadeFileEntry>(dir + area.fileName() + ".DIR");
-      Piece entries(fb), chains(fbe);
+      std::int64_t files = RecordCount<RenegadeFileEntry>(run.host, dir + area.fileName() + ".DIR");
+      Piece entries(run.host, fb), chains(run.host, fbe);
       std::int64_t listed = entries.Records<TelegardFileEntry>();
       if (files >= 0 && listed != files) {
         problems.Add(fb, 0,
@@ -292,8 +292,9 @@ std::vector<std::string> ReadBack(const Run& run) {
       }
     }
   }
-  std::int64_t message_areas = RecordCount<RenegadeMessageAreaRecord>(rg_data + "MBASES.DAT");
-  std::int64_t tg_message_areas = RecordCount<MessageAreaRecord>(tg_data + "MAREAS.DAT");
+  std::int64_t message_areas =
+      RecordCount<RenegadeMessageAreaRecord>(run.host, rg_data + "MBASES.DAT");
+  std::int64_t tg_message_areas = RecordCount<MessageAreaRecord>(run.host, tg_data + "MAREAS.DAT");
   if (message_areas >= 0 && tg_message_areas < message_areas + 1) {
     problems.Add(tg_data + "MAREAS.DAT", 0,
                  std::to_string(tg_message_areas) + " message areas for " +
@@ -301,8 +302,8 @@ std::vector<std::string> ReadBack(const Run& run) {
   }
   for (const RunReport::Base& base : run.report.bases) {
     std::string path = run.telegard.config().messagePath() + base.name;
-    auto found = base.format == 'S' ? CheckSquishBase(path, base.messages)
-                                    : CheckJamBase(path, base.messages);
+    auto found = base.format == 'S' ? CheckSquishBase(run.host, path, base.messages)
+                                    : CheckJamBase(run.host, path, base.messages);
     out.insert(out.end(), found.begin(), found.end());
   }
   return out;

@@ -18,7 +18,7 @@ std::vector<std::string> ReadBack(const Run& run);
 
 // The checks on one base (a DOS path without extension); `expected` is the
 // number of messages written, or -1 when unknown.
-std::vector<std::string> CheckJamBase(const std::string& base, long expected);
-std::vector<std::string> CheckSquishBase(const std::string& base, long expected);
+std::vector<std::string> CheckJamBase(const Host& host, const std::string& base, long expected);
+std::vector<std::string> CheckSquishBase(const Host& host, const std::string& base, long expected);
 
 }  // namespace korva

@@ -20,15 +20,15 @@ void ConvertStoredLines(std::uint8_t* block, std::size_t length) {
   }
 }
 
-bool RenegadeMessageBase::Exists(std::string_view base) {
+bool RenegadeMessageBase::Exists(const Host& host, std::string_view base) {
   std::string name(base);
-  return FileExists(name + ".HDR") && FileExists(name + ".DAT");
+  return FileExists(host, name + ".HDR") && FileExists(host, name + ".DAT");
 }
 
-void RenegadeMessageBase::Open(std::string_view base) {
+void RenegadeMessageBase::Open(const Host& host, std::string_view base) {
   std::string name(base);
-  header_file_ = File::OpenRead(name + ".HDR", RenegadeMessageHeader::kSize);
-  text_file_ = File::OpenRead(name + ".DAT", 1);
+  header_file_ = File::OpenRead(host, name + ".HDR", RenegadeMessageHeader::kSize);
+  text_file_ = File::OpenRead(host, name + ".DAT", 1);
   message_count_ = header_file_.Size();
   text_size_ = text_file_.SizeInBytes();
 }

@@ -74,9 +74,9 @@ class RenegadeMessageBase {
  public:
   // True when both the header file and the text file of the base exist
   // (`base` is the message directory and the base name, without extension).
-  static bool Exists(std::string_view base);
+  static bool Exists(const Host& host, std::string_view base);
 
-  void Open(std::string_view base);
+  void Open(const Host& host, std::string_view base);
   void Close();
 
   // The number of whole header records.

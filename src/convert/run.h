@@ -16,7 +16,7 @@
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
 #include "platform/file.h"
-#include "platform/sharing.h"
+#include "platform/host.h"
 #include "telegard/store.h"
 
 namespace korva {
@@ -65,14 +65,17 @@ struct RunReport {
 };
 
 struct Run {
-  explicit Run(Console& console_in) : console(console_in) {}
+  explicit Run(Console& console_in, HostSettings settings = {}, Volume& volume = RealVolume())
+      : console(console_in), host(std::move(settings), volume) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   Console& console;
   Answers answers;
   RunReport report;
-  FileSharing sharing;  // SharePresent and DefaultOpenMode
+  // The volume, the settings from the environment, and SharePresent and
+  // DefaultOpenMode: everything that opens a file is handed this.
+  Host host;
 
   // Set-up: the two installations, with trailing backslashes.
   std::string renegade_path;
@@ -82,9 +85,9 @@ struct Run {
   ColourScheme colour_scheme;
   std::uint8_t extended_lines_per_file = 4;
 
-  TelegardStore telegard{telegard_path, sharing};
-  JamBase jam{sharing};
-  SquishBase squish{sharing};
+  TelegardStore telegard{telegard_path, host};
+  JamBase jam{host};
+  SquishBase squish{host};
 };
 
 }  // namespace korva

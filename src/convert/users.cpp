@@ -140,8 +140,8 @@ std::string DateText(UnixTime time) {
   return text;
 }
 
-UserRecord BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record_number,
-                           const RenegadeConfig& config) {
+UserRecord BuildUserRecord(const Host& host, const RenegadeUserRecord& source,
+                           std::int32_t record_number, const RenegadeConfig& config) {
   UserRecord user;
   ApplyCopyRows(kUserRows, source, user, [&](const CopyRow& row, UserRecord& target) {
     switch (static_cast<UserValue>(row.value)) {
@@ -149,7 +149,7 @@ UserRecord BuildUserRecord(const RenegadeUserRecord& source, std::int32_t record
         target.SetI32At(row.target, LastCallMidnight(source.TextAt(row.source)));
         break;
       case kToday:
-        target.SetTextAt(row.target, 8, DateText(UnixNow()));
+        target.SetTextAt(row.target, 8, DateText(UnixNow(host)));
         break;
       case kDateOfUnixTime:
         target.SetTextAt(row.target, 8, DateText(source.I32At(row.source)));
@@ -182,8 +182,8 @@ void ConvertUsers(Run& run) {
   WritePipeAt(console, 1, 3, "|07User   |08[                                    ]");
   WritePipeAt(console, 1, 4, "|07User # |08[     |07/     |08]");
 
-  File source =
-      File::OpenRead(run.renegade_config.dataDir() + "USERS.DAT", RenegadeUserRecord::kSize);
+  File source = File::OpenRead(run.host, run.renegade_config.dataDir() + "USERS.DAT",
+                               RenegadeUserRecord::kSize);
   TelegardStore& store = run.telegard;
   store.OpenUsers();
 
@@ -197,7 +197,7 @@ void ConvertUsers(Run& run) {
     WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
     WritePipeAt(console, 15, 4, "|15" + last);
     // Renegade's record 0 is its own.
-    store.WriteUserRecord(i - 1, BuildUserRecord(user, i, run.renegade_config));
+    store.WriteUserRecord(i - 1, BuildUserRecord(run.host, user, i, run.renegade_config));
   }
 
   store.CloseUsers();

@@ -42,9 +42,9 @@ void WriteSyntax(Console& console) {
             "\r\n");
 }
 
-ColourScheme LoadScheme() {
+ColourScheme LoadScheme(const Host& host) {
   ColourScheme scheme;
-  File file = File::OpenRead(kSchemeFile, ColourScheme::kSize);
+  File file = File::OpenRead(host, kSchemeFile, ColourScheme::kSize);
   file.Read(scheme.data(), 1);
   file.Close();
   return scheme;
@@ -58,10 +58,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> IdentityOf(std::string_view dos_path) {
-  auto host = ResolveDosPath(dos_path);
+std::optional<FileIdentity> IdentityOf(const Host& host, std::string_view dos_path) {
+  auto host_path = ResolveDosPath(host, dos_path);
   struct stat st;
-  if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+  if (!host_path || host.volume().Status(*host_path, st) != 0) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
@@ -85,11 +85,12 @@ bool IsBackupName(std::string_view name) {
 
 // The backup name of a file: its base name with the first backup extension
 // that no file in `directory` has yet; none when all are taken.
-std::optional<std::string> FreeBackupName(const std::string& directory, const std::string& name) {
+std::optional<std::string> FreeBackupName(const Host& host, const std::string& directory,
+                                          const std::string& name) {
   for (int n = 0; n < kBackupNames; ++n) {
     std::string candidate = FileBaseName(name) + BackupExtension(n);
     // Free: no entry of the name in any case, not even a directory.
-    if (ProbePath(directory + candidate).kind == PathProbe::kMissing) return candidate;
+    if (ProbePath(host, directory + candidate).kind == PathProbe::kMissing) return candidate;
   }
   return std::nullopt;
 }
@@ -98,7 +99,7 @@ std::optional<std::string> FreeBackupName(const std::string& directory, const st
 // into a new hidden file in the same directory (which a directory search never
 // finds), which takes the old file's permissions and is renamed over it. On any
 // failure the old file is as it was and the new one is removed.
-void ReplaceContent(const std::string& host_path, std::string_view content) {
+void ReplaceContent(const Host& host, const std::string& host_path, std::string_view content) {
   std::string target = host_path;
   if (char* real = ::realpath(host_path.c_str(), nullptr)) {  // a link's file, not the link
     target = real;
@@ -120,7 +121,7 @@ void ReplaceContent(const std::string& host_path, std::string_view content) {
   }
   ::close(fd);
   try {
-    File out = File::Create(temporary, 1);
+    File out = File::Create(host, temporary, 1);
     out.WriteAt(0, content.data(), content.size());
     out.Close();
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -146,14 +147,14 @@ void ShowNote(Console& console, const std::string& note) {
 
 // One file, its name shown: opened, backed up, converted. False when it was
 // left as it is because every backup name is taken.
-bool ConvertFile(Console& console, const std::string& directory, const std::string& name,
-                 const ColourScheme& scheme) {
-  File file = File::Open(directory + name, 1, kOpenReadWrite);
+bool ConvertFile(Console& console, const Host& host, const std::string& directory,
+                 const std::string& name, const ColourScheme& scheme) {
+  File file = File::Open(host, directory + name, 1, kOpenReadWrite);
   std::string content(static_cast<std::size_t>(file.SizeInBytes()), '\0');
   content.resize(file.ReadSome(content.data(), content.size()));
   file.Close();
 
-  const auto backup_name = FreeBackupName(directory, name);
+  const auto backup_name = FreeBackupName(host, directory, name);
   const std::string usual_backup = FileBaseName(name) + ".BAK";
   if (!backup_name) {
     ShowNote(console, "every backup name from " + usual_backup + " to " + FileBaseName(name) +
@@ -163,11 +164,11 @@ bool ConvertFile(Console& console, const std::string& directory, const std::stri
   if (*backup_name != usual_backup) {
     ShowNote(console, usual_backup + " is kept; this file's backup is " + *backup_name);
   }
-  File backup = File::Create(directory + *backup_name, 1);
+  File backup = File::Create(host, directory + *backup_name, 1);
   backup.Write(content.data(), content.size());
   backup.Close();
 
-  ReplaceContent(file.host_path(), TranslateDisplayBuffer(content, scheme));
+  ReplaceContent(host, file.host_path(), TranslateDisplayBuffer(content, scheme));
   return true;
 }
 
@@ -212,28 +213,28 @@ const char* KorvaMciUsage() {
          "numbers of a failed file operation.\n";
 }
 
-int RunKorvaMci(Console& console, const KorvaMciArguments& arguments) {
+int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments) {
   WriteBanner(console,
               "|15 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility     ",
               "KORVAMCI - the Renegade to Telegard v3.0 display-code converter of KORVA",
               "Help and support: README.md in the KORVA folder");
-  if (arguments.file_specs.empty() || !FileExists(kSchemeFile)) {
+  if (arguments.file_specs.empty() || !FileExists(host, kSchemeFile)) {
     WriteSyntax(console);
     // Given files to convert but no colour scheme, the run did nothing.
     return arguments.file_specs.empty() ? 0 : 1;
   }
-  const ColourScheme scheme = LoadScheme();
-  const auto scheme_identity = IdentityOf(kSchemeFile);
+  const ColourScheme scheme = LoadScheme(host);
+  const auto scheme_identity = IdentityOf(host, kSchemeFile);
 
   int code = 0;
   std::vector<FileIdentity> converted;  // a file that two specifications match is converted once
   for (const std::string& spec : arguments.file_specs) {
     const std::string directory = SplitDosPath(spec).first;
     bool matched = false;
-    for (const std::string& name : FindFiles(spec)) {
+    for (const std::string& name : FindFiles(host, spec)) {
       if (IsBackupName(name)) continue;
       matched = true;
-      const auto identity = IdentityOf(directory + name);
+      const auto identity = IdentityOf(host, directory + name);
       if (identity && std::find(converted.begin(), converted.end(), *identity) != converted.end()) {
         continue;
       }
@@ -244,12 +245,12 @@ int RunKorvaMci(Console& console, const KorvaMciArguments& arguments) {
         continue;
       }
       try {
-        if (!ConvertFile(console, directory, name, scheme)) code = 1;
+        if (!ConvertFile(console, host, directory, name, scheme)) code = 1;
       } catch (const std::bad_alloc&) {
         RaiseRuntimeError(kHeapOverflow, "no memory to hold and convert " + directory + name);
       }
       // The converted content is a new file that took the old one's place.
-      if (auto now = IdentityOf(directory + name)) converted.push_back(*now);
+      if (auto now = IdentityOf(host, directory + name)) converted.push_back(*now);
     }
     if (!matched) {
       WritePipe(console, "|12");

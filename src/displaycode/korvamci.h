@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/host.h"
 
 namespace korva {
 
@@ -47,6 +48,6 @@ const char* KorvaMciUsage();
 // ".B10" to ".B99", which the screen names. Names with one of these
 // extensions are passed over, and so is the SCHEME.DAT the run reads, which
 // is only ever read.
-int RunKorvaMci(Console& console, const KorvaMciArguments& arguments);
+int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments);
 
 }  // namespace korva

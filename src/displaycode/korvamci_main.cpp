@@ -3,6 +3,8 @@
 
 #include "console/program.h"
 #include "displaycode/korvamci.h"
+#include "platform/environment.h"
+#include "platform/host.h"
 
 int main(int argc, char** argv) {
   const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
     std::puts("korvamci 1.0.0");
     return 0;
   }
+  // The environment is read here, once (the drive map); the run is handed it.
+  const korva::Host host(korva::ReadHostSettings());
   return korva::RunOnTerminal(
       "korvamci", korva::PipeDialect::kKorvaMci,
-      [&](korva::Console& console) { return korva::RunKorvaMci(console, arguments); });
+      [&](korva::Console& console) { return korva::RunKorvaMci(console, host, arguments); });
 }

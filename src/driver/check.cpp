@@ -23,18 +23,20 @@ namespace {
 
 class Table {
  public:
+  explicit Table(const Host& host_in) : host(host_in) {}
   // A row: what is at the DOS path, what the file is, and the host path it
   // stands for; a problem adds what would fix it.
   void Row(const std::string& status, const std::string& path, const std::string& what,
            const std::string& fix = {}) {
-    auto host = ResolveDosPath(path);
+    auto host_path = ResolveDosPath(host, path);
     char line[1024];
     std::snprintf(line, sizeof line, "  %-9s %-36s %-30s %s\n", status.c_str(), path.c_str(),
-                  what.c_str(), host ? host->c_str() : "(drive not mapped)");
+                  what.c_str(), host_path ? host_path->c_str() : "(drive not mapped)");
     text += line;
     if (!fix.empty()) text += "            fix: " + fix + "\n";
   }
-  std::string text;
+  const Host& host;
+  std::string text{};
 };
 
 // What stops the run from writing the file at `probe`, in words; empty when
@@ -70,20 +72,20 @@ std::string DriveFix(char letter) {
 // One entry of the table: unmapped drive, present, or missing.
 void CheckFile(Table& table, CheckResult& result, const PlannedFile& file,
                std::set<char>& unmapped) {
-  if (HasDriveLetter(file.dos_path) && !DriveMapping(file.dos_path[0])) {
+  if (HasDriveLetter(file.dos_path) && !DriveMapping(table.host, file.dos_path[0])) {
     unmapped.insert(UpperChar(file.dos_path[0]));
     table.Row("UNMAPPED", file.dos_path, file.what, DriveFix(file.dos_path[0]));
     ++result.problems;
     return;
   }
   if (file.written) {
-    if (auto problem = ProblemWriting(ProbePath(file.dos_path))) {
+    if (auto problem = ProblemWriting(ProbePath(table.host, file.dos_path))) {
       table.Row(problem->status, file.dos_path, file.what + ": " + problem->what, problem->fix);
       ++result.problems;
       return;
     }
   }
-  bool exists = FileExists(file.dos_path);
+  bool exists = FileExists(table.host, file.dos_path);
   if (exists) {
     table.Row(file.written ? "replace" : "ok", file.dos_path, file.what);
   } else if (file.written && !file.required) {
@@ -105,10 +107,10 @@ void CheckVariables(Table& table, CheckResult& result,
                     std::initializer_list<std::string_view> variables, const std::string& marker,
                     std::set<char>& unmapped) {
   for (std::string_view variable : variables) {
-    const std::string value = EnvironmentVariable(variable);
+    const std::string value = table.host.settings.Variable(variable);
     const std::string candidate = AddBackslash(value) + marker;
-    if (FileExists(candidate)) return;
-    if (HasDriveLetter(value) && !DriveMapping(value[0])) {
+    if (FileExists(table.host, candidate)) return;
+    if (HasDriveLetter(value) && !DriveMapping(table.host, value[0])) {
       unmapped.insert(UpperChar(value[0]));
       table.Row("UNMAPPED", candidate, "from " + std::string(variable) + ", passed over",
                 DriveFix(value[0]));
@@ -121,13 +123,15 @@ void CheckVariables(Table& table, CheckResult& result,
 
 CheckResult CheckInstallations(Run& run) {
   CheckResult result;
-  Table table;
-  run.renegade_path = AddBackslash(
-      run.answers.renegade_path ? UpperCase(*run.answers.renegade_path)
-                                : LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"));
-  run.telegard_path = AddBackslash(
-      run.answers.telegard_path ? UpperCase(*run.answers.telegard_path)
-                                : LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG"));
+  Table table(run.host);
+  run.renegade_path =
+      AddBackslash(run.answers.renegade_path
+                       ? UpperCase(*run.answers.renegade_path)
+                       : LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"));
+  run.telegard_path =
+      AddBackslash(run.answers.telegard_path
+                       ? UpperCase(*run.answers.telegard_path)
+                       : LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG"));
   table.text = "Renegade: " + run.renegade_path + "\nTelegard: " + run.telegard_path + "\n\n";
 
   std::set<char> unmapped;
@@ -137,8 +141,8 @@ CheckResult CheckInstallations(Run& run) {
   if (!run.answers.telegard_path) {
     CheckVariables(table, result, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG", unmapped);
   }
-  bool renegade_there = FileExists(run.renegade_path + "RENEGADE.DAT");
-  bool telegard_there = FileExists(run.telegard_path + "CONFIG.TG");
+  bool renegade_there = FileExists(run.host, run.renegade_path + "RENEGADE.DAT");
+  bool telegard_there = FileExists(run.host, run.telegard_path + "CONFIG.TG");
   if (!renegade_there || !telegard_there) {
     if (!renegade_there) {
       CheckFile(table, result, {run.renegade_path + "RENEGADE.DAT", "Renegade configuration"},
@@ -154,21 +158,23 @@ CheckResult CheckInstallations(Run& run) {
     return result;
   }
   try {
-    File renegade = File::OpenRead(run.renegade_path + "RENEGADE.DAT", RenegadeConfig::kSize);
+    File renegade =
+        File::OpenRead(run.host, run.renegade_path + "RENEGADE.DAT", RenegadeConfig::kSize);
     renegade.Read(run.renegade_config.data(), 1);
   } catch (const RuntimeError& error) {
     table.Row("UNUSABLE", run.renegade_path + "RENEGADE.DAT", error.detail());
     ++result.problems;
   }
   try {
-    File scheme = File::OpenRead(run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
+    File scheme =
+        File::OpenRead(run.host, run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
     scheme.Read(run.colour_scheme.data(), 1);
   } catch (const RuntimeError& error) {
     table.Row("UNUSABLE", run.renegade_config.dataDir() + "SCHEME.DAT", error.detail());
     ++result.problems;
   }
   try {
-    File file = File::OpenRead(run.telegard_path + "CONFIG.TG", TelegardConfig::kSize);
+    File file = File::OpenRead(run.host, run.telegard_path + "CONFIG.TG", TelegardConfig::kSize);
     TelegardConfig config;
     file.Read(config.data(), 1);
     run.telegard.SetTelegardConfig(config);
@@ -191,11 +197,12 @@ CheckResult CheckInstallations(Run& run) {
     bool member_problem = false;
     for (std::size_t j = i + 1; j <= last; ++j) {
       const PlannedFile& member = plan.files[j];
-      member_problem = member_problem ||
-                       (HasDriveLetter(member.dos_path) && !DriveMapping(member.dos_path[0])) ||
-                       ProblemWriting(ProbePath(member.dos_path)).has_value();
+      member_problem =
+          member_problem ||
+          (HasDriveLetter(member.dos_path) && !DriveMapping(run.host, member.dos_path[0])) ||
+          ProblemWriting(ProbePath(run.host, member.dos_path)).has_value();
     }
-    if (member_problem || ProblemWriting(ProbePath(file.dos_path))) {
+    if (member_problem || ProblemWriting(ProbePath(run.host, file.dos_path))) {
       // Each file of the base on a row of its own, to say which is in the way.
       for (std::size_t j = i; j <= last; ++j) CheckFile(table, result, plan.files[j], unmapped);
       i = last;
@@ -203,7 +210,8 @@ CheckResult CheckInstallations(Run& run) {
     }
     if (last > i) {
       bool any = false;
-      for (std::size_t j = i; j <= last; ++j) any = any || FileExists(plan.files[j].dos_path);
+      for (std::size_t j = i; j <= last; ++j)
+        any = any || FileExists(run.host, plan.files[j].dos_path);
       file.dos_path = file.dos_path.substr(0, file.dos_path.size() - 2) + "*";
       table.Row(any ? "replace" : "create", file.dos_path, file.what);
       i = last;
@@ -218,15 +226,15 @@ CheckResult CheckInstallations(Run& run) {
               "shorten " + area.cut.from + ", " + area.cut.whole + ", to 40 characters");
   }
   // A run converting into the installation now: a run started now would stop.
-  if (RunLock::Held(InstallationLockFile(run))) {
+  if (RunLock::Held(run.host, InstallationLockFile(run))) {
     table.Row("BUSY", InstallationLockFile(run), "another korva run is converting into it",
               "wait until that run has finished");
     ++result.problems;
   }
   table.text += "\nDirectories written:\n";
   for (const std::string& dir : plan.directories) {
-    if (HasDriveLetter(dir) && !DriveMapping(dir[0])) continue;  // said above
-    const PathProbe probe = ProbePath(dir);
+    if (HasDriveLetter(dir) && !DriveMapping(run.host, dir[0])) continue;  // said above
+    const PathProbe probe = ProbePath(run.host, dir);
     if (probe.kind == PathProbe::kDirectory && probe.writable) {
       table.Row("ok", dir, "directory");
     } else if (probe.kind == PathProbe::kDirectory) {
@@ -239,7 +247,8 @@ CheckResult CheckInstallations(Run& run) {
   }
   // A menu with a number line that holds no number stops the run.
   for (const PlannedFile& file : plan.files) {
-    if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 || !FileExists(file.dos_path)) {
+    if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 ||
+        !FileExists(run.host, file.dos_path)) {
       continue;
     }
     try {

@@ -33,7 +33,8 @@ bool WriteReport(const std::string& file_name, const Run& run, const std::string
   out << "Renegade installation: " << run.renegade_path << "\n";
   out << "Telegard installation: " << run.telegard_path << "\n";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (auto mapped = DriveMapping(letter)) out << "Drive " << letter << ": " << *mapped << "\n";
+    if (auto mapped = DriveMapping(run.host, letter))
+      out << "Drive " << letter << ": " << *mapped << "\n";
   }
   for (const StageReport& stage : run.report.stages) {
     char seconds[32];
@@ -72,7 +73,7 @@ std::vector<std::string> LeftOverBaseFiles(const Run& run) {
     auto check = [&](const auto& extensions) {
       for (const char* extension : extensions) {
         const std::string path = directory + base.name + extension;
-        if (FileExists(path)) left.push_back(path);
+        if (FileExists(run.host, path)) left.push_back(path);
       }
     };
     if (base.format == 'J') {
@@ -99,7 +100,7 @@ std::vector<std::string> UnansweredFormats(const Answers& answers,
 // The run from the confirmation to the read-back; returns the exit code and
 // leaves how it ended in said.ending.
 int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& progress) {
-  run.sharing.StartUp();
+  run.host.sharing.StartUp(run.host.settings.share_installed);
   ShowBanner(run.console);
   if (!ConfirmConversion(run.console, run.answers.proceed)) {
     said.ending = "The run was aborted at the confirmation: nothing was read or written.";
@@ -120,7 +121,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   std::optional<RunLock> lock;
   if (!settings.dry_run) {
     lock = TakeInstallationLock(run);
-  } else if (RunLock::Held(InstallationLockFile(run))) {
+  } else if (RunLock::Held(run.host, InstallationLockFile(run))) {
     std::string note =
         "Another korva run is converting into this Telegard installation now: "
         "the dry run copies its files as they are part way.";
@@ -149,9 +150,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       return 2;
     }
   }
-  RequireMappedDrives(plan);
+  RequireMappedDrives(run.host, plan);
   if (settings.dry_run) {
-    scratch = std::make_unique<ScratchCopy>(plan);
+    scratch = std::make_unique<ScratchCopy>(run.host, plan);
     run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
   } else if (!settings.no_backup) {
     std::string folder = MakeSafetyCopy(run, plan);

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "platform/environment.h"
 
 int main(int argc, char** argv) {
-  return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc));
+  // The environment is read here, once; the run is handed what it says.
+  return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc),
+                          korva::ReadHostSettings());
 }

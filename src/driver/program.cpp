@@ -6,7 +6,6 @@
 #include "driver/check.h"
 #include "driver/conversion.h"
 #include "driver/options.h"
-#include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/probe.h"
@@ -29,7 +28,8 @@ void ApplyAnswers(const Options& options, Answers& answers) {
 
 }  // namespace
 
-int KorvaMain(const std::vector<std::string>& arguments) {
+int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_settings,
+              Volume& volume) {
   ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "korva: %s\nTry 'korva --help'.\n", parsed.error.c_str());
@@ -44,11 +44,11 @@ int KorvaMain(const std::vector<std::string>& arguments) {
     std::printf("%s\n", KorvaVersion().c_str());
     return 0;
   }
-  for (const auto& [letter, directory] : options.drives) MapDrive(letter, directory);
+  for (const auto& [letter, directory] : options.drives) host_settings.MapDrive(letter, directory);
   if (options.check) {
     ScriptedKeyboard no_keys;
     Console console(no_keys);
-    Run run(console);
+    Run run(console, host_settings, volume);
     ApplyAnswers(options, run.answers);
     try {
       CheckResult result = CheckInstallations(run);
@@ -75,7 +75,7 @@ int KorvaMain(const std::vector<std::string>& arguments) {
   settings.report_file = options.report_file;
   RunOutcome outcome;
   int code = RunOnTerminal("korva", PipeDialect::kKorva, [&](Console& console) {
-    Run run(console);
+    Run run(console, host_settings, volume);
     ApplyAnswers(options, run.answers);
     return RunConversion(run, settings, &outcome);
   });

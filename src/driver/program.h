@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
+#include "platform/volume.h"
+
 namespace korva {
 
-// Runs korva with its command-line arguments (without the program name) and
-// returns the exit code.
-int KorvaMain(const std::vector<std::string>& arguments);
+// Runs korva with its command-line arguments (without the program name), the
+// settings read from the environment at start-up and the volume its files go
+// through, and returns the exit code.
+int KorvaMain(const std::vector<std::string>& arguments, HostSettings settings,
+              Volume& volume = RealVolume());
 
 }  // namespace korva

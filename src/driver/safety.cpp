@@ -29,8 +29,8 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-void WriteText(const std::string& dos_path, const std::string& text) {
-  File file = File::Create(dos_path, 1);
+void WriteText(const Host& host, const std::string& dos_path, const std::string& text) {
+  File file = File::Create(host, dos_path, 1);
   file.Write(text.data(), text.size());
   file.Close();
 }
@@ -43,7 +43,8 @@ std::string InstallationLockFile(const Run& run) {
 
 RunLock TakeInstallationLock(Run& run) {
   std::string lock_file = InstallationLockFile(run);
-  std::optional<RunLock> lock = RunLock::Take(lock_file, "korva run of " + Stamp(LocalNow()));
+  std::optional<RunLock> lock =
+      RunLock::Take(run.host, lock_file, "korva run of " + Stamp(run.host.Now()));
   if (lock) return std::move(*lock);
   WritePipe(run.console,
             "|12Another korva run is converting into this Telegard installation:\r\n"
@@ -56,9 +57,9 @@ RunLock TakeInstallationLock(Run& run) {
                                         "installation; nothing was changed");
 }
 
-void RequireMappedDrives(const RunPlan& plan) {
+void RequireMappedDrives(const Host& host, const RunPlan& plan) {
   for (const PlannedFile& file : plan.files) {
-    if (!file.written || ResolveDosPath(file.dos_path)) continue;
+    if (!file.written || ResolveDosPath(host, file.dos_path)) continue;
     std::string drive(1, UpperChar(file.dos_path[0]));
     RaiseRuntimeError(kInvalidDrive, "drive " + drive + ": is not mapped, and the run writes " +
                                          file.dos_path + " there (map it with --drive " + drive +
@@ -72,7 +73,7 @@ namespace {
 // already: KORVA-stamp, else KORVA-stamp-2, -3 and so on. Its DOS and host
 // paths, each with a trailing separator.
 std::pair<std::string, std::string> NewSafetyFolder(const Run& run, const std::string& stamp) {
-  auto main = ResolveDosPath(run.telegard_path);
+  auto main = ResolveDosPath(run.host, run.telegard_path);
   if (!main) RaiseRuntimeError(kInvalidDrive, "the Telegard drive is not mapped");
   std::string host_main = AbsoluteHostPath(*main);
   if (host_main.back() != '/') host_main += '/';
@@ -86,8 +87,8 @@ std::pair<std::string, std::string> NewSafetyFolder(const Run& run, const std::s
 }
 
 // The copies, RESTORE.TXT and RESTORE.SH, into the new folder.
-void FillSafetyFolder(const RunPlan& plan, const std::string& stamp, const std::string& folder,
-                      const std::string& host_folder) {
+void FillSafetyFolder(const Host& host_of_run, const RunPlan& plan, const std::string& stamp,
+                      const std::string& folder, const std::string& host_folder) {
   std::string list;
   std::string script =
       "#!/bin/sh\n"
@@ -101,13 +102,13 @@ void FillSafetyFolder(const RunPlan& plan, const std::string& stamp, const std::
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
     // Absolute, so that the script works from wherever it is run.
-    std::string host = AbsoluteHostPath(*ResolveDosPath(file.dos_path));
+    std::string host = AbsoluteHostPath(*ResolveDosPath(host_of_run, file.dos_path));
     bool duplicate = false;
     for (const auto& s : seen) duplicate = duplicate || UpperCase(s) == UpperCase(host);
     if (duplicate) continue;
     seen.push_back(host);
     std::optional<std::string> link = SymbolicLinkText(host);
-    bool there = HostFileSize(host) >= 0;  // a link: its target is there
+    bool there = HostFileSize(host_of_run, host) >= 0;  // a link: its target is there
     if (link) {
       // The run writes through the link: the link is made again as it was,
       // and its target gets its contents back, or goes when the run made it.
@@ -124,7 +125,7 @@ void FillSafetyFolder(const RunPlan& plan, const std::string& stamp, const std::
       char name[16];
       std::snprintf(name, sizeof name, "%04d-", ++number);
       std::string copy = std::string(name) + host.substr(host.find_last_of('/') + 1);
-      CopyWholeFile(host, host_folder + copy);
+      CopyWholeFile(host_of_run, host, host_folder + copy);
       list += "  " + copy + "  was  " + file.dos_path + "  (" + host +
               (link ? ", a link to " + *link : std::string()) + ")\n";
       script += "cp \"$here\"/" + ShellQuote(copy) + " " + ShellQuote(host) + "\n";
@@ -135,7 +136,7 @@ void FillSafetyFolder(const RunPlan& plan, const std::string& stamp, const std::
       script += "rm -f " + ShellQuote(host) + "  # made by the conversion\n";
     }
   }
-  WriteText(folder + "RESTORE.TXT",
+  WriteText(host_of_run, folder + "RESTORE.TXT",
             "These are the Telegard files as they were before korva converted the Renegade\n"
             "board over them (" +
                 stamp +
@@ -144,17 +145,17 @@ void FillSafetyFolder(const RunPlan& plan, const std::string& stamp, const std::
                 "in this folder. It copies each file back to its place and removes the files\n"
                 "that the conversion made new. Or copy them back by hand:\n\n" +
                 list);
-  WriteText(folder + "RESTORE.SH", script);
+  WriteText(host_of_run, folder + "RESTORE.SH", script);
 }
 
 }  // namespace
 
 std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
-  RequireMappedDrives(plan);
-  std::string stamp = Stamp(LocalNow());
+  RequireMappedDrives(run.host, plan);
+  std::string stamp = Stamp(run.host.Now());
   auto [folder, host_folder] = NewSafetyFolder(run, stamp);
   try {
-    FillSafetyFolder(plan, stamp, folder, host_folder);
+    FillSafetyFolder(run.host, plan, stamp, folder, host_folder);
   } catch (const RuntimeError&) {
     RemoveTree(host_folder);  // a copy that is not whole would only mislead
     throw;
@@ -162,35 +163,40 @@ std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
   return folder;
 }
 
-ScratchCopy::ScratchCopy(const RunPlan& plan) : directory_(MakeScratchDirectory("korva-dry-run-")) {
+ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan)
+    : host_(host),
+      previous_(host.volume()),
+      directory_(MakeScratchDirectory(host, "korva-dry-run-")),
+      overlay_(host.volume(), directory_) {
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
-    auto host = ResolveDosPath(file.dos_path);
-    if (!host) continue;  // an unmapped drive stops the run on its own
-    std::string stand_in = directory_ + *host;
+    auto host_path = ResolveDosPath(host, file.dos_path);
+    if (!host_path) continue;  // an unmapped drive stops the run on its own
+    auto stand_in = overlay_.StandIn(*host_path);
+    if (!stand_in) continue;  // a path no host can name stops the run on its own
     bool duplicate = false;
     for (const Entry& e : entries_)
-      duplicate = duplicate || UpperCase(e.stand_in) == UpperCase(stand_in);
+      duplicate = duplicate || UpperCase(e.stand_in) == UpperCase(*stand_in);
     if (duplicate) continue;
-    MakeDirectories(stand_in.substr(0, stand_in.find_last_of('/')));
-    long long size = HostFileSize(*host);
-    if (size >= 0) CopyWholeFile(*host, stand_in);
-    entries_.push_back({file.dos_path, stand_in, size});
+    long long size = HostFileSize(host, *host_path);
+    if (size >= 0) {
+      MakeDirectories(host, stand_in->substr(0, stand_in->find_last_of('/')));
+      CopyWholeFile(host, *host_path, *stand_in);
+    }
+    entries_.push_back({file.dos_path, *stand_in, size});
   }
-  for (const Entry& e : entries_) RedirectFile(*ResolveDosPath(e.dos_path), e.stand_in);
-  RestrictWritesTo(directory_ + "/");
+  host.set_volume(overlay_);
 }
 
 ScratchCopy::~ScratchCopy() {
-  RestrictWritesTo("");
-  ClearRedirects();
+  host_.set_volume(previous_);
   RemoveTree(directory_);
 }
 
 std::vector<std::string> ScratchCopy::Written() const {
   std::vector<std::string> lines;
   for (const Entry& e : entries_) {
-    long long size = HostFileSize(e.stand_in);
+    long long size = HostFileSize(host_, e.stand_in);
     if (size < 0) continue;
     std::string how = e.size_before < 0 ? "new" : "replaced";
     lines.push_back(e.dos_path + "  " + std::to_string(size) + " bytes (" + how + ")");

@@ -9,6 +9,7 @@
 
 #include "convert/plan.h"
 #include "convert/run.h"
+#include "platform/overlay_volume.h"
 #include "platform/runlock.h"
 
 namespace korva {
@@ -22,7 +23,7 @@ RunLock TakeInstallationLock(Run& run);
 
 // Stops with the run-time error 15, naming the letter, when a file the run
 // writes lies on a drive that is not mapped.
-void RequireMappedDrives(const RunPlan& plan);
+void RequireMappedDrives(const Host& host, const RunPlan& plan);
 
 // Copies every Telegard file the run may replace or change into a new folder
 // in the Telegard main directory, named by the date and time (with -2, -3 and
@@ -33,12 +34,13 @@ void RequireMappedDrives(const RunPlan& plan);
 // completely stops with the run-time error, and its folder is removed.
 std::string MakeSafetyCopy(const Run& run, const RunPlan& plan);
 
-// The scratch copy of a dry run: while it lives, every Telegard file of the
-// plan is redirected to a copy in a temporary directory, and nothing outside
-// that directory may be written.
+// The scratch copy of a dry run: while it lives, the run's host goes through
+// an overlay volume (platform/overlay_volume.h) that sends every write into a
+// temporary directory, which starts with a copy of every Telegard file of the
+// plan; nothing outside that directory is written.
 class ScratchCopy {
  public:
-  explicit ScratchCopy(const RunPlan& plan);
+  ScratchCopy(Host& host, const RunPlan& plan);
   ScratchCopy(const ScratchCopy&) = delete;
   ScratchCopy& operator=(const ScratchCopy&) = delete;
   ~ScratchCopy();
@@ -53,7 +55,10 @@ class ScratchCopy {
     std::string stand_in;
     long long size_before;
   };
+  Host& host_;
+  Volume& previous_;  // the volume the run had before
   std::string directory_;
+  OverlayVolume overlay_;
   std::vector<Entry> entries_;
 };
 

@@ -66,19 +66,19 @@ void ChooseVersion(Run& run) {
 
 }  // namespace
 
-std::string LocateInstallation(std::initializer_list<std::string_view> variables,
+std::string LocateInstallation(const Host& host, std::initializer_list<std::string_view> variables,
                                std::string_view marker_file) {
   for (std::string_view variable : variables) {
-    std::string candidate = AddBackslash(EnvironmentVariable(variable));
-    if (FileExists(candidate + std::string(marker_file))) return candidate;
+    std::string candidate = AddBackslash(host.settings.Variable(variable));
+    if (FileExists(host, candidate + std::string(marker_file))) return candidate;
   }
   return ProgramDirectory();
 }
 
-SetUpResult MissingInstallation(const std::string& dos_path) {
+SetUpResult MissingInstallation(const Host& host, const std::string& dos_path) {
   SetUpResult result;
-  if (FileExists(dos_path)) return result;
-  const PathProbe probe = ProbePath(dos_path);
+  if (FileExists(host, dos_path)) return result;
+  const PathProbe probe = ProbePath(host, dos_path);
   switch (probe.kind) {
     case PathProbe::kUnmappedDrive: {
       const std::string drive(1, UpperChar(dos_path[0]));
@@ -103,8 +103,8 @@ SetUpResult MissingInstallation(const std::string& dos_path) {
 
 SetUpResult SetUpInstallations(Run& run) {
   Console& console = run.console;
-  run.telegard_path = LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
-  run.renegade_path = LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
+  run.telegard_path = LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
+  run.renegade_path = LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
 
   run.renegade_path = AskPath(console, "|03Renegade path: |11", run.renegade_path,
                               run.answers.renegade_path, run.answers.take_defaults);
@@ -119,7 +119,7 @@ SetUpResult SetUpInstallations(Run& run) {
   // RENEGADE.DAT is tested first: when both are missing, only it is named.
   for (const std::string& marker :
        {run.renegade_path + "RENEGADE.DAT", run.telegard_path + "CONFIG.TG"}) {
-    SetUpResult missing = MissingInstallation(marker);
+    SetUpResult missing = MissingInstallation(run.host, marker);
     if (!missing.ok()) {
       WritePipe(console, "|12Aborted - ");
       WritePlain(console, missing.reason + ".\r\n\r\n");
@@ -130,11 +130,12 @@ SetUpResult SetUpInstallations(Run& run) {
   // The Renegade installation is only ever read: a board on read-only media
   // converts as well as any other.
   run.renegade_config_file =
-      File::OpenRead(run.renegade_path + "RENEGADE.DAT", RenegadeConfig::kSize);
+      File::OpenRead(run.host, run.renegade_path + "RENEGADE.DAT", RenegadeConfig::kSize);
   run.renegade_config_file.Seek(0);
   run.renegade_config_file.Read(run.renegade_config.data(), 1);
 
-  File scheme = File::OpenRead(run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
+  File scheme =
+      File::OpenRead(run.host, run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
   scheme.Seek(0);
   scheme.Read(run.colour_scheme.data(), 1);
   scheme.Close();

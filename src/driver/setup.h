@@ -12,7 +12,7 @@ namespace korva {
 
 // The located default: the first of the variables whose directory holds
 // `marker_file`, else the program's own directory.
-std::string LocateInstallation(std::initializer_list<std::string_view> variables,
+std::string LocateInstallation(const Host& host, std::initializer_list<std::string_view> variables,
                                std::string_view marker_file);
 
 // How the set-up ended. An orderly abort (an installation is not there) has
@@ -31,6 +31,6 @@ SetUpResult SetUpInstallations(Run& run);
 
 // Why the marker file of an installation cannot be found at `dos_path`, as
 // an abort of the set-up; an ok result when it is there.
-SetUpResult MissingInstallation(const std::string& dos_path);
+SetUpResult MissingInstallation(const Host& host, const std::string& dos_path);
 
 }  // namespace korva

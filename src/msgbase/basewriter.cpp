@@ -9,16 +9,19 @@
 
 namespace korva {
 
-BaseWriter::BaseWriter(FileSharing& sharing, std::span<const Part> parts)
-    : sharing_(sharing), parts_(parts.first(std::min(parts.size(), kMaxParts))), lock_(sharing) {
+BaseWriter::BaseWriter(Host& host, std::span<const Part> parts)
+    : host_(host),
+      sharing_(host.sharing),
+      parts_(parts.first(std::min(parts.size(), kMaxParts))),
+      lock_(host.sharing) {
   lock_.on_lock = [this] { RecheckBase(); };
 }
 
 void BaseWriter::OpenOrCreate(std::size_t part, const std::string& name) {
-  if (FileExists(name)) {
-    files_[part] = File::Open(name, parts_[part].record_size, sharing_.default_open_mode);
+  if (FileExists(host_, name)) {
+    files_[part] = File::Open(host_, name, parts_[part].record_size, sharing_.default_open_mode);
   } else {
-    files_[part] = File::Create(name, parts_[part].record_size);
+    files_[part] = File::Create(host_, name, parts_[part].record_size);
   }
 }
 
@@ -45,7 +48,7 @@ void BaseWriter::Create(std::string_view base_path) {
   try {
     for (std::size_t part = 0; part < parts_.size(); ++part) {
       files_[part] =
-          File::Create(p + std::string(parts_[part].extension), parts_[part].record_size);
+          File::Create(host_, p + std::string(parts_[part].extension), parts_[part].record_size);
     }
     std::span<const std::uint8_t> header = NewBaseHeader();
     files_[0].WriteAt(0, header.data(), header.size());

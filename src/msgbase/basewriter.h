@@ -25,7 +25,7 @@
 #include "msgbase/baselock.h"
 #include "msgbase/message_writer.h"
 #include "platform/file.h"
-#include "platform/sharing.h"
+#include "platform/host.h"
 
 namespace korva {
 
@@ -61,8 +61,10 @@ class BaseWriter : public MessageBaseWriter {
   std::int64_t& offset_limit() { return offset_limit_; }
 
  protected:
+  // The run's host, through which the base's files are opened.
+  Host& host() { return host_; }
   // `parts` (at most kMaxParts; the first holds the lock) must outlive this.
-  BaseWriter(FileSharing& sharing, std::span<const Part> parts);
+  BaseWriter(Host& host, std::span<const Part> parts);
 
   // The format's own part of opening, creating and locking: a new base
   // header (filled in the writer's buffer, whose bytes are returned), the
@@ -115,6 +117,7 @@ class BaseWriter : public MessageBaseWriter {
  private:
   void OpenOrCreate(std::size_t part, const std::string& name);
 
+  Host& host_;
   FileSharing& sharing_;
   std::span<const Part> parts_;
   BaseLock lock_;

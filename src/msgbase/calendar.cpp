@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -44,8 +44,8 @@ UnixTime DateToUnix(std::uint16_t year, std::uint16_t month, std::uint16_t day, 
   return static_cast<UnixTime>(t);
 }
 
-UnixTime UnixNow() {
-  DateTime now = LocalNow();
+UnixTime UnixNow(const Host& host) {
+  DateTime now = host.Now();
   return DateToUnix(now.year, now.month, now.day, now.hour, now.minute, now.second);
 }
 

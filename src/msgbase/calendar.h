@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
 #include "platform/record.h"
 
 namespace korva {
@@ -42,8 +43,8 @@ std::int32_t DaysSince1970(std::uint16_t year, std::uint16_t month, std::uint16_
 UnixTime DateToUnix(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
                     std::uint16_t minute, std::uint16_t second);
 
-// The system clock (platform LocalNow, which KORVA_NOW can fix), hundredths dropped.
-UnixTime UnixNow();
+// The run's clock (Host::Now, which the settings can fix), hundredths dropped.
+UnixTime UnixNow(const Host& host);
 
 // The exact inverse of DateToUnix. A negative time is taken as the unsigned
 // 32-bit count it wraps to (-1 is 2106-02-07 06:28:15), so DateToUnix of the

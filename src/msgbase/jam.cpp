@@ -93,7 +93,7 @@ std::span<const std::uint8_t> JamBase::NewBaseHeader() {
 void JamBase::InitJamBaseHeader() {
   base_header.Clear();
   base_header.signature = kJamSignature;
-  base_header.dateCreated = static_cast<std::uint32_t>(UnixNow());
+  base_header.dateCreated = static_cast<std::uint32_t>(UnixNow(host()));
   base_header.modCounter = 0;
   base_header.activeMsgs = 0;
   base_header.passwordCrc = kAllBits;

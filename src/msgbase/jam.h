@@ -65,8 +65,8 @@
 #include "msgbase/message_writer.h"
 #include "platform/endian.h"
 #include "platform/file.h"
+#include "platform/host.h"
 #include "platform/record.h"
-#include "platform/sharing.h"
 
 namespace korva {
 
@@ -241,7 +241,7 @@ std::uint32_t JamAttributeBits(std::uint32_t attributes);
 
 class JamBase : public BaseWriter {
  public:
-  explicit JamBase(FileSharing& sharing) : BaseWriter(sharing, kParts) {}
+  explicit JamBase(Host& host) : BaseWriter(host, kParts) {}
 
   // Opens the four files of base P (each opened in the run's open mode after
   // SetFileMode($42), or created when missing); an existing base keeps its

@@ -54,7 +54,7 @@
 #include "msgbase/message_writer.h"
 #include "platform/endian.h"
 #include "platform/file.h"
-#include "platform/sharing.h"
+#include "platform/host.h"
 
 namespace korva {
 
@@ -217,7 +217,7 @@ std::uint32_t SquishAttributeBits(std::uint32_t attributes);
 
 class SquishBase : public BaseWriter {
  public:
-  explicit SquishBase(FileSharing& sharing) : BaseWriter(sharing, kParts) {}
+  explicit SquishBase(Host& host) : BaseWriter(host, kParts) {}
 
   // Opens the three files of base P (each opened in the run's open mode
   // after SetFileMode($42), or created when missing); an existing base keeps

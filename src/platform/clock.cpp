@@ -1,29 +1,10 @@
 #include "platform/clock.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 namespace korva {
 
-namespace {
-std::optional<DateTime> clock_override;
-}
-
-void SetClockOverride(std::optional<DateTime> fixed) {
-  clock_override = fixed;
-}
-
 DateTime LocalNow() {
-  if (clock_override) return *clock_override;
-  if (const char* fixed = std::getenv("KORVA_NOW")) {
-    unsigned y, mo, d, h, mi, s;
-    if (std::sscanf(fixed, "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) == 6) {
-      return {static_cast<std::uint16_t>(y),  static_cast<std::uint16_t>(mo),
-              static_cast<std::uint16_t>(d),  static_cast<std::uint16_t>(h),
-              static_cast<std::uint16_t>(mi), static_cast<std::uint16_t>(s)};
-    }
-  }
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

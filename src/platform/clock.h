@@ -12,10 +12,9 @@ struct DateTime {
   bool operator==(const DateTime&) const = default;
 };
 
-// The local date and time now. The environment variable KORVA_NOW
-// ("YYYY-MM-DD HH:MM:SS") or SetClockOverride fixes it, for repeatable runs.
+// The host's local date and time now. A run asks its Host (Host::Now),
+// whose settings may fix the clock for repeatable runs.
 DateTime LocalNow();
-void SetClockOverride(std::optional<DateTime> fixed);
 
 void WaitMilliseconds(std::uint16_t milliseconds);
 

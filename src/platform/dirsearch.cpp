@@ -1,13 +1,12 @@
 #include "platform/dirsearch.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/dospath.h"
+#include "platform/host.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -30,9 +29,9 @@ bool MatchPart(std::string_view pattern, std::string_view text) {
   return i >= text.size();
 }
 
-bool IsOrdinaryFile(const std::string& host_path) {
+bool IsOrdinaryFile(Volume& volume, const std::string& host_path) {
   struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return volume.Status(host_path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool HasWildcards(std::string_view name) {
@@ -51,22 +50,22 @@ bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
          MatchPart(pattern.substr(pattern_dot + 1), ext);
 }
 
-std::vector<std::string> FindFiles(std::string_view dos_spec) {
+std::vector<std::string> FindFiles(const Host& host, std::string_view dos_spec) {
   std::vector<std::string> names;
   auto [dir, pattern] = SplitDosPath(dos_spec);
   if (pattern.empty()) return names;
-  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(dir);
+  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
   if (!host_dir) return names;
   std::string prefix = *host_dir;
   if (prefix.back() != '/') prefix += '/';
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(prefix.c_str()), closedir);
-  if (!handle) return names;
-  while (dirent* entry = readdir(handle.get())) {
-    std::string name = entry->d_name;
+  Volume& volume = host.volume();
+  std::vector<std::string> entries;
+  if (volume.ListDirectory(prefix, entries) != 0) return names;
+  for (std::string& name : entries) {
     if (name.empty() || name[0] == '.') continue;
     if (!MatchesDosWildcard(pattern, name)) continue;
-    if (!IsOrdinaryFile(prefix + name)) continue;
-    names.push_back(name);
+    if (!IsOrdinaryFile(volume, prefix + name)) continue;
+    names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     std::string ua = UpperCase(a), ub = UpperCase(b);
@@ -75,13 +74,13 @@ std::vector<std::string> FindFiles(std::string_view dos_spec) {
   return names;
 }
 
-bool FileExists(std::string_view dos_name) {
+bool FileExists(const Host& host, std::string_view dos_name) {
   auto [dir, name] = SplitDosPath(dos_name);
   if (name.empty()) return false;
-  if (HasWildcards(name)) return !FindFiles(dos_name).empty();
+  if (HasWildcards(name)) return !FindFiles(host, dos_name).empty();
   if (name[0] == '.') return false;
-  auto host = ResolveDosPath(dos_name);
-  return host && IsOrdinaryFile(*host);
+  auto host_path = ResolveDosPath(host, dos_name);
+  return host_path && IsOrdinaryFile(host.volume(), *host_path);
 }
 
 std::string ProgramDirectory() {

@@ -9,6 +9,8 @@
 
 namespace korva {
 
+class Host;
+
 // True when `name` matches the DOS wildcard pattern (* and ?, name and
 // extension matched apart, case ignored).
 bool MatchesDosWildcard(std::string_view pattern, std::string_view name);
@@ -16,10 +18,10 @@ bool MatchesDosWildcard(std::string_view pattern, std::string_view name);
 // The names (as stored on disk, without directory) of the ordinary files that
 // match a DOS file specification such as C:\RG\MENUS\*.MNU. The order is the
 // directory's order as this host gives it: by name, ignoring case.
-std::vector<std::string> FindFiles(std::string_view dos_spec);
+std::vector<std::string> FindFiles(const Host& host, std::string_view dos_spec);
 
 // A find-first for the name: true when it finds an ordinary file. Never fails.
-bool FileExists(std::string_view dos_name);
+bool FileExists(const Host& host, std::string_view dos_name);
 
 // The directory of the running program, with a trailing "/".
 std::string ProgramDirectory();

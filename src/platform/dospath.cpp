@@ -3,61 +3,20 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <map>
 #include <vector>
 
-#include "platform/dirlistings.h"
+#include "platform/host.h"
 #include "platform/text.h"
 
 namespace korva {
-
-namespace {
-// The rehearsal tables (see RedirectFile).
-std::map<std::string, std::string>& Redirects() {
-  static std::map<std::string, std::string> redirects;
-  return redirects;
-}
-std::string& WritePrefix() {
-  static std::string prefix;
-  return prefix;
-}
-}  // namespace
-
-void RedirectFile(const std::string& host_path, const std::string& stand_in) {
-  Redirects()[UpperCase(host_path)] = stand_in;
-}
-
-void ClearRedirects() {
-  Redirects().clear();
-}
-
-void RestrictWritesTo(const std::string& host_prefix) {
-  WritePrefix() = host_prefix;
-}
-
-bool WriteAllowed(const std::string& host_path) {
-  const std::string& prefix = WritePrefix();
-  return prefix.empty() || host_path.compare(0, prefix.size(), prefix) == 0;
-}
 
 bool HasDriveLetter(std::string_view dos_path) {
   return dos_path.size() >= 2 && dos_path[1] == ':' &&
          std::isalpha(static_cast<unsigned char>(dos_path[0]));
 }
 
-std::optional<std::string> DriveMapping(char drive_letter) {
-  std::string name = "KORVA_DRIVE_";
-  name += UpperChar(drive_letter);
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
-void MapDrive(char drive_letter, const std::string& host_directory) {
-  std::string name = "KORVA_DRIVE_";
-  name += UpperChar(drive_letter);
-  setenv(name.c_str(), host_directory.c_str(), 1);
+std::optional<std::string> DriveMapping(const Host& host, char drive_letter) {
+  return host.settings.Drive(drive_letter);
 }
 
 std::pair<std::string, std::string> SplitDosPath(std::string_view dos_path) {
@@ -69,28 +28,28 @@ std::pair<std::string, std::string> SplitDosPath(std::string_view dos_path) {
 
 namespace {
 
-bool Exists(const std::string& path) {
+bool Exists(Volume& volume, const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return volume.Status(path, st, /*follow_links=*/false) == 0;
 }
 
 // The entry of `directory` whose name equals `name` ignoring case, if any.
 // Every new file is such a search in a directory that holds all the ones
-// made before it, so each directory is listed once and kept, following the
-// host's notices of every change to it (DirectoryListings). Like the drive
-// map, the host's directories are the same for the whole process.
-std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
-  static DirectoryListings listings;
-  return listings.FindIgnoringCase(directory, name);
+// made before it; the real volume lists each directory once and keeps it
+// (platform/dirlistings.h).
+std::optional<std::string> FindIgnoringCase(Volume& volume, const std::string& directory,
+                                            const std::string& name) {
+  return volume.FindIgnoringCase(directory, name);
 }
 
 }  // namespace
 
-std::optional<std::string> ResolveDosPath(std::string_view dos_path) {
+std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos_path) {
+  Volume& volume = host.volume();
   std::string base;
   std::string_view rest = dos_path;
   if (HasDriveLetter(dos_path)) {
-    auto mapped = DriveMapping(dos_path[0]);
+    auto mapped = DriveMapping(host, dos_path[0]);
     if (!mapped) return std::nullopt;
     base = *mapped;
     rest.remove_prefix(2);
@@ -116,8 +75,8 @@ std::optional<std::string> ResolveDosPath(std::string_view dos_path) {
   for (const std::string& component : parts) {
     std::string name = component;
     if (searching && component != "." && component != "..") {
-      if (!Exists(path + component)) {
-        auto match = FindIgnoringCase(path, component);
+      if (!Exists(volume, path + component)) {
+        auto match = FindIgnoringCase(volume, path, component);
         if (match) {
           name = *match;
         } else {
@@ -131,10 +90,6 @@ std::optional<std::string> ResolveDosPath(std::string_view dos_path) {
   bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
   if (!parts.empty() && !trailing) path.pop_back();
   if (path.empty()) path.push_back('.');  // (not = ".": a false -Wrestrict in g++ 12 -O3)
-  if (!Redirects().empty()) {
-    auto stand_in = Redirects().find(UpperCase(path));
-    if (stand_in != Redirects().end()) return stand_in->second;
-  }
   return path;
 }
 

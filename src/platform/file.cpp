@@ -14,75 +14,55 @@
 
 #include "platform/dospath.h"
 #include "platform/error.h"
+#include "platform/host.h"
 #include "platform/interrupt.h"
 
 namespace korva {
 
 namespace {
 
-bool DirectoryOf(const std::string& host_path) {
+std::string DirectoryPart(const std::string& host_path) {
   auto slash = host_path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  return slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+}
+
+bool DirectoryOf(Volume& volume, const std::string& host_path) {
   struct stat st;
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return volume.Status(DirectoryPart(host_path), st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // errno for a failed open, with DOS's difference between a missing file (2)
 // and a missing directory (3).
-int OpenError(int error_number, const std::string& host_path) {
-  if (error_number == ENOENT && !DirectoryOf(host_path)) return kPathNotFound;
+int OpenError(Volume& volume, int error_number, const std::string& host_path) {
+  if (error_number == ENOENT && !DirectoryOf(volume, host_path)) return kPathNotFound;
   return DosErrorFromErrno(error_number);
 }
 
-std::string HostPathOrFail(std::string_view dos_path, std::string_view verb,
+std::string HostPathOrFail(const Host& host, std::string_view dos_path, std::string_view verb,
                            std::source_location where) {
-  auto host = ResolveDosPath(dos_path);
-  if (!host) {
+  auto host_path = ResolveDosPath(host, dos_path);
+  if (!host_path) {
     RaiseRuntimeError(
         kInvalidDrive,
         std::string(verb) + " " + std::string(dos_path) + ": " + DosErrorText(kInvalidDrive),
         where);
   }
-  return *host;
+  return *host_path;
 }
 
 // DOS's read-only attribute: a file without any write permission bit cannot
 // be opened for writing, emptied or deleted, whoever runs the program (root
 // included, as every user was under DOS).
-bool ReadOnlyFile(const std::string& host_path) {
+bool ReadOnlyFile(Volume& volume, const std::string& host_path) {
   struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+  return volume.Status(host_path, st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
 // A directory without any write permission bit takes no new files, for root too.
-bool ReadOnlyDirectoryOf(const std::string& host_path) {
-  auto slash = host_path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+bool ReadOnlyDirectoryOf(Volume& volume, const std::string& host_path) {
   struct stat st;
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
-}
-
-void CheckWriteAllowed(const std::string& host_path, std::string_view verb,
-                       std::source_location where) {
-  if (!WriteAllowed(host_path)) {
-    RaiseRuntimeError(
-        kAccessDenied,
-        std::string(verb) + " " + host_path + ": a rehearsal run writes only into its scratch copy",
-        where);
-  }
-}
-
-// A disk that fills up, for rehearsing that failure: KORVA_DISK_SPACE gives
-// the bytes the run may still write; a write beyond them fails as a full disk.
-bool DiskSpaceLeft(std::size_t bytes) {
-  static long long space = [] {
-    const char* value = std::getenv("KORVA_DISK_SPACE");
-    return value == nullptr ? -1 : std::atoll(value);
-  }();
-  if (space < 0) return true;
-  if (static_cast<long long>(bytes) > space) return false;
-  space -= static_cast<long long>(bytes);
-  return true;
+  return volume.Status(DirectoryPart(host_path), st) == 0 && S_ISDIR(st.st_mode) &&
+         (st.st_mode & 0222) == 0;
 }
 
 }  // namespace
@@ -98,6 +78,7 @@ File::File(File&& other) noexcept {
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     CloseQuietly();
+    volume_ = other.volume_;
     fd_ = std::exchange(other.fd_, -1);
     record_size_ = other.record_size_;
     position_ = other.position_;
@@ -121,27 +102,29 @@ File::~File() {
   CloseQuietly();
 }
 
-File File::Open(std::string_view dos_path, std::size_t record_size, std::uint8_t mode,
-                Where where) {
+File File::Open(const Host& host, std::string_view dos_path, std::size_t record_size,
+                std::uint8_t mode, Where where) {
   CheckInterrupt(where);
+  Volume& volume = host.volume();
   File file;
   file.dos_path_ = dos_path;
   file.record_size_ = record_size == 0 ? 1 : record_size;
-  file.host_path_ = HostPathOrFail(dos_path, "opening", where);
+  file.host_path_ = HostPathOrFail(host, dos_path, "opening", where);
   int access = mode & 7;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  if (access != 0) CheckWriteAllowed(file.host_path_, "opening", where);
-  if (access != 0 && ReadOnlyFile(file.host_path_)) {
+  if (access != 0 && ReadOnlyFile(volume, file.host_path_)) {
     RaiseRuntimeError(kAccessDenied,
                       "opening " + file.host_path_ + " for writing: the file is read-only", where);
   }
-  file.fd_ = ::open(file.host_path_.c_str(), flags | O_CLOEXEC);
-  if (file.fd_ < 0) {
-    int code = OpenError(errno, file.host_path_);
+  int fd = volume.Open(file.host_path_, flags);
+  if (fd < 0) {
+    int code = OpenError(volume, -fd, file.host_path_);
     RaiseRuntimeError(code, "opening " + file.host_path_ + ": " + DosErrorText(code), where);
   }
+  file.volume_ = &volume;
+  file.fd_ = fd;
   struct stat st;
-  if (fstat(file.fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (volume.StatusOf(fd, st) == 0 && S_ISDIR(st.st_mode)) {
     file.CloseQuietly();
     RaiseRuntimeError(kAccessDenied, "opening " + file.host_path_ + ": it is a directory", where);
   }
@@ -149,41 +132,45 @@ File File::Open(std::string_view dos_path, std::size_t record_size, std::uint8_t
   return file;
 }
 
-File File::Create(std::string_view dos_path, std::size_t record_size, Where where) {
+File File::Create(const Host& host, std::string_view dos_path, std::size_t record_size,
+                  Where where) {
   CheckInterrupt(where);
+  Volume& volume = host.volume();
   File file;
   file.dos_path_ = dos_path;
   file.record_size_ = record_size == 0 ? 1 : record_size;
-  file.host_path_ = HostPathOrFail(dos_path, "creating", where);
-  CheckWriteAllowed(file.host_path_, "creating", where);
-  if (ReadOnlyFile(file.host_path_)) {
+  file.host_path_ = HostPathOrFail(host, dos_path, "creating", where);
+  if (ReadOnlyFile(volume, file.host_path_)) {
     RaiseRuntimeError(kAccessDenied, "creating " + file.host_path_ + ": the file is read-only",
                       where);
   }
   struct stat existing;
-  if (stat(file.host_path_.c_str(), &existing) != 0 && ReadOnlyDirectoryOf(file.host_path_)) {
+  if (volume.Status(file.host_path_, existing) != 0 &&
+      ReadOnlyDirectoryOf(volume, file.host_path_)) {
     RaiseRuntimeError(kAccessDenied, "creating " + file.host_path_ + ": the directory is read-only",
                       where);
   }
-  file.fd_ = ::open(file.host_path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file.fd_ < 0) {
-    int code = OpenError(errno, file.host_path_);
+  int fd = volume.Open(file.host_path_, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) {
+    int code = OpenError(volume, -fd, file.host_path_);
     RaiseRuntimeError(code, "creating " + file.host_path_ + ": " + DosErrorText(code), where);
   }
+  file.volume_ = &volume;
+  file.fd_ = fd;
   file.sole_writer_ = true;
   file.size_ = 0;
   return file;
 }
 
-void File::Delete(std::string_view dos_path, Where where) {
-  std::string host = HostPathOrFail(dos_path, "deleting", where);
-  CheckWriteAllowed(host, "deleting", where);
-  if (ReadOnlyFile(host)) {
-    RaiseRuntimeError(kAccessDenied, "deleting " + host + ": the file is read-only", where);
+void File::Delete(const Host& host, std::string_view dos_path, Where where) {
+  Volume& volume = host.volume();
+  std::string host_path = HostPathOrFail(host, dos_path, "deleting", where);
+  if (ReadOnlyFile(volume, host_path)) {
+    RaiseRuntimeError(kAccessDenied, "deleting " + host_path + ": the file is read-only", where);
   }
-  if (::unlink(host.c_str()) != 0) {
-    int code = OpenError(errno, host);
-    RaiseRuntimeError(code, "deleting " + host + ": " + DosErrorText(code), where);
+  if (int result = volume.Remove(host_path); result != 0) {
+    int code = OpenError(volume, -result, host_path);
+    RaiseRuntimeError(code, "deleting " + host_path + ": " + DosErrorText(code), where);
   }
 }
 
@@ -204,13 +191,14 @@ std::size_t File::ReadFromHost(std::int64_t byte_offset, void* buffer, std::size
   std::size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < bytes) {
-    ssize_t n = ::pread(fd_, out + done, bytes - done, byte_offset + static_cast<off_t>(done));
+    ssize_t n = volume_->ReadAt(fd_, out + done, bytes - done,
+                                byte_offset + static_cast<std::int64_t>(done));
     if (n < 0) {
-      if (errno == EINTR) {
+      if (n == -EINTR) {
         CheckInterrupt(where);
         continue;
       }
-      Fail(DosErrorFromErrno(errno), "reading", where);
+      Fail(DosErrorFromErrno(static_cast<int>(-n)), "reading", where);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -366,7 +354,6 @@ void File::Write(const void* buffer, std::size_t count, Where where) {
 void File::WriteAt(std::int64_t byte_offset, const void* buffer, std::size_t bytes, Where where) {
   CheckInterrupt(where);
   if (!is_open()) Fail(kFileNotOpen, "writing", where);
-  if (!DiskSpaceLeft(bytes)) Fail(kDiskWriteError, "writing (the disk is full)", where);
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   if (hold_writes_ && byte_offset >= 0 && bytes < kHeldBytes) {
     pending_.Add(byte_offset, {in, bytes}, size_);
@@ -423,13 +410,14 @@ void File::WriteToHost(std::int64_t byte_offset, const std::uint8_t* in, std::si
                        Where where) {
   std::size_t done = 0;
   while (done < bytes) {
-    ssize_t n = ::pwrite(fd_, in + done, bytes - done, byte_offset + static_cast<off_t>(done));
+    ssize_t n = volume_->WriteAt(fd_, in + done, bytes - done,
+                                 byte_offset + static_cast<std::int64_t>(done));
     if (n < 0) {
-      if (errno == EINTR) {
+      if (n == -EINTR) {
         CheckInterrupt(where);
         continue;
       }
-      int code = errno == EBADF ? kAccessDenied : DosErrorFromErrno(errno);
+      int code = n == -EBADF ? kAccessDenied : DosErrorFromErrno(static_cast<int>(-n));
       if (done > 0) ForgetCaches();  // part of it may be on the disk
       Fail(code, "writing", where);
     }
@@ -445,7 +433,9 @@ std::int64_t File::SizeInBytes(Where where) const {
   if (!is_open()) Fail(kFileNotOpen, "sizing", where);
   if (sole_writer_ && size_ >= 0) return size_;
   struct stat st;
-  if (fstat(fd_, &st) != 0) Fail(DosErrorFromErrno(errno), "sizing", where);
+  if (int result = volume_->StatusOf(fd_, st); result != 0) {
+    Fail(DosErrorFromErrno(-result), "sizing", where);
+  }
   if (sole_writer_) size_ = st.st_size;
   return st.st_size;
 }
@@ -458,7 +448,9 @@ void File::Truncate(Where where) {
   if (!is_open()) Fail(kFileNotOpen, "truncating", where);
   FlushWrites(where);
   ForgetCaches();
-  if (::ftruncate(fd_, position_) != 0) Fail(DosErrorFromErrno(errno), "truncating", where);
+  if (int result = volume_->Truncate(fd_, position_); result != 0) {
+    Fail(DosErrorFromErrno(-result), "truncating", where);
+  }
 }
 
 void File::Close(Where where) {
@@ -469,7 +461,8 @@ void File::Close(Where where) {
   locks_.clear();
   read_ahead_ = ReadAhead{};
   remembered_.reset();
-  if (::close(fd) != 0 && errno != EINTR) Fail(DosErrorFromErrno(errno), "closing", where);
+  int result = volume_->Close(fd);
+  if (result != 0 && result != -EINTR) Fail(DosErrorFromErrno(-result), "closing", where);
 }
 
 void File::CloseQuietly() {
@@ -481,7 +474,7 @@ void File::CloseQuietly() {
   }
   pending_.Take();
   hold_writes_ = leased_ = false;
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (fd_ >= 0) volume_->Close(std::exchange(fd_, -1));
   locks_.clear();
   read_ahead_ = ReadAhead{};
   remembered_.reset();
@@ -493,14 +486,9 @@ bool File::LockBytes(std::int64_t offset, std::int64_t length) {
   for (auto [start, len] : locks_) {
     if (offset < start + len && start < offset + length) return false;  // already held here
   }
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = length;
-  if (fcntl(fd_, F_SETLK, &lock) != 0) {
-    lock.l_type = F_RDLCK;  // a file open for reading only can hold a read lock
-    if (errno != EBADF || fcntl(fd_, F_SETLK, &lock) != 0) return false;
+  if (int result = volume_->Lock(fd_, F_WRLCK, offset, length); result != 0) {
+    // A file open for reading only can hold a read lock.
+    if (result != -EBADF || volume_->Lock(fd_, F_RDLCK, offset, length) != 0) return false;
   }
   locks_.emplace_back(offset, length);
   return true;
@@ -510,19 +498,9 @@ bool File::UnlockBytes(std::int64_t offset, std::int64_t length) {
   auto held = std::find(locks_.begin(), locks_.end(), std::make_pair(offset, length));
   if (!is_open() || held == locks_.end()) return false;
   FlushWrites();
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = length;
-  if (fcntl(fd_, F_SETLK, &lock) != 0) return false;
+  if (volume_->Lock(fd_, F_UNLCK, offset, length) != 0) return false;
   locks_.erase(held);
   return true;
-}
-
-bool ShareInstalled() {
-  const char* value = std::getenv("KORVA_SHARE");
-  return value == nullptr || std::strcmp(value, "0") != 0;
 }
 
 }  // namespace korva

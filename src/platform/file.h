@@ -44,6 +44,9 @@
 
 namespace korva {
 
+class Host;
+class Volume;
+
 // DOS open-mode bytes: bits 0 to 2 the access, bits 4 to 6 the sharing.
 inline constexpr std::uint8_t kOpenRead = 0x00;
 inline constexpr std::uint8_t kOpenReadWrite = 0x02;
@@ -62,19 +65,20 @@ class File {
 
   // Opens an existing file; the access is taken from the DOS open-mode byte
   // (0 read, 1 write, 2 read/write); the sharing bits need nothing on this host.
-  static File Open(std::string_view dos_path, std::size_t record_size, std::uint8_t mode,
-                   Where where = Where::current());
+  // Every file is opened through the host's volume, and stays with it.
+  static File Open(const Host& host, std::string_view dos_path, std::size_t record_size,
+                   std::uint8_t mode, Where where = Where::current());
   // Opens an existing file for reading only.
-  static File OpenRead(std::string_view dos_path, std::size_t record_size,
+  static File OpenRead(const Host& host, std::string_view dos_path, std::size_t record_size,
                        Where where = Where::current()) {
-    return Open(dos_path, record_size, kOpenRead, where);
+    return Open(host, dos_path, record_size, kOpenRead, where);
   }
   // Creates a new, empty file open for reading and writing; an existing file
   // of that name (in any case) is emptied.
-  static File Create(std::string_view dos_path, std::size_t record_size,
+  static File Create(const Host& host, std::string_view dos_path, std::size_t record_size,
                      Where where = Where::current());
   // Deletes a file.
-  static void Delete(std::string_view dos_path, Where where = Where::current());
+  static void Delete(const Host& host, std::string_view dos_path, Where where = Where::current());
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& dos_path() const { return dos_path_; }
@@ -181,6 +185,7 @@ class File {
   // to the host at once, after what is held.
   static constexpr std::size_t kHeldBytes = 64 * 1024;
 
+  Volume* volume_ = nullptr;  // the volume that opened fd_
   int fd_ = -1;
   std::size_t record_size_ = 1;
   std::int64_t position_ = 0;  // in bytes
@@ -197,9 +202,5 @@ class File {
   bool leased_ = false;
   PendingWrites pending_;
 };
-
-// True when DOS file sharing is available: always on this host, unless the
-// environment variable KORVA_SHARE is 0.
-bool ShareInstalled();
 
 }  // namespace korva

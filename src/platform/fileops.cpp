@@ -10,12 +10,14 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/host.h"
 
 namespace korva {
 
-void CopyWholeFile(std::string_view from, std::string_view to, std::source_location where) {
-  File source = File::OpenRead(from, 1, where);
-  File target = File::Create(to, 1, where);
+void CopyWholeFile(const Host& host, std::string_view from, std::string_view to,
+                   std::source_location where) {
+  File source = File::OpenRead(host, from, 1, where);
+  File target = File::Create(host, to, 1, where);
   std::vector<char> buffer(1 << 20);
   for (;;) {
     std::size_t got = source.ReadSome(buffer.data(), buffer.size(), where);
@@ -26,30 +28,41 @@ void CopyWholeFile(std::string_view from, std::string_view to, std::source_locat
   source.Close(where);
 }
 
-void MakeDirectories(const std::string& host_path, std::source_location where) {
+void MakeDirectories(const Host& host, const std::string& host_path, std::source_location where) {
+  Volume& volume = host.volume();
+  // The directories that are missing, deepest last.
+  std::vector<std::string> missing;
+  std::string existing = host_path;
+  while (!existing.empty() && existing.back() == '/' && existing.size() > 1) existing.pop_back();
+  struct stat st;
+  while (!existing.empty() && volume.Status(existing, st) != 0) {
+    missing.push_back(existing);
+    auto slash = existing.find_last_of('/');
+    existing = slash == std::string::npos ? "" : existing.substr(0, slash == 0 ? 1 : slash);
+  }
+  if (missing.empty()) {
+    if (!S_ISDIR(st.st_mode)) {
+      RaiseRuntimeError(kPathNotFound,
+                        "making the directory " + host_path + ": a file is in the way", where);
+    }
+    return;
+  }
   // The first directory made goes into the deepest one that exists; without
   // any write permission bit that one takes no new entry, for root too, as
   // with a new file (File::Create).
-  std::filesystem::path existing(host_path);
-  bool missing = false;
-  std::error_code ignored;
-  while (!existing.empty() && !std::filesystem::exists(existing, ignored)) {
-    existing = existing.parent_path();
-    missing = true;
-  }
-  struct stat st;
-  const std::string parent = existing.empty() ? "." : existing.string();
-  if (missing && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-      (st.st_mode & 0222) == 0) {
+  const std::string parent = existing.empty() ? "." : existing;
+  if (volume.Status(parent, st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) {
     RaiseRuntimeError(
         kAccessDenied,
         "making the directory " + host_path + ": the directory " + parent + " is read-only", where);
   }
-  std::error_code error;
-  std::filesystem::create_directories(host_path, error);
-  if (error) {
-    int code = DosErrorFromErrno(error.value());
-    RaiseRuntimeError(code, "making the directory " + host_path + ": " + DosErrorText(code), where);
+  for (auto directory = missing.rbegin(); directory != missing.rend(); ++directory) {
+    int result = volume.MakeDirectory(*directory);
+    if (result != 0 && result != -EEXIST) {
+      int code = DosErrorFromErrno(-result);
+      RaiseRuntimeError(code, "making the directory " + host_path + ": " + DosErrorText(code),
+                        where);
+    }
   }
 }
 
@@ -75,9 +88,10 @@ std::optional<std::string> SymbolicLinkText(const std::string& host_path) {
   return std::string(text.data(), static_cast<std::size_t>(n));
 }
 
-std::string MakeScratchDirectory(std::string_view name_start) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / (std::string(name_start) + "XXXXXX")).string();
+std::string MakeScratchDirectory(const Host& host, std::string_view name_start) {
+  std::string pattern = host.settings.temporary_directory;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += std::string(name_start) + "XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     int code = DosErrorFromErrno(errno);
     RaiseRuntimeError(code, "making a scratch directory: " + DosErrorText(code));
@@ -90,9 +104,9 @@ void RemoveTree(const std::string& host_path) {
   std::filesystem::remove_all(host_path, ignored);
 }
 
-long long HostFileSize(const std::string& host_path) {
+long long HostFileSize(const Host& host, const std::string& host_path) {
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return -1;
+  if (host.volume().Status(host_path, st) != 0) return -1;
   return static_cast<long long>(st.st_size);
 }
 

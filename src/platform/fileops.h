@@ -10,11 +10,13 @@
 
 namespace korva {
 
+class Host;
+
 // Copies a file byte for byte (DOS or host paths), replacing the target.
-void CopyWholeFile(std::string_view from, std::string_view to,
+void CopyWholeFile(const Host& host, std::string_view from, std::string_view to,
                    std::source_location where = std::source_location::current());
 // Makes a directory and its parents (host path).
-void MakeDirectories(const std::string& host_path,
+void MakeDirectories(const Host& host, const std::string& host_path,
                      std::source_location where = std::source_location::current());
 // Makes a new directory (host path) whose parent exists; false when an entry
 // of that name is there already, which is left as it is.
@@ -25,11 +27,11 @@ bool MakeNewDirectory(const std::string& host_path,
 std::string AbsoluteHostPath(const std::string& host_path);
 // What a symbolic link holds, or nothing when the host path is not one.
 std::optional<std::string> SymbolicLinkText(const std::string& host_path);
-// A new, empty directory under the system's temporary directory.
-std::string MakeScratchDirectory(std::string_view name_start);
+// A new, empty directory under the host's temporary directory.
+std::string MakeScratchDirectory(const Host& host, std::string_view name_start);
 // Removes a directory with everything in it; errors are ignored.
 void RemoveTree(const std::string& host_path);
 // The size of a file in bytes, or -1 when it is not there.
-long long HostFileSize(const std::string& host_path);
+long long HostFileSize(const Host& host, const std::string& host_path);
 
 }  // namespace korva

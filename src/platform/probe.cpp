@@ -9,6 +9,7 @@
 
 #include "platform/dospath.h"
 #include "platform/error.h"
+#include "platform/host.h"
 
 namespace korva {
 
@@ -45,21 +46,22 @@ int PathProbe::OpenError() const {
   return kFileNotFound;
 }
 
-PathProbe ProbePath(std::string_view dos_path) {
+PathProbe ProbePath(const Host& host, std::string_view dos_path) {
   PathProbe probe;
-  auto host = ResolveDosPath(dos_path);
-  if (!host) return probe;
-  probe.host_path = *host;
-  probe.host_directory = DirectoryPart(*host);
+  auto host_path = ResolveDosPath(host, dos_path);
+  if (!host_path) return probe;
+  Volume& volume = host.volume();
+  probe.host_path = *host_path;
+  probe.host_directory = DirectoryPart(*host_path);
   struct stat dir {};
-  if (::stat(probe.host_directory.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+  if (volume.Status(probe.host_directory, dir) != 0 || !S_ISDIR(dir.st_mode)) {
     probe.kind = PathProbe::kNoDirectory;
     return probe;
   }
   probe.directory_writable =
       !NoWriteBit(dir) && ::access(probe.host_directory.c_str(), W_OK | X_OK) == 0;
   struct stat st {};
-  if (::stat(probe.host_path.c_str(), &st) != 0) {
+  if (volume.Status(probe.host_path, st) != 0) {
     probe.kind = PathProbe::kMissing;
     probe.writable = probe.directory_writable;
     return probe;

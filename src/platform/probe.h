@@ -31,7 +31,10 @@ struct PathProbe {
   int OpenError() const;
 };
 
-PathProbe ProbePath(std::string_view dos_path);
+class Host;
+
+// Looked at through the host's volume.
+PathProbe ProbePath(const Host& host, std::string_view dos_path);
 
 // The DOS error number for a read (or write) of the file at `dos_path`:
 // like PathProbe::OpenError, and 5 when it is to be written and cannot be.

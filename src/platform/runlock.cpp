@@ -40,9 +40,9 @@ bool SameFile(int fd, const std::string& host_path) {
 
 }  // namespace
 
-std::optional<RunLock> RunLock::Take(std::string_view dos_path, std::string_view holder,
-                                     std::source_location where) {
-  auto host = ResolveDosPath(dos_path);
+std::optional<RunLock> RunLock::Take(const Host& host_of_run, std::string_view dos_path,
+                                     std::string_view holder, std::source_location where) {
+  auto host = ResolveDosPath(host_of_run, dos_path);
   if (!host) {
     RaiseRuntimeError(
         kInvalidDrive,
@@ -84,8 +84,8 @@ std::optional<RunLock> RunLock::Take(std::string_view dos_path, std::string_view
   }
 }
 
-bool RunLock::Held(std::string_view dos_path) {
-  auto host = ResolveDosPath(dos_path);
+bool RunLock::Held(const Host& host_of_run, std::string_view dos_path) {
+  auto host = ResolveDosPath(host_of_run, dos_path);
   if (!host) return false;
   int fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;

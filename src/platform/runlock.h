@@ -13,15 +13,18 @@
 
 namespace korva {
 
+class Host;
+
 class RunLock {
  public:
   // Takes the lock file at the DOS path, making it when it is not there;
   // nothing when another run holds it. A lock file that cannot be made or
   // locked is the run-time error.
-  static std::optional<RunLock> Take(std::string_view dos_path, std::string_view holder,
+  static std::optional<RunLock> Take(const Host& host, std::string_view dos_path,
+                                     std::string_view holder,
                                      std::source_location where = std::source_location::current());
   // True when a run holds the lock file now; nothing is made or changed.
-  static bool Held(std::string_view dos_path);
+  static bool Held(const Host& host, std::string_view dos_path);
 
   RunLock(RunLock&& other) noexcept;
   RunLock& operator=(RunLock&& other) noexcept;

@@ -2,8 +2,8 @@
 
 namespace korva {
 
-void FileSharing::StartUp() {
-  share_present = ShareInstalled();
+void FileSharing::StartUp(bool share_installed) {
+  share_present = share_installed;
   if (share_present) default_open_mode = kOpenReadWriteDenyNone;
 }
 

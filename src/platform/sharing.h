@@ -15,8 +15,9 @@ struct FileSharing {
   // or $42 (read/write, deny none) once SHARE is found.
   std::uint8_t default_open_mode = kOpenReadWrite;
 
-  // Start-up: detect SHARE and choose the open mode.
-  void StartUp();
+  // Start-up: SHARE is loaded when the host settings say so (they do unless
+  // KORVA_SHARE is 0); the open mode follows.
+  void StartUp(bool share_installed);
   // Changes the open mode when SHARE is loaded and the mode is one of 0-2,
   // $30-$32 or $40-$42; anything else leaves it as it is.
   void SetFileMode(std::uint8_t mode);

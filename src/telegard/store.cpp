@@ -5,8 +5,9 @@
 namespace korva {
 
 File TelegardStore::OpenOrCreate(const std::string& name, std::size_t record_size) const {
-  if (FileExists(name)) return File::Open(name, record_size, sharing_.default_open_mode);
-  return File::Create(name, record_size);
+  if (FileExists(host_, name))
+    return File::Open(host_, name, record_size, sharing_.default_open_mode);
+  return File::Create(host_, name, record_size);
 }
 
 void TelegardStore::WriteUnderRule(File& file, std::int32_t record, const void* buffer) {
@@ -17,8 +18,8 @@ void TelegardStore::WriteUnderRule(File& file, std::int32_t record, const void* 
 }
 
 void TelegardStore::LoadTelegardConfig() {
-  File file =
-      File::Open(telegard_path_ + "CONFIG.TG", TelegardConfig::kSize, sharing_.default_open_mode);
+  File file = File::Open(host_, telegard_path_ + "CONFIG.TG", TelegardConfig::kSize,
+                         sharing_.default_open_mode);
   file.Seek(0);
   file.Read(config_.data(), 1);
   file.Close();
@@ -41,7 +42,7 @@ void TelegardStore::WriteNetworkRecord(const NetworkRecord& network) {
 
 void TelegardStore::OpenHistory() {
   history_file_ =
-      File::Open(DataFile("HISTORY.DAT"), HistoryRecord::kSize, sharing_.default_open_mode);
+      File::Open(host_, DataFile("HISTORY.DAT"), HistoryRecord::kSize, sharing_.default_open_mode);
 }
 
 void TelegardStore::WriteHistoryRecord(std::int32_t record, const HistoryRecord& day) {
@@ -85,7 +86,7 @@ void TelegardStore::CloseUsers() {
 }
 
 void TelegardStore::CreateFileAreas() {
-  file_area_file_ = File::Create(DataFile("FAREAS.DAT"), FileAreaRecord::kSize);
+  file_area_file_ = File::Create(host_, DataFile("FAREAS.DAT"), FileAreaRecord::kSize);
 }
 
 void TelegardStore::AppendFileAreaRecord(const FileAreaRecord& area) {

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/host.h"
 #include "platform/record.h"
-#include "platform/sharing.h"
 #include "telegard/config.h"
 
 namespace korva {
@@ -30,10 +30,10 @@ using FileAreaRecord = Record<411>;
 
 class TelegardStore {
  public:
-  // The store reads the Telegard main directory and the open mode from the
-  // run's set-up state.
-  TelegardStore(const std::string& telegard_path, const FileSharing& sharing)
-      : telegard_path_(telegard_path), sharing_(sharing) {}
+  // The store reads the Telegard main directory from the run's set-up state
+  // and opens its files through the run's host, in its open mode.
+  TelegardStore(const std::string& telegard_path, const Host& host)
+      : telegard_path_(telegard_path), host_(host), sharing_(host.sharing) {}
 
   // CONFIG.TG in the Telegard main directory: loaded (it must exist and hold
   // a whole record) into the one TelegardConfig of the run, which every stage
@@ -81,6 +81,7 @@ class TelegardStore {
   static void WriteUnderRule(File& file, std::int32_t record, const void* buffer);
 
   const std::string& telegard_path_;
+  const Host& host_;
   const FileSharing& sharing_;
   TelegardConfig config_;
   File history_file_;

@@ -161,7 +161,8 @@ class ConfigurationTest : public ::testing::Test {
   void Convert() {
     board.WriteRecords<RenegadeConfig::kSize>("C:\\RG\\RENEGADE.DAT", {source});
     board.WriteRecords<TelegardConfig::kSize>("C:\\TG\\CONFIG.TG", {original});
-    board.run.renegade_config_file = File::OpenRead("C:\\RG\\RENEGADE.DAT", RenegadeConfig::kSize);
+    board.run.renegade_config_file =
+        File::OpenRead(board.run.host, "C:\\RG\\RENEGADE.DAT", RenegadeConfig::kSize);
     ConvertConfiguration(board.run);
   }
   TelegardConfig Saved() const {
@@ -405,7 +406,8 @@ TEST_F(ConfigurationTest, MissingNetworkFileIsCreatedWithOneRecord) {
 
 TEST_F(ConfigurationTest, MissingConfigStopsWithError2) {
   board.WriteRecords<RenegadeConfig::kSize>("C:\\RG\\RENEGADE.DAT", {source});
-  board.run.renegade_config_file = File::OpenRead("C:\\RG\\RENEGADE.DAT", RenegadeConfig::kSize);
+  board.run.renegade_config_file =
+      File::OpenRead(board.run.host, "C:\\RG\\RENEGADE.DAT", RenegadeConfig::kSize);
   try {
     ConvertConfiguration(board.run);
     ADD_FAILURE() << "no error";

@@ -172,7 +172,7 @@ TEST(FileAreaRecordTest, DirectoriesThatTheCutSendsElsewhereAreFound) {
     TelegardConfig config = board.run.telegard.config();
     config.SetText(804, 79, c.file_list_path);
     std::vector<std::string> cut;
-    for (const DirectoryCut& d : FileAreaDirectoryCuts(source, config)) {
+    for (const DirectoryCut& d : FileAreaDirectoryCuts(board.run.host, source, config)) {
       cut.push_back(d.what);
       EXPECT_EQ(d.cut, d.whole.substr(0, 40));
     }

@@ -195,7 +195,7 @@ class ExtendedFileTest : public ::testing::Test {
       bytes.resize(bytes.size() + static_cast<std::size_t>(extra_bytes), 'x');
       board.WriteFile(FileAreaBoard::kExtended, bytes);
     }
-    return File::OpenRead(FileAreaBoard::kExtended, RenegadeDescriptionLine::kSize);
+    return File::OpenRead(board.run.host, FileAreaBoard::kExtended, RenegadeDescriptionLine::kSize);
   }
   FileAreaBoard board;
 };

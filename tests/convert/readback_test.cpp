@@ -58,10 +58,10 @@ TEST(ReadBack, WrittenBasesReadBackClean) {
   const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
   WriteJam(board.run, base);
   WriteSquish(board.run, base);
-  EXPECT_TRUE(CheckJamBase(base, 3).empty());
-  EXPECT_TRUE(CheckSquishBase(base, 3).empty());
-  EXPECT_FALSE(CheckJamBase(base, 4).empty());  // a message missing
-  EXPECT_FALSE(CheckSquishBase(base, 2).empty());
+  EXPECT_TRUE(CheckJamBase(board.run.host, base, 3).empty());
+  EXPECT_TRUE(CheckSquishBase(board.run.host, base, 3).empty());
+  EXPECT_FALSE(CheckJamBase(board.run.host, base, 4).empty());  // a message missing
+  EXPECT_FALSE(CheckSquishBase(board.run.host, base, 2).empty());
 }
 
 // A deleted message keeps its place and its number but is not counted
@@ -70,9 +70,9 @@ TEST(ReadBack, ADeletedJamMessageIsNotActive) {
   TestBoard board;
   const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
   WriteJam(board.run, base, jam_attribute::kDeleted);
-  EXPECT_TRUE(CheckJamBase(base, 3).empty());
+  EXPECT_TRUE(CheckJamBase(board.run.host, base, 3).empty());
   Poke(board.Host(base + ".JHR"), 12, 3);  // ActiveMsgs 3, as the old writer counted
-  std::vector<std::string> problems = CheckJamBase(base, 3);
+  std::vector<std::string> problems = CheckJamBase(board.run.host, base, 3);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("ActiveMsgs is 3, 2 messages are not deleted"), std::string::npos)
       << problems[0];
@@ -104,7 +104,8 @@ TEST(ReadBack, CatchesBasesDamagedOnPurpose) {
     WriteSquish(board.run, base);
     Poke(board.Host(base + c.file), c.offset, c.value);
     bool jam = std::string(c.file).rfind(".J", 0) == 0;
-    std::vector<std::string> problems = jam ? CheckJamBase(base, 3) : CheckSquishBase(base, 3);
+    std::vector<std::string> problems =
+        jam ? CheckJamBase(board.run.host, base, 3) : CheckSquishBase(board.run.host, base, 3);
     ASSERT_FALSE(problems.empty()) << c.file << " " << c.offset;
     EXPECT_NE(problems[0].find(c.expect), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find(std::string("GENERAL") + c.file), std::string::npos);

@@ -72,9 +72,9 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
   StoredMessage second = Message("Jo", "Sam", "Re: Welcome", {"Hi"});
   WriteRenegadeBase(board, "GENERAL", {first, second});
 
-  ASSERT_TRUE(RenegadeMessageBase::Exists(Base("GENERAL")));
+  ASSERT_TRUE(RenegadeMessageBase::Exists(board.run.host, Base("GENERAL")));
   RenegadeMessageBase base;
-  base.Open(Base("GENERAL"));
+  base.Open(board.run.host, Base("GENERAL"));
   ASSERT_EQ(base.MessageCount(), 2);
 
   const RenegadeMessageHeader& h = base.ReadMessageHeader(0);
@@ -111,22 +111,22 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
 TEST_F(RenegadeBaseTest, NeedsBothFiles) {
   board.WriteFile(Base("ONLYHDR") + ".HDR", std::string(326, '\0'));
   board.WriteFile(Base("ONLYDAT") + ".DAT", "x");
-  EXPECT_FALSE(RenegadeMessageBase::Exists(Base("ONLYHDR")));
-  EXPECT_FALSE(RenegadeMessageBase::Exists(Base("ONLYDAT")));
-  EXPECT_FALSE(RenegadeMessageBase::Exists(Base("NONE")));
+  EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("ONLYHDR")));
+  EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("ONLYDAT")));
+  EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("NONE")));
 }
 
 TEST_F(RenegadeBaseTest, CountsWholeHeaderRecordsOnly) {
   board.WriteFile(Base("EMPTY") + ".HDR", "");
   board.WriteFile(Base("EMPTY") + ".DAT", "");
   RenegadeMessageBase base;
-  base.Open(Base("EMPTY"));
+  base.Open(board.run.host, Base("EMPTY"));
   EXPECT_EQ(base.MessageCount(), 0);
   base.Close();
 
   board.WriteFile(Base("TORN") + ".HDR", std::string(326 + 100, '\0'));
   board.WriteFile(Base("TORN") + ".DAT", "");
-  base.Open(Base("TORN"));
+  base.Open(board.run.host, Base("TORN"));
   EXPECT_EQ(base.MessageCount(), 1);
   base.Close();
 }
@@ -140,7 +140,7 @@ TEST_F(RenegadeBaseTest, NeverReadsOutsideTheTextFile) {
                   "abcdefghi");
   board.WriteFile(Base("B") + ".HDR", std::string(326, '\0'));
   RenegadeMessageBase base;
-  base.Open(Base("B"));
+  base.Open(board.run.host, Base("B"));
 
   struct Case {
     std::int32_t position;
@@ -178,7 +178,7 @@ TEST_F(RenegadeBaseTest, DeliversNoMoreThanTheBufferHolds) {
                   "def");
   board.WriteFile(Base("B") + ".HDR", std::string(326, '\0'));
   RenegadeMessageBase base;
-  base.Open(Base("B"));
+  base.Open(board.run.host, Base("B"));
   RenegadeMessageHeader h;
   h.SetI32(244, 1);
   h.SetU16(248, 8);
@@ -191,7 +191,7 @@ TEST_F(RenegadeBaseTest, DeliversNoMoreThanTheBufferHolds) {
 TEST_F(RenegadeBaseTest, MissingFilesStopWithErrorTwo) {
   RenegadeMessageBase base;
   try {
-    base.Open(Base("GONE"));
+    base.Open(board.run.host, Base("GONE"));
     FAIL() << "opened a missing base";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.code(), 2);

@@ -247,7 +247,7 @@ TEST(TelegardInstallation, AReadOnlyDirectoryStopsTheStageThatWritesThere) {
 // as a lock violation.
 TEST(Interrupts, CtrlCWhileWaitingForAnotherProgramsLock) {
   TestBoard board;
-  board.run.sharing.share_present = true;
+  board.run.host.sharing.share_present = true;
   WriteRenegadeBase(board, "GENERAL", {Message("Ann", "All", "Hi", {"hello"})});
   // The Telegard base is there already, and the tosser keeps it locked:
   // korva waits for the lock before it replaces the base.
@@ -292,7 +292,7 @@ TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
   for (const bool jam : {true, false}) {
     SCOPED_TRACE(jam ? "JAM" : "Squish");
     TestBoard board;
-    board.run.sharing.share_present = true;
+    board.run.host.sharing.share_present = true;
     WriteRenegadeBase(
         board, "GENERAL",
         {Message("Ann", "All", "Ours", {"first"}), Message("Bob", "All", "Ours", {"second"})});
@@ -306,7 +306,7 @@ TEST(Coexistence, AMessageAnotherProgramAddsBetweenOursIsKept) {
         });
     // The other program's message, written by a writer of its own while it
     // holds the lock, as korva waits for it.
-    FileSharing theirs;
+    Host theirs{board.run.host.settings};  // its own sharing state, the same drives
     bool tossed = false;
     auto toss = [&](std::uint16_t) {
       if (tossed) return;

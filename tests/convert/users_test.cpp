@@ -69,12 +69,11 @@ std::string Extension(int n) {
 class UsersTest : public ::testing::Test {
  protected:
   UsersTest() {
-    SetClockOverride(DateTime{1996, 7, 4, 13, 5, 9});
+    board.run.host.settings.fixed_now = DateTime{1996, 7, 4, 13, 5, 9};
     for (int n = 1; n <= 8; ++n) {
       board.run.renegade_config.SetTextAt(902 + 137 * n, 3, Extension(n));
     }
   }
-  ~UsersTest() override { SetClockOverride(std::nullopt); }
 
   // A user with different bytes at almost every offset, the texts made
   // readable, the flag bytes clear and a valid archiver.

@@ -76,7 +76,6 @@ class KorvaMciTest : public ::testing::Test {
     fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
-    ::unsetenv("KORVA_DRIVE_C");
   }
 
   static void Write(const std::string& name, const std::string& bytes) {
@@ -113,7 +112,7 @@ class KorvaMciTest : public ::testing::Test {
   int Run(std::initializer_list<const char*> args) {
     std::vector<const char*> argv = {"korvamci"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunKorvaMci(console_,
+    return RunKorvaMci(console_, host_,
                        ParseKorvaMciArguments(static_cast<int>(argv.size()), argv.data()));
   }
 
@@ -138,6 +137,7 @@ class KorvaMciTest : public ::testing::Test {
   fs::path previous_;
   ScriptedKeyboard keys_;
   Console console_{keys_, nullptr, PipeDialect::kKorvaMci};
+  Host host_;
 };
 
 const std::vector<std::string> kSyntax = {
@@ -399,7 +399,7 @@ TEST_F(KorvaMciTest, DirectoryOfTheFileSpecificationHoldsFilesAndBackups) {
   WriteScheme();
   Write("SCREENS/WELCOME.ANS", "%LO");
   Write("SCREENS/GOODBYE.ANS", "^2bye");
-  ::setenv("KORVA_DRIVE_C", dir_.c_str(), 1);
+  host_.settings.MapDrive('C', dir_);
   EXPECT_EQ(Run({"C:\\SCREENS\\*.ANS"}), 0);
   EXPECT_EQ(Read("SCREENS/WELCOME.ANS"), "~UA");
   EXPECT_EQ(Read("SCREENS/WELCOME.BAK"), "%LO");

@@ -26,14 +26,13 @@ int RunScript(const std::string& host_path) {
 class SafetyCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetClockOverride(DateTime{2026, 12, 22, 9, 30, 0});
+    board.run.host.settings.fixed_now = DateTime{2026, 12, 22, 9, 30, 0};
     board.WriteFile("C:\\TG\\CONFIG.TG", "config before");
     board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before");
     plan.files = {{"C:\\TG\\CONFIG.TG", "Telegard configuration", false, true, true},
                   {"C:\\TG\\DATA\\USERS.DAT", "Telegard user list", false, false, true},
                   {"C:\\TG\\DATA\\NETWORK.DAT", "Telegard network settings", false, false, true}};
   }
-  void TearDown() override { SetClockOverride(std::nullopt); }
   std::vector<std::string> Folders() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(board.Host("C:\\TG\\"))) {
@@ -119,10 +118,9 @@ TEST_F(SafetyCopy, ACopyThatFailsLeavesNoFolder) {
 }
 
 TEST_F(SafetyCopy, AnUnmappedDriveIsErrorFifteenNamingTheLetter) {
-  unsetenv("KORVA_DRIVE_Q");
   plan.files.push_back({"Q:\\MSGS\\EMAIL.JHR", "JAM base EMAIL", false, false, true});
   try {
-    RequireMappedDrives(plan);
+    RequireMappedDrives(board.run.host, plan);
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.code(), 15);

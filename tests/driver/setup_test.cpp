@@ -15,7 +15,6 @@ using korva::testing::TestBoard;
 class InstallationSetUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* v : {"TELEGARD", "TG", "BBS", "RENEGADE", "RG"}) unsetenv(v);
     board.WriteFile("C:\\RG\\RENEGADE.DAT", std::string(9471, '\0'));
     std::string config(9471, '\0');
     config[0] = 11;
@@ -25,12 +24,8 @@ class InstallationSetUp : public ::testing::Test {
     scheme[31] = 0x1E;
     board.WriteFile("C:\\RG\\DATA\\SCHEME.DAT", scheme);
     board.WriteFile("C:\\TG\\CONFIG.TG", std::string(7076, '\0'));
-    setenv("RG", "C:\\RG", 1);
-    setenv("TELEGARD", "C:\\NOWHERE", 1);
-    setenv("BBS", "C:\\TG", 1);
-  }
-  void TearDown() override {
-    for (const char* v : {"TELEGARD", "TG", "BBS", "RENEGADE", "RG"}) unsetenv(v);
+    run.host.settings.variables = {
+        {"RG", "C:\\RG"}, {"TELEGARD", "C:\\NOWHERE"}, {"BBS", "C:\\TG"}};
   }
   std::string Screen() {
     std::string all;
@@ -42,8 +37,8 @@ class InstallationSetUp : public ::testing::Test {
 };
 
 TEST_F(InstallationSetUp, LocatesBothInstallationsAndLoadsTheRecords) {
-  EXPECT_EQ(LocateInstallation({"TELEGARD", "TG", "BBS"}, "CONFIG.TG"), "C:\\TG\\");
-  EXPECT_EQ(LocateInstallation({"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"), "C:\\RG\\");
+  EXPECT_EQ(LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG"), "C:\\TG\\");
+  EXPECT_EQ(LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"), "C:\\RG\\");
   board.keys.Add("\r\rx\r");  // both defaults, then 10-05 (x is ignored)
   ASSERT_TRUE(SetUpInstallations(run).ok());
   EXPECT_EQ(run.renegade_path, "C:\\RG\\");
@@ -100,6 +95,7 @@ TEST_F(InstallationSetUp, MissingInstallationsAbortWithWhatIsMissing) {
   };
   for (const Case& c : cases) {
     TestBoard fresh;
+    fresh.run.host.settings.variables = run.host.settings.variables;  // the same environment
     fresh.WriteFile("C:\\RG\\RENEGADE.DAT", std::string(9471, '\0'));
     fresh.keys.Add(c.keys);
     SetUpResult result = SetUpInstallations(fresh.run);

@@ -77,9 +77,9 @@ def terminal_restored(term):
     assert term.cursor()[2], "the cursor is hidden"
 
 
-def run(board, *args, env=None, timeout=60):
+def run(board, *args, env=None, timeout=60, program="korva"):
     """korva unattended in the 80 x 25 terminal; the exit code and the screen."""
-    with Terminal("korva", args=answers(board, *args),
+    with Terminal(program, args=answers(board, *args),
                   env={"KORVA_DRIVE_C": board.drive, **(env or {})}, stdin="/dev/null") as term:
         code = term.wait_exit(timeout=timeout)
         terminal_restored(term)
@@ -312,7 +312,9 @@ def test_full_disk():
         board = make_board()
         sums = Sums(board)
         report = os.path.join(board.out, "report.txt")
-        code, screen = run(board, "--report", report, env={"KORVA_DISK_SPACE": str(space)})
+        # korva_faults is korva on a volume that fills up after KORVA_DISK_SPACE bytes.
+        code, screen = run(board, "--report", report, env={"KORVA_DISK_SPACE": str(space)},
+                           program="korva_faults")
         stopped_with(code, screen, 101)
         text = open(report).read()
         match = re.search(r"The run stopped in the ([a-z -]+) stage: Runtime error 101", text)
@@ -337,7 +339,7 @@ def test_full_disk_in_korvamci():
         screen_file = os.path.join(data, "NEWS.ANS")
         with open(screen_file, "wb") as f:
             f.write(text)
-        with Terminal("korvamci", args=["NEWS.ANS"], cwd=data,
+        with Terminal("korvamci_faults", args=["NEWS.ANS"], cwd=data,
                       env={"KORVA_DISK_SPACE": str(space)}) as term:
             code = term.wait_exit()
             terminal_restored(term)

@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
+#include "platform/host.h"
 #include "platform/text.h"
 
 namespace {
@@ -41,12 +42,20 @@ const std::string& Drive() {
     ::chmod((d + "/RG/RO.TXT").c_str(), 0444);
     fs::create_symlink("LOOP", d + "/LOOP");
     fs::create_directory_symlink("RG", d + "/LINKED");
-    setenv("KORVA_DRIVE_C", d.c_str(), 1);
-    setenv("KORVA_DRIVE_D", "", 1);  // set but empty: unmapped
-    unsetenv("KORVA_DRIVE_E");
     return d;
   }();
   return drive;
+}
+
+// The host the paths are resolved on: drive C: mapped, D: mapped to nothing.
+const korva::Host& TheHost() {
+  static const korva::Host host{[] {
+    korva::HostSettings settings;
+    settings.MapDrive('C', Drive());
+    settings.MapDrive('D', "");
+    return settings;
+  }()};
+  return host;
 }
 
 bool IsSeparator(char c) {
@@ -64,6 +73,7 @@ std::string Upper(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korva;
   const std::string& drive = Drive();
+  TheHost();
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string path = input.substr(0, input.find('\0'));
   const std::string name = path.size() < input.size() ? input.substr(path.size() + 1) : "";
@@ -79,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       directory.empty() || IsSeparator(directory.back()) || (directory.size() == 2 && drive_letter),
       "the directory part ends with a separator or is a drive");
 
-  auto host = ResolveDosPath(path);
+  auto host = ResolveDosPath(TheHost(), path);
   const bool mapped = !drive_letter || Upper(path.substr(0, 1)) == "C";
   Check(host.has_value() == mapped, "only an unmapped drive fails to resolve");
   const bool climbs = path.find("..") != std::string::npos;
@@ -98,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool on_drive = drive_letter && mapped && !climbs;
   const bool wildcards = last.find_first_of("*?") != std::string::npos;
   if (on_drive) {
-    const auto found = FindFiles(path);
+    const auto found = FindFiles(TheHost(), path);
     for (std::size_t k = 0; k < found.size(); ++k) {
       Check(MatchesDosWildcard(last, found[k]), "every name found matches the pattern");
       Check(!found[k].empty() && found[k][0] != '.', "hidden files are never found");
       Check(found[k].find('/') == std::string::npos, "names are found without a directory");
       if (k > 0) Check(Upper(found[k - 1]) <= Upper(found[k]), "names come in name order");
     }
-    const bool exists = FileExists(path);
+    const bool exists = FileExists(TheHost(), path);
     if (wildcards) {
       Check(exists == !found.empty(), "a wildcard exists when the search finds a file");
     } else if (exists) {

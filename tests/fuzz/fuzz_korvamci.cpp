@@ -79,12 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScriptedKeyboard keys;
   Console console(keys, nullptr, PipeDialect::kKorvaMci);
+  const Host host;
   KorvaMciArguments arguments;
   arguments.file_specs = {spec};
   int error = 0;
   int code = -1;
   try {
-    code = RunKorvaMci(console, arguments);
+    code = RunKorvaMci(console, host, arguments);
   } catch (const RuntimeError& e) {
     error = e.code();
   }

@@ -101,7 +101,7 @@ class ScratchBoard {
 
   ScratchBoard() : root_(MakeScratchDirectory()) {
     drive_ = root_ + "/C";
-    setenv("KORVA_DRIVE_C", drive_.c_str(), 1);
+    run.host.settings.MapDrive('C', drive_);
     for (const char* d : {"RG/DATA", "RG/MENUS", "RG/MSGS", "TG/DATA", "TG/MENUS", "TG/MSGS"}) {
       std::filesystem::create_directories(drive_ + "/" + d);
     }

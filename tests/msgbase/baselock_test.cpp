@@ -5,6 +5,7 @@
 
 #include "msgbase_support.h"
 #include "platform/error.h"
+#include "platform/host.h"
 
 namespace korva {
 namespace {
@@ -23,13 +24,14 @@ class BaseLockTest : public ::testing::Test {
       ++waits;
       last_wait = ms;
     };
-    file = File::Create(path, 1);
+    file = File::Create(host, path, 1);
     file.Write("xy", 2);
   }
 
   TempDir dir;
   std::string path = dir / "BASE.SQD";
-  FileSharing sharing;
+  Host host;
+  FileSharing& sharing = host.sharing;
   BaseLock lock{sharing};
   File file;
   int waits = 0;
@@ -73,7 +75,7 @@ TEST_F(BaseLockTest, UnlockRetriesThenFailsAndTheFlagStays) {
   // The flag is set through one file; the unlock goes to another handle of
   // the same file, which holds nothing, so every unlock try is refused.
   ASSERT_TRUE(lock.Lock(file));
-  File other_handle = File::Open(path, 1, kOpenReadWrite);
+  File other_handle = File::Open(host, path, 1, kOpenReadWrite);
   EXPECT_FALSE(lock.Unlock(other_handle));
   EXPECT_TRUE(lock.held());
   EXPECT_EQ(waits, 3);

@@ -175,9 +175,9 @@ TEST(Calendar, DaysSince1985) {
 }
 
 TEST(Calendar, UnixNowReadsTheClock) {
-  SetClockOverride(DateTime{1995, 5, 9, 6, 13, 20});
-  EXPECT_EQ(UnixNow(), 800'000'000);
-  SetClockOverride(std::nullopt);
+  Host host;
+  host.settings.fixed_now = DateTime{1995, 5, 9, 6, 13, 20};
+  EXPECT_EQ(UnixNow(host), 800'000'000);
 }
 
 }  // namespace

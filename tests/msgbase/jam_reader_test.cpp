@@ -46,12 +46,11 @@ TEST(JamIndependentReader, FidonetJamReadsOurBase) {
   }
 
   TempDir dir;
-  FileSharing sharing;
-  sharing.share_present = true;
-  JamBase jam{sharing};
-  SetClockOverride(DateTime{1996, 2, 29, 12, 0, 0});
+  Host host;
+  host.sharing.share_present = true;
+  host.settings.fixed_now = DateTime{1996, 2, 29, 12, 0, 0};
+  JamBase jam{host};
   jam.CreateJamBase(dir / "GENERAL");
-  SetClockOverride(std::nullopt);
 
   jam.header.Clear();
   jam.subfields.Clear();

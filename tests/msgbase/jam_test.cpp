@@ -30,7 +30,7 @@ class JamTest : public ::testing::Test {
   JamTest() {
     sharing.share_present = true;
     sharing.default_open_mode = kOpenReadWrite;
-    SetClockOverride(DateTime{1996, 2, 29, 12, 0, 0});
+    host.settings.fixed_now = DateTime{1996, 2, 29, 12, 0, 0};
     // Short retries that only count, so no test sleeps.
     jam.lock_policy().lock_retries = 5;
     jam.lock_policy().unlock_retries = 3;
@@ -40,8 +40,6 @@ class JamTest : public ::testing::Test {
       if (on_wait) on_wait(waits);
     };
   }
-  ~JamTest() override { SetClockOverride(std::nullopt); }
-
   std::string Base() const { return dir / "GENERAL"; }
   Bytes File(std::string_view extension) const {
     return ReadHostFile(Base() + std::string(extension));
@@ -71,8 +69,9 @@ class JamTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FileSharing sharing;
-  JamBase jam{sharing};
+  Host host;
+  FileSharing& sharing = host.sharing;
+  JamBase jam{host};
   int waits = 0;
   int waited_ms = 0;
   std::function<void(int)> on_wait;

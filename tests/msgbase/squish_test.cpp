@@ -87,8 +87,9 @@ class SquishTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FileSharing sharing;
-  SquishBase squish{sharing};
+  Host host;
+  FileSharing& sharing = host.sharing;
+  SquishBase squish{host};
   int waits = 0;
   std::function<void(int)> on_wait;
 };

@@ -69,7 +69,7 @@ class WriterTest : public ::testing::Test {
   WriterTest() {
     sharing.share_present = true;
     sharing.default_open_mode = kOpenReadWrite;
-    SetClockOverride(DateTime{1996, 2, 29, 12, 0, 0});
+    host.settings.fixed_now = DateTime{1996, 2, 29, 12, 0, 0};
     // Short retries that only count, so no test sleeps.
     writer.lock_policy().lock_retries = 5;
     writer.lock_policy().unlock_retries = 3;
@@ -79,7 +79,6 @@ class WriterTest : public ::testing::Test {
       if (on_wait) on_wait(waits);
     };
   }
-  ~WriterTest() override { SetClockOverride(std::nullopt); }
 
   std::string Base(std::string_view name = "GENERAL") const { return dir / name; }
   std::string Path(const char* extension, std::string_view name = "GENERAL") const {
@@ -111,8 +110,9 @@ class WriterTest : public ::testing::Test {
   void Append(std::string_view text) { Append(writer, text); }
 
   TempDir dir;
-  FileSharing sharing;
-  Writer writer{sharing};
+  Host host;
+  FileSharing& sharing = host.sharing;
+  Writer writer{host};
   int waits = 0;
   int waited_ms = 0;
   std::function<void(int)> on_wait;
@@ -129,7 +129,7 @@ class WriterNames {
 TYPED_TEST_SUITE(WriterTest, Writers, WriterNames);
 
 TYPED_TEST(WriterTest, LockPolicyDefaults) {
-  FileSharing defaults;
+  Host defaults;
   TypeParam fresh{defaults};
   EXPECT_EQ(fresh.lock_policy().lock_retries, 500);
   EXPECT_EQ(fresh.lock_policy().unlock_retries, 200);
@@ -315,7 +315,7 @@ TYPED_TEST(WriterTest, CreateOverABaseHeldLockedStopsWithError33) {
 TYPED_TEST(WriterTest, AMessageAnotherProgramAddsBetweenOursIsKept) {
   this->writer.Create(this->Base());
   this->Append("ours 1\r");
-  FileSharing theirs;
+  Host theirs;
   TypeParam other{theirs};
   other.Open(this->Base());
   this->Append(other, "THEIRS\r", "Tosser");

@@ -28,7 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class FileCaches : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("KORVA_DRIVE_C", dir.path().c_str(), 1); }
+  void SetUp() override { host.settings.MapDrive('C', dir.path()); }
   std::string Host(const std::string& name) const { return dir.path() + "/" + name; }
   void WriteHost(const std::string& name, const Bytes& bytes, bool append = false) const {
     std::ofstream out(Host(name), std::ios::binary | (append ? std::ios::app : std::ios::trunc));
@@ -36,6 +36,7 @@ class FileCaches : public ::testing::Test {
               static_cast<std::streamsize>(bytes.size()));
   }
   TempDir dir;
+  korva::Host host;
 };
 
 Bytes Pattern(std::size_t size, unsigned seed) {
@@ -48,7 +49,7 @@ Bytes Pattern(std::size_t size, unsigned seed) {
 TEST_F(FileCaches, ReadAheadGivesTheFileAsItIs) {
   const Bytes content = Pattern(200'000, 0);
   WriteHost("BIG.DAT", content);
-  File file = File::OpenRead("C:\\BIG.DAT", 326);
+  File file = File::OpenRead(host, "C:\\BIG.DAT", 326);
 
   // Record after record, as the readers go through a file.
   std::vector<std::uint8_t> record(326);
@@ -92,7 +93,7 @@ class CreatedFiles : public FileCaches, public ::testing::WithParamInterface<boo
 
 TEST_P(CreatedFiles, AnswerWhatTheDiskHolds) {
   const bool held = GetParam();
-  File file = File::Create("C:\\NEW.DAT", 1);
+  File file = File::Create(host, "C:\\NEW.DAT", 1);
   file.HoldWrites(held);
   Bytes model;
   std::mt19937 random(1995);
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(HeldAndNot, CreatedFiles, ::testing::Bool(),
                          });
 
 TEST_F(FileCaches, HeldWritesGoOutOneCallARegion) {
-  File file = File::Create("C:\\BASE.JHR", 1);
+  File file = File::Create(host, "C:\\BASE.JHR", 1);
   file.HoldWrites(true);
   const Bytes header = Pattern(1024, 1), message = Pattern(76, 2);
   file.WriteAt(0, header.data(), header.size());
@@ -173,12 +174,12 @@ TEST_F(FileCaches, HeldWritesGoOutOneCallARegion) {
 // A write lease is had only while no other handle has the file open; one
 // that opens it afterwards waits until the lease is given up.
 TEST_F(FileCaches, AWriteLeaseSaysWhenAnotherProgramWantsTheFile) {
-  File file = File::Create("C:\\BASE.SQD", 1);
+  File file = File::Create(host, "C:\\BASE.SQD", 1);
   if (!file.TakeWriteLease()) GTEST_SKIP() << "this file system grants no leases";
   EXPECT_TRUE(file.LeaseHeld());
   std::atomic<bool> opened = false;
   std::thread other([&] {
-    File theirs = File::Open("C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
+    File theirs = File::Open(host, "C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
     opened = true;
   });
   while (file.LeaseHeld()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,7 +189,7 @@ TEST_F(FileCaches, AWriteLeaseSaysWhenAnotherProgramWantsTheFile) {
   other.join();
   EXPECT_TRUE(opened);
   // While another handle is open, no lease is granted.
-  File second = File::Open("C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
+  File second = File::Open(host, "C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
   EXPECT_FALSE(file.TakeWriteLease());
 }
 
@@ -196,9 +197,9 @@ TEST_F(FileCaches, AWriteLeaseSaysWhenAnotherProgramWantsTheFile) {
 // asked of the host every time.
 TEST_F(FileCaches, AnOpenedFileSeesOtherWriters) {
   WriteHost("SHARED.DAT", Pattern(10, 0));
-  File mine = File::Open("C:\\SHARED.DAT", 1, kOpenReadWriteDenyNone);
+  File mine = File::Open(host, "C:\\SHARED.DAT", 1, kOpenReadWriteDenyNone);
   EXPECT_EQ(mine.SizeInBytes(), 10);
-  File other = File::Open("C:\\SHARED.DAT", 1, kOpenReadWriteDenyNone);
+  File other = File::Open(host, "C:\\SHARED.DAT", 1, kOpenReadWriteDenyNone);
   other.WriteAt(99, "x", 1);
   EXPECT_EQ(mine.SizeInBytes(), 100);
   char got = 0;

@@ -11,6 +11,7 @@
 #include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/host.h"
 #include "platform/sharing.h"
 #include "support/board.h"
 #include "support/errors.h"
@@ -29,29 +30,29 @@ void Touch(const std::string& path, const std::string& content = "x") {
 class DosPaths : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KORVA_DRIVE_C", dir.path().c_str(), 1);
-    unsetenv("KORVA_DRIVE_Q");
+    host.settings.MapDrive('C', dir.path());
     Touch(dir.path() + "/rg/data/users.dat");
     Touch(dir.path() + "/rg/Menus/MAIN.MNU");
     Touch(dir.path() + "/rg/data/.hidden");
     std::filesystem::create_directories(dir.path() + "/rg/data/subdir");
   }
   TempDir dir;
+  Host host;
 };
 
 TEST_F(DosPaths, ResolveCaseInsensitivelyWithEitherSeparator) {
   const std::string root = dir.path();
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\USERS.DAT"), root + "/rg/data/users.dat");
-  EXPECT_EQ(*ResolveDosPath("c:/rg/Data/Users.Dat"), root + "/rg/data/users.dat");
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\"), root + "/rg/data/");
-  EXPECT_EQ(*ResolveDosPath("C:\\rg\\menus\\main.mnu"), root + "/rg/Menus/MAIN.MNU");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\USERS.DAT"), root + "/rg/data/users.dat");
+  EXPECT_EQ(*ResolveDosPath(host, "c:/rg/Data/Users.Dat"), root + "/rg/data/users.dat");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\"), root + "/rg/data/");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\rg\\menus\\main.mnu"), root + "/rg/Menus/MAIN.MNU");
   // A missing name is kept as written, and nothing after it is looked up.
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
-  EXPECT_EQ(*ResolveDosPath("C:\\NOPE\\RG\\X"), root + "/NOPE/RG/X");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\NOPE\\RG\\X"), root + "/NOPE/RG/X");
   // Without a drive letter the path is the host's; a lone backslash is its root.
-  EXPECT_EQ(*ResolveDosPath("\\"), "/");
-  EXPECT_EQ(*ResolveDosPath(root + "\\RG\\DATA\\USERS.DAT"), root + "/rg/data/users.dat");
-  EXPECT_FALSE(ResolveDosPath("Q:\\ANY").has_value());
+  EXPECT_EQ(*ResolveDosPath(host, "\\"), "/");
+  EXPECT_EQ(*ResolveDosPath(host, root + "\\RG\\DATA\\USERS.DAT"), root + "/rg/data/users.dat");
+  EXPECT_FALSE(ResolveDosPath(host, "Q:\\ANY").has_value());
 }
 
 // Names are looked up in a listing kept from the first search of a
@@ -59,34 +60,34 @@ TEST_F(DosPaths, ResolveCaseInsensitivelyWithEitherSeparator) {
 // seen all the same.
 TEST_F(DosPaths, ANameMadeByAnotherProgramAfterTheFirstSearchIsFound) {
   const std::string root = dir.path();
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
   Touch(root + "/rg/data/new.dat");
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/new.dat");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/new.dat");
   std::filesystem::rename(root + "/rg/data/new.dat", root + "/rg/data/New.Dat");
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/New.Dat");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/New.Dat");
   std::filesystem::remove(root + "/rg/data/New.Dat");
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
 }
 
 TEST_F(DosPaths, DirectoryNameRunTogetherWithAFileName) {
   // A data directory stored without its backslash names a file beside it.
   Touch(dir.path() + "/rg/DATAUSERS.DAT");
-  EXPECT_EQ(*ResolveDosPath("C:\\RG\\DATA" + std::string("USERS.DAT")),
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA" + std::string("USERS.DAT")),
             dir.path() + "/rg/DATAUSERS.DAT");
 }
 
 TEST_F(DosPaths, FileExistsFindsOrdinaryFilesOnly) {
-  EXPECT_TRUE(FileExists("C:\\RG\\DATA\\USERS.DAT"));
-  EXPECT_TRUE(FileExists("C:\\RG\\DATA\\*.DAT"));
-  EXPECT_TRUE(FileExists("C:\\RG\\DATA\\USER?.DAT"));
-  EXPECT_FALSE(FileExists("C:\\RG\\DATA\\SUBDIR"));
-  EXPECT_FALSE(FileExists("C:\\RG\\DATA\\.HIDDEN"));
-  EXPECT_FALSE(FileExists("C:\\RG\\DATA\\"));
-  EXPECT_FALSE(FileExists("C:\\RG\\DATA\\MISSING.DAT"));
-  EXPECT_FALSE(FileExists("Q:\\RG\\DATA\\USERS.DAT"));  // unmapped drive
+  EXPECT_TRUE(FileExists(host, "C:\\RG\\DATA\\USERS.DAT"));
+  EXPECT_TRUE(FileExists(host, "C:\\RG\\DATA\\*.DAT"));
+  EXPECT_TRUE(FileExists(host, "C:\\RG\\DATA\\USER?.DAT"));
+  EXPECT_FALSE(FileExists(host, "C:\\RG\\DATA\\SUBDIR"));
+  EXPECT_FALSE(FileExists(host, "C:\\RG\\DATA\\.HIDDEN"));
+  EXPECT_FALSE(FileExists(host, "C:\\RG\\DATA\\"));
+  EXPECT_FALSE(FileExists(host, "C:\\RG\\DATA\\MISSING.DAT"));
+  EXPECT_FALSE(FileExists(host, "Q:\\RG\\DATA\\USERS.DAT"));  // unmapped drive
   // A read-only file is an ordinary file.
   chmod((dir.path() + "/rg/data/users.dat").c_str(), 0444);
-  EXPECT_TRUE(FileExists("C:\\RG\\DATA\\USERS.DAT"));
+  EXPECT_TRUE(FileExists(host, "C:\\RG\\DATA\\USERS.DAT"));
 }
 
 TEST(DosWildcards, MatchNameAndExtensionApart) {
@@ -122,21 +123,21 @@ TEST_F(DosPaths, FindFilesListsMatchesInNameOrder) {
   Touch(dir.path() + "/rg/Menus/Zeta.MNU");
   Touch(dir.path() + "/rg/Menus/readme.txt");
   std::filesystem::create_directories(dir.path() + "/rg/Menus/dir.mnu");
-  EXPECT_EQ(FindFiles("C:\\RG\\MENUS\\*.MNU"),
+  EXPECT_EQ(FindFiles(host, "C:\\RG\\MENUS\\*.MNU"),
             (std::vector<std::string>{"file.mnu", "MAIN.MNU", "Zeta.MNU"}));
-  EXPECT_TRUE(FindFiles("C:\\RG\\NOWHERE\\*.MNU").empty());
-  EXPECT_TRUE(FindFiles("Q:\\*.*").empty());
+  EXPECT_TRUE(FindFiles(host, "C:\\RG\\NOWHERE\\*.MNU").empty());
+  EXPECT_TRUE(FindFiles(host, "Q:\\*.*").empty());
 }
 
 TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
-  EXPECT_EQ(ErrorOf([] { File::OpenRead("C:\\RG\\DATA\\MISSING.DAT", 1); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([] { File::OpenRead("C:\\RG\\NOWHERE\\USERS.DAT", 1); }), kPathNotFound);
-  EXPECT_EQ(ErrorOf([] { File::OpenRead("Q:\\USERS.DAT", 1); }), kInvalidDrive);
-  EXPECT_EQ(ErrorOf([] { File::Create("C:\\RG\\NOWHERE\\NEW.DAT", 1); }), kPathNotFound);
-  EXPECT_EQ(ErrorOf([] { File::OpenRead("C:\\RG\\DATA\\SUBDIR", 1); }), kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\DATA\\MISSING.DAT", 1); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\NOWHERE\\USERS.DAT", 1); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "Q:\\USERS.DAT", 1); }), kInvalidDrive);
+  EXPECT_EQ(ErrorOf([&] { File::Create(host, "C:\\RG\\NOWHERE\\NEW.DAT", 1); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\DATA\\SUBDIR", 1); }), kAccessDenied);
   // Reading past the end is error 100.
-  EXPECT_EQ(ErrorOf([] {
-              File file = File::OpenRead("C:\\RG\\DATA\\USERS.DAT", 10);
+  EXPECT_EQ(ErrorOf([&] {
+              File file = File::OpenRead(host, "C:\\RG\\DATA\\USERS.DAT", 10);
               char buffer[10];
               file.Read(buffer, 1);
             }),
@@ -144,19 +145,19 @@ TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
   // A read-only file cannot be opened for writing, replaced or deleted, as
   // under DOS, even when the program runs as root; it can still be read.
   chmod((dir.path() + "/rg/data/users.dat").c_str(), 0444);
-  EXPECT_EQ(ErrorOf([] { File::Open("C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite); }),
+  EXPECT_EQ(ErrorOf([&] { File::Open(host, "C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite); }),
             kAccessDenied);
-  EXPECT_EQ(ErrorOf([] { File::Create("C:\\RG\\DATA\\USERS.DAT", 1); }), kAccessDenied);
-  EXPECT_EQ(ErrorOf([] { File::Delete("C:\\RG\\DATA\\USERS.DAT"); }), kAccessDenied);
-  EXPECT_EQ(ErrorOf([] { File::OpenRead("C:\\RG\\DATA\\USERS.DAT", 1); }), 0);
+  EXPECT_EQ(ErrorOf([&] { File::Create(host, "C:\\RG\\DATA\\USERS.DAT", 1); }), kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { File::Delete(host, "C:\\RG\\DATA\\USERS.DAT"); }), kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\DATA\\USERS.DAT", 1); }), 0);
   chmod((dir.path() + "/rg/data/users.dat").c_str(), 0644);
   // A read-only directory takes no new file.
   chmod((dir.path() + "/rg/data").c_str(), 0555);
-  EXPECT_EQ(ErrorOf([] { File::Create("C:\\RG\\DATA\\FRESH.DAT", 1); }), kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { File::Create(host, "C:\\RG\\DATA\\FRESH.DAT", 1); }), kAccessDenied);
   chmod((dir.path() + "/rg/data").c_str(), 0755);
   // Writing to a file opened for reading is refused.
-  EXPECT_NE(ErrorOf([] {
-              File file = File::OpenRead("C:\\RG\\DATA\\USERS.DAT", 1);
+  EXPECT_NE(ErrorOf([&] {
+              File file = File::OpenRead(host, "C:\\RG\\DATA\\USERS.DAT", 1);
               file.Write("y", 1);
             }),
             0);
@@ -164,7 +165,7 @@ TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
 
 TEST_F(DosPaths, ErrorReportNamesNumberAndPlace) {
   try {
-    File::OpenRead("C:\\RG\\DATA\\SCHEME.DAT", 231);
+    File::OpenRead(host, "C:\\RG\\DATA\\SCHEME.DAT", 231);
     FAIL();
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.Report().substr(0, 24), "Runtime error 002 at fil");
@@ -174,7 +175,7 @@ TEST_F(DosPaths, ErrorReportNamesNumberAndPlace) {
 }
 
 TEST_F(DosPaths, RecordsAreReadAndWrittenByNumber) {
-  File file = File::Create("C:\\RG\\DATA\\NEW.DAT", 4);
+  File file = File::Create(host, "C:\\RG\\DATA\\NEW.DAT", 4);
   file.Write("AAAABBBB", 2);
   EXPECT_EQ(file.Size(), 2);
   file.Seek(1);
@@ -191,13 +192,13 @@ TEST_F(DosPaths, RecordsAreReadAndWrittenByNumber) {
   EXPECT_EQ(file.SizeInBytes(), 4);
   file.Close();
   // A new file takes the name of an existing one of another case.
-  File again = File::Create("C:\\RG\\DATA\\new.dat", 4);
+  File again = File::Create(host, "C:\\RG\\DATA\\new.dat", 4);
   EXPECT_EQ(again.host_path(), dir.path() + "/rg/data/NEW.DAT");
 }
 
 TEST_F(DosPaths, LocksFollowDosRules) {
   FileSharing sharing;
-  sharing.StartUp();
+  sharing.StartUp(true);
   ASSERT_TRUE(sharing.share_present);
   EXPECT_EQ(sharing.default_open_mode, 0x42);
   sharing.SetFileMode(0x18);  // a reserved bit: no change
@@ -205,14 +206,14 @@ TEST_F(DosPaths, LocksFollowDosRules) {
   sharing.SetFileMode(0x02);
   EXPECT_EQ(sharing.default_open_mode, 0x02);
 
-  File file = File::Open("C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite);
+  File file = File::Open(host, "C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite);
   EXPECT_FALSE(UnlockRegion(sharing, file, 0, 1));  // not held
   EXPECT_TRUE(LockRegion(sharing, file, 0, 1));
   EXPECT_FALSE(LockRegion(sharing, file, 0, 1));  // held already
   // Another process is refused while we hold the byte.
   pid_t child = fork();
   if (child == 0) {
-    File other = File::Open("C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite);
+    File other = File::Open(host, "C:\\RG\\DATA\\USERS.DAT", 1, kOpenReadWrite);
     _exit(other.LockBytes(0, 1) ? 1 : 0);
   }
   int status = 0;
@@ -221,16 +222,14 @@ TEST_F(DosPaths, LocksFollowDosRules) {
   EXPECT_TRUE(UnlockRegion(sharing, file, 0, 1));
 
   // Record size 256: record 0, count 1 is bytes 0 to 255.
-  File big = File::Open("C:\\RG\\DATA\\USERS.DAT", 256, kOpenReadWrite);
+  File big = File::Open(host, "C:\\RG\\DATA\\USERS.DAT", 256, kOpenReadWrite);
   EXPECT_TRUE(LockRegion(sharing, big, 0, 1));
   EXPECT_FALSE(big.LockBytes(255, 1));
   EXPECT_TRUE(big.LockBytes(256, 1));
 
   // Without SHARE every request fails and the open mode stays.
-  setenv("KORVA_SHARE", "0", 1);
   FileSharing none;
-  none.StartUp();
-  unsetenv("KORVA_SHARE");
+  none.StartUp(false);
   EXPECT_FALSE(none.share_present);
   none.SetFileMode(0x42);
   EXPECT_EQ(none.default_open_mode, 0x02);

@@ -68,7 +68,7 @@ class TestBoard {
 
   TestBoard() {
     drive_ = dir_.path() + "/C";
-    setenv("KORVA_DRIVE_C", drive_.c_str(), 1);
+    run.host.settings.MapDrive('C', drive_);
     for (const char* d :
          {"RG/DATA", "RG/MENUS", "RG/MSGS", "TG/DATA", "TG/MENUS", "TG/MSGS", "TG/FILES"}) {
       std::filesystem::create_directories(drive_ + "/" + d);
@@ -88,7 +88,9 @@ class TestBoard {
   }
 
   // The host path of a DOS path on the board's drive.
-  std::string Host(const std::string& dos_path) const { return *ResolveDosPath(dos_path); }
+  std::string Host(const std::string& dos_path) const {
+    return *ResolveDosPath(run.host, dos_path);
+  }
   const std::string& root() const { return dir_.path(); }
 
   void WriteFile(const std::string& dos_path, const std::vector<std::uint8_t>& bytes) const {

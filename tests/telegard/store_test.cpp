@@ -30,7 +30,7 @@ class StoreTest : public ::testing::Test {
  protected:
   StoreTest() {
     drive_ = dir_.path() + "/C";
-    setenv("KORVA_DRIVE_C", drive_.c_str(), 1);
+    host.settings.MapDrive('C', drive_);
     std::filesystem::create_directories(drive_ + "/TG/DATA");
     TelegardConfig config;
     config.SetText(2, 79, "C:\\TG\\DATA\\");
@@ -63,10 +63,10 @@ class StoreTest : public ::testing::Test {
   TempDir dir_;
   std::string drive_;
   std::string telegard_path = "C:\\TG\\";
-  FileSharing sharing;
+  korva::Host host;
 
  public:
-  TelegardStore store{telegard_path, sharing};
+  TelegardStore store{telegard_path, host};
 };
 
 // A record of type R with every byte `fill`.

@@ -1,0 +1,114 @@
+// What the programs do with the host's files, as one interface: open,
+// create, remove, rename, directory search, region locks and free space, on
+// host paths and on the descriptors the volume opened. Every file operation
+// of both programs goes through the volume the run hands down:
+//  - the real one (RealVolume), the host's own files;
+//  - the dry run's overlay (OverlayVolume, platform/overlay_volume.h), which
+//    sends every write into a scratch copy;
+//  - a test volume that injects failures (tests/support/fault_volume.h).
+//
+// A volume speaks the host's language: results are 0 (or a count, or a
+// descriptor) on success and the negated errno value on failure; nothing is
+// raised. Files (platform/file.h) turn those into DOS errors.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+class Volume {
+ public:
+  virtual ~Volume() = default;
+
+  // Paths. `flags` and `mode` are those of open(2); the descriptor is
+  // always opened close-on-exec.
+  virtual int Open(const std::string& path, int flags, mode_t mode = 0666) = 0;
+  // stat(2), or lstat(2) when `follow_links` is false.
+  virtual int Status(const std::string& path, struct stat& status, bool follow_links = true) = 0;
+  // readlink(2): the target of a symbolic link.
+  virtual int ReadLink(const std::string& path, std::string& target) = 0;
+  virtual int Remove(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int MakeDirectory(const std::string& path) = 0;
+  // The names in a directory, "." and ".." left out, in the directory's order.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // The bytes that may still be written on the file system holding `path`.
+  virtual std::int64_t FreeSpace(const std::string& path) = 0;
+  // The entry of `directory` (empty: the current one) whose name equals
+  // `name` ignoring case; of several, the smallest, so that the answer does
+  // not depend on the directory's order. By default from ListDirectory.
+  virtual std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                                      const std::string& name);
+
+  // Descriptors opened by this volume.
+  virtual ssize_t ReadAt(int fd, void* buffer, std::size_t bytes, std::int64_t offset) = 0;
+  virtual ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) = 0;
+  // fstat(2).
+  virtual int StatusOf(int fd, struct stat& status) = 0;
+  virtual int Truncate(int fd, std::int64_t bytes) = 0;
+  // A byte-range lock of fcntl(2): F_WRLCK, F_RDLCK or F_UNLCK, never waiting.
+  virtual int Lock(int fd, short type, std::int64_t offset, std::int64_t length) = 0;
+  virtual int Close(int fd) = 0;
+};
+
+// The host's own files. One serves every run; what it keeps is the host's
+// directory listings, which follow every change the host makes to them
+// (platform/dirlistings.h).
+Volume& RealVolume();
+
+// A volume that hands every call to another one; the volumes that change a
+// few operations derive from it.
+class ForwardingVolume : public Volume {
+ public:
+  explicit ForwardingVolume(Volume& base) : base_(base) {}
+
+  int Open(const std::string& path, int flags, mode_t mode = 0666) override {
+    return base_.Open(path, flags, mode);
+  }
+  int Status(const std::string& path, struct stat& status, bool follow_links = true) override {
+    return base_.Status(path, status, follow_links);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    return base_.ReadLink(path, target);
+  }
+  int Remove(const std::string& path) override { return base_.Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return base_.Rename(from, to);
+  }
+  int MakeDirectory(const std::string& path) override { return base_.MakeDirectory(path); }
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    return base_.ListDirectory(path, names);
+  }
+  std::int64_t FreeSpace(const std::string& path) override { return base_.FreeSpace(path); }
+  std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                              const std::string& name) override {
+    return base_.FindIgnoringCase(directory, name);
+  }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t bytes, std::int64_t offset) override {
+    return base_.ReadAt(fd, buffer, bytes, offset);
+  }
+  ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) override {
+    return base_.WriteAt(fd, buffer, bytes, offset);
+  }
+  int StatusOf(int fd, struct stat& status) override { return base_.StatusOf(fd, status); }
+  int Truncate(int fd, std::int64_t bytes) override { return base_.Truncate(fd, bytes); }
+  int Lock(int fd, short type, std::int64_t offset, std::int64_t length) override {
+    return base_.Lock(fd, type, offset, length);
+  }
+  int Close(int fd) override { return base_.Close(fd); }
+
+ protected:
+  Volume& base() { return base_; }
+
+ private:
+  Volume& base_;
+};
+
+}  // namespace korva

@@ -1,0 +1,76 @@
+// A volume for tests that fails as disks and file systems do: a disk that
+// fills up, a read-only file system, writes that transfer fewer bytes than
+// asked (as a pipe or a signal may make them), a rename that fails. Every
+// other call goes to the volume beneath (the real one by default).
+#pragma once
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "platform/volume.h"
+
+namespace korva::testing {
+
+class FaultVolume final : public ForwardingVolume {
+ public:
+  explicit FaultVolume(Volume& base = RealVolume()) : ForwardingVolume(base) {}
+
+  // The bytes that may still be written, or -1 for no limit. The write that
+  // does not fit writes what does (a short write), and the next one fails
+  // with ENOSPC, as a full disk behaves.
+  std::int64_t space_left = -1;
+  // Every change refused with EROFS: opening for writing, creating,
+  // removing, renaming, making a directory, writing.
+  bool read_only = false;
+  // Each write transfers at most this many bytes (0: all of them).
+  std::size_t most_bytes_a_write = 0;
+  // Rename fails with this errno value (0: renames work).
+  int rename_error = 0;
+
+  // What was asked of the volume.
+  int writes = 0;
+  int short_writes = 0;
+
+  int Open(const std::string& path, int flags, mode_t mode = 0666) override {
+    bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+    if (read_only && changes) return -EROFS;
+    return ForwardingVolume::Open(path, flags, mode);
+  }
+  int Remove(const std::string& path) override {
+    return read_only ? -EROFS : ForwardingVolume::Remove(path);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (read_only) return -EROFS;
+    if (rename_error != 0) return -rename_error;
+    return ForwardingVolume::Rename(from, to);
+  }
+  int MakeDirectory(const std::string& path) override {
+    return read_only ? -EROFS : ForwardingVolume::MakeDirectory(path);
+  }
+  std::int64_t FreeSpace(const std::string& path) override {
+    return space_left >= 0 ? space_left : ForwardingVolume::FreeSpace(path);
+  }
+  ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) override {
+    ++writes;
+    if (read_only) return -EROFS;
+    std::size_t asked = bytes;
+    if (most_bytes_a_write > 0 && bytes > most_bytes_a_write) bytes = most_bytes_a_write;
+    if (space_left >= 0) {
+      if (space_left == 0 && bytes > 0) return -ENOSPC;
+      if (static_cast<std::int64_t>(bytes) > space_left)
+        bytes = static_cast<std::size_t>(space_left);
+    }
+    ssize_t done = ForwardingVolume::WriteAt(fd, buffer, bytes, offset);
+    if (done > 0 && space_left >= 0) space_left -= done;
+    if (done >= 0 && static_cast<std::size_t>(done) < asked) ++short_writes;
+    return done;
+  }
+  int Truncate(int fd, std::int64_t bytes) override {
+    return read_only ? -EROFS : ForwardingVolume::Truncate(fd, bytes);
+  }
+};
+
+}  // namespace korva::testing
