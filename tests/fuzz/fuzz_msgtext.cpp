@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the text file, never more than the buffer holds.
   const std::string base_name = std::string(fuzz::ScratchBoard::kRenegadeMessages) + "FUZZ";
   RenegadeMessageBase base;
-  base.Open(base_name);
+  base.Open(board.run.host, base_name);
   const std::int64_t count = base.MessageCount();
   Check(count == static_cast<std::int64_t>(headers.size() / RenegadeMessageHeader::kSize),
         "the message count is the number of whole header records");
