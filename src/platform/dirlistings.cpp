@@ -67,7 +67,8 @@ bool DirectoryListings::ReadListing(const std::string& directory, Names& names) 
 }
 
 void DirectoryListings::Forget(int watch) {
-  std::erase_if(listings_, [watch](const auto& listing) { return listing.second.watch == watch; });
+  listings_.erase(watch);
+  std::erase_if(watches_, [watch](const auto& path) { return path.second == watch; });
 }
 
 void DirectoryListings::FollowChanges() {
@@ -92,13 +93,11 @@ void DirectoryListings::FollowChanges() {
         if (event->mask & IN_MOVE_SELF) inotify_rm_watch(inotify_, event->wd);
         continue;
       }
-      if (event->len == 0) continue;
+      auto listing = listings_.find(event->wd);
+      if (event->len == 0 || listing == listings_.end()) continue;
       std::string_view name(event->name);
-      for (auto& [directory, listing] : listings_) {
-        if (listing.watch != event->wd) continue;
-        if (event->mask & (IN_CREATE | IN_MOVED_TO)) AddName(listing.names, name);
-        if (event->mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(listing.names, name);
-      }
+      if (event->mask & (IN_CREATE | IN_MOVED_TO)) AddName(listing->second.names, name);
+      if (event->mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(listing->second.names, name);
     }
   }
 }
@@ -120,26 +119,30 @@ std::optional<std::string> DirectoryListings::FindIgnoringCase(const std::string
   const char* host = directory.empty() ? "." : directory.c_str();
   struct stat st;
   if (stat(host, &st) != 0 || !S_ISDIR(st.st_mode)) {
-    listings_.erase(directory);
+    watches_.erase(directory);
     return std::nullopt;
   }
-  auto kept = listings_.find(directory);
-  if (kept != listings_.end() && kept->second.device == st.st_dev &&
-      kept->second.inode == st.st_ino) {
-    return FindName(kept->second.names, name);
+  auto watch = watches_.find(directory);
+  if (watch != watches_.end()) {
+    auto kept = listings_.find(watch->second);
+    if (kept != listings_.end() && kept->second.device == st.st_dev &&
+        kept->second.inode == st.st_ino) {
+      return FindName(kept->second.names, name);
+    }
   }
   // Watched before it is read, so that nothing made while it is read is
   // missed (a change the listing already shows is applied again harmlessly).
-  int watch = inotify_add_watch(inotify_, host, kWatched);
+  int watched = inotify_add_watch(inotify_, host, kWatched);
   if (!ReadListing(directory, scratch)) {
-    listings_.erase(directory);
+    watches_.erase(directory);
     return std::nullopt;
   }
   std::optional<std::string> found = FindName(scratch, name);
-  if (watch < 0) {
-    listings_.erase(directory);  // not kept: read again next time
+  if (watched < 0) {
+    watches_.erase(directory);  // not kept: read again next time
   } else {
-    listings_[directory] = Listing{st.st_dev, st.st_ino, watch, std::move(scratch)};
+    watches_[directory] = watched;
+    listings_[watched] = Listing{st.st_dev, st.st_ino, std::move(scratch)};
   }
   return found;
 }

@@ -52,7 +52,6 @@ class DirectoryListings {
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    int watch = -1;
     Names names;
   };
 
@@ -64,7 +63,10 @@ class DirectoryListings {
 
   mutable std::mutex mutex_;
   int inotify_ = -1;
-  std::unordered_map<std::string, Listing> listings_;  // by directory
+  // The listings by the host's watch of the directory; the watch of each
+  // directory path asked about (paths of one directory share one watch).
+  std::unordered_map<int, Listing> listings_;
+  std::unordered_map<std::string, int> watches_;
   std::size_t listings_read_ = 0;
 };
 
