@@ -80,7 +80,7 @@ std::pair<std::string, std::string> NewSafetyFolder(const Run& run, const std::s
   for (int number = 1;; ++number) {
     std::string name = "KORVA-" + stamp;
     if (number > 1) name += '-' + std::to_string(number);
-    if (MakeNewDirectory(host_main + name)) {
+    if (MakeNewDirectory(run.host, host_main + name)) {
       return {run.telegard_path + name + "\\", host_main + name + "/"};
     }
   }
@@ -107,7 +107,7 @@ void FillSafetyFolder(const Host& host_of_run, const RunPlan& plan, const std::s
     for (const auto& s : seen) duplicate = duplicate || UpperCase(s) == UpperCase(host);
     if (duplicate) continue;
     seen.push_back(host);
-    std::optional<std::string> link = SymbolicLinkText(host);
+    std::optional<std::string> link = SymbolicLinkText(host_of_run, host);
     bool there = HostFileSize(host_of_run, host) >= 0;  // a link: its target is there
     if (link) {
       // The run writes through the link: the link is made again as it was,

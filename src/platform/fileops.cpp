@@ -66,10 +66,11 @@ void MakeDirectories(const Host& host, const std::string& host_path, std::source
   }
 }
 
-bool MakeNewDirectory(const std::string& host_path, std::source_location where) {
-  if (::mkdir(host_path.c_str(), 0777) == 0) return true;
-  if (errno == EEXIST) return false;
-  int code = DosErrorFromErrno(errno);
+bool MakeNewDirectory(const Host& host, const std::string& host_path, std::source_location where) {
+  int result = host.volume().MakeDirectory(host_path);
+  if (result == 0) return true;
+  if (result == -EEXIST) return false;
+  int code = DosErrorFromErrno(-result);
   RaiseRuntimeError(code, "making the directory " + host_path + ": " + DosErrorText(code), where);
 }
 
@@ -79,9 +80,10 @@ std::string AbsoluteHostPath(const std::string& host_path) {
   return absolute.empty() ? host_path : absolute.string();
 }
 
-std::optional<std::string> SymbolicLinkText(const std::string& host_path) {
+std::optional<std::string> SymbolicLinkText(const Host& host, const std::string& host_path) {
   struct stat st;
-  if (lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  if (host.volume().Status(host_path, st, false) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  // The volume reads no links; this reads one and writes nothing.
   std::vector<char> text(static_cast<std::size_t>(st.st_size) + 1);
   ssize_t n = ::readlink(host_path.c_str(), text.data(), text.size());
   if (n < 0) return std::nullopt;

@@ -20,13 +20,13 @@ void MakeDirectories(const Host& host, const std::string& host_path,
                      std::source_location where = std::source_location::current());
 // Makes a new directory (host path) whose parent exists; false when an entry
 // of that name is there already, which is left as it is.
-bool MakeNewDirectory(const std::string& host_path,
+bool MakeNewDirectory(const Host& host, const std::string& host_path,
                       std::source_location where = std::source_location::current());
 // The host path as an absolute path (a relative one is taken from the current
 // directory); nothing is resolved.
 std::string AbsoluteHostPath(const std::string& host_path);
 // What a symbolic link holds, or nothing when the host path is not one.
-std::optional<std::string> SymbolicLinkText(const std::string& host_path);
+std::optional<std::string> SymbolicLinkText(const Host& host, const std::string& host_path);
 // A new, empty directory under the host's temporary directory.
 std::string MakeScratchDirectory(const Host& host, std::string_view name_start);
 // Removes a directory with everything in it; errors are ignored.
