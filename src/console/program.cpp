@@ -37,7 +37,8 @@ int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
   int code = 0;
   std::string trailer;  // said after the last screen, on standard error
   try {
-    code = body(console);
+    // Only the run-time error leaves the body (see WithOneWayOut).
+    code = WithOneWayOut([&] { return body(console); }, program_name);
   } catch (const RuntimeError& error) {
     // The report goes on the screen, where the run stopped, as DOS showed it.
     console.screen().attribute = 7;

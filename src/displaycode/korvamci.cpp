@@ -25,9 +25,6 @@ namespace korva {
 
 namespace {
 
-// The run-time library's "heap overflow": no memory for a file's content.
-constexpr int kHeapOverflow = 203;
-
 constexpr std::string_view kSchemeFile = "SCHEME.DAT";
 
 void WriteSyntax(Console& console) {

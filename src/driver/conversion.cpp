@@ -167,7 +167,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     progress.converting = true;
     run.report.Begin(stage.name);
     auto started = std::chrono::steady_clock::now();
-    stage.run(run);
+    WithOneWayOut([&] { stage.run(run); }, "the " + std::string(stage.name) + " stage");
     run.report.stages.back().seconds = Seconds(started);
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
@@ -223,7 +223,7 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
     }
   };
   try {
-    int code = Convert(run, settings, said, progress);
+    int code = WithOneWayOut([&] { return Convert(run, settings, said, progress); }, "korva");
     report(said.ending);
     return code;
   } catch (const RuntimeError& error) {

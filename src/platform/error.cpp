@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string_view>
+#include <system_error>
+
+#include "platform/keyboard.h"
 
 namespace korva {
 
@@ -17,6 +21,26 @@ void RaiseRuntimeError(int code, const std::string& detail, std::source_location
   auto slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   throw RuntimeError(code, std::string(file) + ":" + std::to_string(where.line()), detail);
+}
+
+void RaiseForCurrentException(std::string_view place, std::source_location where) {
+  const std::string in = " (in " + std::string(place) + ")";
+  try {
+    throw;
+  } catch (const RuntimeError&) {
+    throw;
+  } catch (const InputEnded&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    RaiseRuntimeError(kHeapOverflow, "heap overflow: no memory to be had" + in, where);
+  } catch (const std::system_error& error) {
+    RaiseRuntimeError(DosErrorFromErrno(error.code().value()), error.what() + in, where);
+  } catch (const std::exception& error) {
+    RaiseRuntimeError(kRangeCheckError, std::string("range check error: ") + error.what() + in,
+                      where);
+  } catch (...) {
+    RaiseRuntimeError(kRangeCheckError, "range check error: an unknown fault" + in, where);
+  }
 }
 
 int DosErrorFromErrno(int error_number) {

@@ -5,6 +5,7 @@
 #include <source_location>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -22,7 +23,8 @@ enum DosError : int {
   kDiskWriteError = 101,
   kFileNotOpen = 103,
   kRangeCheckError = 201,  // a record field reached outside its record
-  kBreak = 255,  // Ctrl-C
+  kHeapOverflow = 203,     // no memory to be had
+  kBreak = 255,            // Ctrl-C
 };
 
 class RuntimeError : public std::runtime_error {
@@ -44,6 +46,29 @@ class RuntimeError : public std::runtime_error {
 
 [[noreturn]] void RaiseRuntimeError(int code, const std::string& detail,
                                     std::source_location where = std::source_location::current());
+
+// The run-time error for the exception being handled (see WithOneWayOut);
+// it is rethrown when it is the run-time error or the end of scripted keys.
+[[noreturn]] void RaiseForCurrentException(std::string_view place, std::source_location where);
+
+// Runs `work` so that the run-time error is the only exception that leaves
+// it (the one way out of a stage): another one from the standard library
+// becomes the run-time error with the number the run-time library gave such
+// a fault, 201 (range check error) for a value out of range or any other
+// logic or library error, 203 (heap overflow) when memory could not be had,
+// the DOS error number of a failed host call (std::system_error). `place`
+// names where, for the detail. The end of scripted keys passes as it is.
+template <typename Work>
+decltype(auto) WithOneWayOut(Work&& work, std::string_view place,
+                             std::source_location where = std::source_location::current()) {
+  try {
+    return work();
+  } catch (const RuntimeError&) {
+    throw;
+  } catch (...) {
+    RaiseForCurrentException(place, where);
+  }
+}
 
 // Maps a host errno value onto the DOS error number a DOS program would have seen.
 int DosErrorFromErrno(int error_number);
