@@ -1,23 +1,24 @@
-// Files as a DOS program sees them: opened by DOS path, addressed in records
-// of a fixed size, and every failure raised as the run-time error with its
-// DOS error number.
+// Files as a DOS program sees them: opened by DOS path through the run's
+// volume, addressed in records of a fixed size, and every failure raised as
+// the run-time error with its DOS error number.
 //
-// Two things spare the host system calls without changing what is read or
-// written, or when anything is written (every write goes to the disk at once,
-// in the order it is asked for):
-//  - A file opened for reading only is read ahead in blocks of 64 KB, so that
-//    reading a file record by record asks the host once a block (a read of
-//    16 KB or more goes to the host as it is). This program never writes
-//    through such a file.
+// A File is made of small units, each of one job: the open host file with
+// its DOS errors (platform/descriptor.h), reading ahead
+// (platform/read_ahead.h), the remembered writes
+// (platform/remembered_writes.h), the writes held back
+// (platform/pending_writes.h) and the region locks (platform/region_locks.h).
+// Two of them spare the host system calls without changing what is read or
+// written (every write goes to the disk in the order it is asked for):
+//  - A file opened for reading only is read ahead in blocks of 64 KB (a read
+//    of 16 KB or more goes to the host as it is).
 //  - A file this program created (Create) remembers its size, kept up to
 //    date by its own writes, and, once it has been read from, the last few
-//    small writes made through it and reads from the host (up to 4 of at
-//    most 1 KB); a read of bytes among those is answered from memory. That
-//    holds while this program is the file's only writer. Where another
-//    program may write too (a message base that a BBS or tosser has open),
-//    the writer rechecks the file under the base's lock (Recheck) before it
-//    trusts what the file remembers. After a write fails part of the way,
-//    everything is forgotten and the host is asked again.
+//    small writes made through it and reads from the host; a read of bytes
+//    among those is answered from memory. That holds while this program is
+//    the file's only writer. Where another program may write too (a message
+//    base that a BBS or tosser has open), the writer rechecks the file under
+//    the base's lock (Recheck) before it trusts what the file remembers.
+//    After a write fails, everything is forgotten and the host is asked again.
 //
 // A message base writer may also hold a created file's writes back
 // (HoldWrites) while it holds the base's lock: they are gathered into a few
@@ -30,22 +31,22 @@
 // program that opens it afterwards waiting until the lease is given up.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/pending_writes.h"
+#include "platform/read_ahead.h"
+#include "platform/region_locks.h"
+#include "platform/remembered_writes.h"
 
 namespace korva {
 
 class Host;
-class Volume;
 
 // DOS open-mode bytes: bits 0 to 2 the access, bits 4 to 6 the sharing.
 inline constexpr std::uint8_t kOpenRead = 0x00;
@@ -80,9 +81,9 @@ class File {
   // Deletes a file.
   static void Delete(const Host& host, std::string_view dos_path, Where where = Where::current());
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return descriptor_.is_open(); }
   const std::string& dos_path() const { return dos_path_; }
-  const std::string& host_path() const { return host_path_; }
+  const std::string& host_path() const { return descriptor_.host_path(); }
   std::size_t record_size() const { return record_size_; }
 
   // Positions at a record.
@@ -141,63 +142,29 @@ class File {
   void ReleaseLease();
 
  private:
-  static constexpr std::size_t kReadAheadBytes = 64 * 1024;
-  static constexpr std::size_t kReadDirectlyBytes = 16 * 1024;  // larger reads skip the block
-  static constexpr std::size_t kRememberedWrites = 4;
-  static constexpr std::size_t kRememberedBytes = 1024;
-
-  // The block last read ahead from a file opened for reading only. Its
-  // memory is mapped for it apart from the heap, and given back whole when
-  // the file is closed.
-  struct UnmapBlock {
-    void operator()(std::uint8_t* block) const;
-  };
-  struct ReadAhead {
-    std::int64_t offset = 0;
-    std::size_t length = 0;
-    std::unique_ptr<std::uint8_t, UnmapBlock> bytes;  // kReadAheadBytes
-  };
-  // The last small writes to a file this program created: one never read
-  // back is replaced first, then the least recently used.
-  struct RememberedWrite {
-    std::int64_t offset = 0;
-    std::size_t length = 0;  // 0: unused
-    std::uint64_t used = 0;
-    bool read = false;  // read back since: kept before those never read
-    std::array<std::uint8_t, kRememberedBytes> bytes;
-  };
-  struct RememberedWrites {
-    std::array<RememberedWrite, kRememberedWrites> writes{};
-    std::uint64_t clock = 0;
-  };
-
   std::size_t PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);
+  // From the host, after what is held back.
   std::size_t ReadFromHost(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);
-  std::size_t ReadThroughBlock(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes,
-                               Where where);
-  bool ReadRemembered(std::int64_t byte_offset, std::uint8_t* out, std::size_t bytes);
+  void WriteToHost(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
+                   Where where);
   void Remember(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
                 bool read = false);
   [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
-  void WriteToHost(std::int64_t byte_offset, const std::uint8_t* in, std::size_t bytes,
-                   Where where);
   // The most bytes held back before they are written; a larger write goes
   // to the host at once, after what is held.
   static constexpr std::size_t kHeldBytes = 64 * 1024;
 
-  Volume* volume_ = nullptr;  // the volume that opened fd_
-  int fd_ = -1;
+  Descriptor descriptor_;
   std::size_t record_size_ = 1;
   std::int64_t position_ = 0;  // in bytes
   std::string dos_path_;
-  std::string host_path_;
-  std::vector<std::pair<std::int64_t, std::int64_t>> locks_;
+  RegionLocks locks_;
   bool read_only_ = false;          // opened for reading only: read ahead
   bool sole_writer_ = false;        // created by this program: size and writes remembered
   bool read_back_ = false;          // a created file read from: its writes are remembered
   mutable std::int64_t size_ = -1;  // in bytes, while sole_writer_; -1: ask the host
   ReadAhead read_ahead_;
-  std::unique_ptr<RememberedWrites> remembered_;
+  std::unique_ptr<RememberedWrites> remembered_;  // made at the first piece to remember
   bool hold_writes_ = false;
   bool leased_ = false;
   PendingWrites pending_;
