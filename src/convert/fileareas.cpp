@@ -122,6 +122,25 @@ std::string FileListDirectoryText(const RenegadeFileAreaRecord& area,
   return area.listInAreaDirectory() ? area.areaDirectory() : telegard.fileListPath();
 }
 
+std::string RenegadeFileListName(const RenegadeFileAreaRecord& area,
+                                 const std::string& renegade_data) {
+  return (area.listInAreaDirectory() ? area.areaDirectory() : renegade_data) + area.fileName() +
+         ".DIR";
+}
+
+std::string TelegardFileListBase(const RenegadeFileAreaRecord& area,
+                                 const TelegardConfig& telegard) {
+  return FileListDirectoryText(area, telegard).substr(0, kFileAreaDirectoryCapacity) +
+         area.fileName();
+}
+
+std::optional<RefusedPath> RefusedFileList(const RenegadeFileAreaRecord& area,
+                                           const std::string& renegade_data,
+                                           const TelegardConfig& telegard) {
+  return FirstRefusedDosPath(
+      {RenegadeFileListName(area, renegade_data), TelegardFileListBase(area, telegard) + ".FB"});
+}
+
 namespace {
 
 // The place a directory text names on this host, for comparing two texts:
@@ -186,6 +205,16 @@ void ConvertFileAreas(Run& run) {
       run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
                      cut.what + " " + cut.whole + " is cut to " + cut.cut +
                      ", another directory: Telegard keeps 40 characters");
+    }
+    if (auto refused = RefusedFileList(area, renegade_data, run.telegard.config())) {
+      // Never opened: the host would take it for another file, or one
+      // outside the drive.
+      const std::string what = "area " + std::to_string(i + 1) + " (" + area.fileName() + ")";
+      WritePipeAt(console, 1, 7,
+                  "|12" + PadRight("Skipped " + what + ": " + refused->reason, ' ', 79));
+      run.report.Say(what + ": its file list skipped, the path " + refused->shown +
+                     " is refused: " + refused->reason);
+      continue;
     }
     ConvertFileList(run, area, target, extended);
   }

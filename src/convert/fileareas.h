@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/renegade_config.h"
 #include "displaycode/scheme.h"
+#include "platform/dospath.h"
 #include "platform/record.h"
 #include "telegard/config.h"
 #include "telegard/store.h"
@@ -43,6 +45,20 @@ inline constexpr std::size_t kFileAreaDirectoryCapacity = 40;
 // otherwise CONFIG.TG's file list path.
 std::string FileListDirectoryText(const RenegadeFileAreaRecord& area,
                                   const TelegardConfig& telegard);
+
+// The area's Renegade file list (its .DIR file), and the base name of its
+// Telegard list (.FB and .FBE follow it), as the conversion opens them.
+std::string RenegadeFileListName(const RenegadeFileAreaRecord& area,
+                                 const std::string& renegade_data);
+std::string TelegardFileListBase(const RenegadeFileAreaRecord& area,
+                                 const TelegardConfig& telegard);
+
+// The first of the area's file list names that the host refuses (a control
+// character in a directory or base name, a ".." above the drive's root):
+// the area keeps its record, but its list is not converted.
+std::optional<RefusedPath> RefusedFileList(const RenegadeFileAreaRecord& area,
+                                           const std::string& renegade_data,
+                                           const TelegardConfig& telegard);
 
 // A directory of a Telegard area record whose cut to 40 characters names
 // another directory than the whole text does.

@@ -137,10 +137,8 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
 
 void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
                      const FileAreaRecord& telegard_area, File& extended) {
-  const std::string list_directory =
-      area.listInAreaDirectory() ? area.areaDirectory() : run.renegade_config.dataDir();
-  File list =
-      File::OpenRead(run.host, list_directory + area.fileName() + ".DIR", RenegadeFileEntry::kSize);
+  File list = File::OpenRead(run.host, RenegadeFileListName(area, run.renegade_config.dataDir()),
+                             RenegadeFileEntry::kSize);
   const std::string base_name = FileListBaseName(telegard_area);
   File entries = File::Create(run.host, base_name + ".FB", TelegardFileEntry::kSize);
   File descriptions = File::Create(run.host, base_name + ".FBE", TelegardDescriptionRecord::kSize);

@@ -223,8 +223,22 @@ OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view
 
 }  // namespace
 
+std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view name) {
+  // Every file of a base is its name and an extension of four characters.
+  return FirstRefusedDosPath({run.renegade_config.messagePath() + std::string(name) + ".HDR",
+                              run.telegard.config().messagePath() + std::string(name) + ".JHR"});
+}
+
 void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
                  std::uint16_t area_kind) {
+  if (auto refused = RefusedMessageBase(run, name)) {
+    const std::string shown = ShownDosPath(name);
+    WritePipeAt(run.console, 1, 19,
+                "|12" + PadRight("Skipped " + shown + ": " + refused->reason, ' ', 79));
+    run.report.Say(shown + ": skipped, the path " + refused->shown +
+                   " is refused: " + refused->reason);
+    return;
+  }
   std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
   if (!RenegadeMessageBase::Exists(run.host, renegade_base)) {
     run.report.Say(std::string(name) + ": skipped, its base files are missing");

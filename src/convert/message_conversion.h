@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "convert/renegade_msgbase.h"
 #include "convert/run.h"
 #include "msgbase/message_writer.h"
+#include "platform/dospath.h"
 
 namespace korva {
 
@@ -58,11 +60,17 @@ void ShowMessageArea(Console& console, const RenegadeMessageAreaRecord& area, st
 void ShowEmailArea(Console& console, std::int64_t count);
 char ChooseBaseFormat(Console& console);
 
+// The first path of the base `name`, in Renegade's or Telegard's message
+// directory, that the host refuses (a control character in the name, a ".."
+// above the drive's root); such a base is skipped.
+std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view name);
+
 // Converts the Renegade base `name` (in the Renegade message directory) into
 // a new base of the same name in the Telegard message directory, replacing
 // any base there, through `writer` (run.jam or run.squish): each header is
 // mapped once to the message the writer takes. A Renegade base whose header
-// or text file is missing is skipped: no base is created.
+// or text file is missing, or whose paths are refused, is skipped: no base is
+// created.
 void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
                  std::uint16_t area_kind);
 // ConvertArea into JAM and into Squish.

@@ -4,6 +4,7 @@
 
 #include "convert/fileareas.h"
 #include "convert/message_area_records.h"
+#include "convert/message_conversion.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
 #include "platform/file.h"
@@ -74,14 +75,17 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "EXTENDED.DAT", "Renegade extended descriptions");
   b.Write(tg_data + "FAREAS.DAT", "Telegard file areas");
   for (const auto& area : ReadAll<RenegadeFileAreaRecord>(run.host, rg_data + "FBASES.DAT")) {
-    std::string list_dir = area.listInAreaDirectory() ? area.areaDirectory() : rg_data;
-    b.Read(list_dir + area.fileName() + ".DIR", "file list of " + area.fileName());
-    std::string tg_dir = FileListDirectoryText(area, tg).substr(0, kFileAreaDirectoryCapacity);
     for (DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, tg)) {
       plan.cuts.push_back({area.fileName(), std::move(cut)});
     }
-    b.Write(tg_dir + area.fileName() + ".FB", "Telegard file list of " + area.fileName());
-    b.Write(tg_dir + area.fileName() + ".FBE", "Telegard descriptions of " + area.fileName());
+    if (auto refused = RefusedFileList(area, rg_data, tg)) {
+      plan.refused.push_back({"file list of " + ShownDosPath(area.fileName()), *refused});
+      continue;
+    }
+    b.Read(RenegadeFileListName(area, rg_data), "file list of " + area.fileName());
+    const std::string tg_list = TelegardFileListBase(area, tg);
+    b.Write(tg_list + ".FB", "Telegard file list of " + area.fileName());
+    b.Write(tg_list + ".FBE", "Telegard descriptions of " + area.fileName());
   }
 
   b.Read(rg_data + "MBASES.DAT", "Renegade message areas");
@@ -92,6 +96,10 @@ RunPlan PlanRun(const Run& run) {
   }
   plan.message_bases = bases;
   for (const std::string& base : bases) {
+    if (auto refused = RefusedMessageBase(run, base)) {
+      plan.refused.push_back({"message base of " + ShownDosPath(base), *refused});
+      continue;
+    }
     // A base whose files are missing is skipped, not an error.
     b.Read(rg.messagePath() + base + ".HDR", "message headers of " + base, false);
     b.Read(rg.messagePath() + base + ".DAT", "message texts of " + base, false);

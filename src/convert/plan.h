@@ -34,6 +34,13 @@ struct RunPlan {
     DirectoryCut cut;
   };
   std::vector<AreaCut> cuts;
+  // Areas whose file list or message base the run skips, as the host
+  // refuses one of its paths: "file list of NAME" or "message base of NAME".
+  struct RefusedArea {
+    std::string what;
+    RefusedPath path;
+  };
+  std::vector<RefusedArea> refused;
 };
 
 // The plan for a run whose set-up is done (RENEGADE.DAT and SCHEME.DAT

@@ -25,13 +25,17 @@ class Table {
  public:
   explicit Table(const Host& host_in) : host(host_in) {}
   // A row: what is at the DOS path, what the file is, and the host path it
-  // stands for; a problem adds what would fix it.
+  // stands for; a problem adds what would fix it. A refused path stands for
+  // no host path.
   void Row(const std::string& status, const std::string& path, const std::string& what,
-           const std::string& fix = {}) {
-    auto host_path = ResolveDosPath(host, path);
+           const std::string& fix = {}, bool refused = false) {
+    auto host_path = refused ? std::nullopt : ResolveDosPath(host, path);
     char line[1024];
     std::snprintf(line, sizeof line, "  %-9s %-36s %-30s %s\n", status.c_str(), path.c_str(),
-                  what.c_str(), host_path ? host_path->c_str() : "(drive not mapped)");
+                  what.c_str(),
+                  host_path                         ? host_path->c_str()
+                  : refused || RefusedDosPath(path) ? "(refused)"
+                                                    : "(drive not mapped)");
     text += line;
     if (!fix.empty()) text += "            fix: " + fix + "\n";
   }
@@ -224,6 +228,11 @@ CheckResult CheckInstallations(Run& run) {
     table.Row("CUT", area.cut.cut,
               area.cut.what + " of " + area.area + ": Telegard keeps 40 characters",
               "shorten " + area.cut.from + ", " + area.cut.whole + ", to 40 characters");
+  }
+  // Not a problem that stops the run either: the area is skipped.
+  for (const RunPlan::RefusedArea& area : plan.refused) {
+    table.Row("REFUSED", area.path.shown, area.what + ": skipped, " + area.path.reason,
+              "correct the path in the area's record", true);
   }
   // A run converting into the installation now: a run started now would stop.
   if (RunLock::Held(run.host, InstallationLockFile(run))) {

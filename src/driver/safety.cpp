@@ -59,6 +59,12 @@ RunLock TakeInstallationLock(Run& run) {
 
 void RequireMappedDrives(const Host& host, const RunPlan& plan) {
   for (const PlannedFile& file : plan.files) {
+    // The areas' own paths are left out of the plan when refused (their
+    // stage skips them); these come from the configurations.
+    if (auto refused = RefusedDosPath(file.dos_path)) {
+      RaiseRuntimeError(kPathNotFound, "the " + file.what + " " + ShownDosPath(file.dos_path) +
+                                           " is refused: " + *refused + "; nothing was changed");
+    }
     if (!file.written || ResolveDosPath(host, file.dos_path)) continue;
     std::string drive(1, UpperChar(file.dos_path[0]));
     RaiseRuntimeError(kInvalidDrive, "drive " + drive + ": is not mapped, and the run writes " +

@@ -22,7 +22,8 @@ std::string InstallationLockFile(const Run& run);
 RunLock TakeInstallationLock(Run& run);
 
 // Stops with the run-time error 15, naming the letter, when a file the run
-// writes lies on a drive that is not mapped.
+// writes lies on a drive that is not mapped; with the run-time error 3,
+// naming the file, when a path of the plan is refused (RefusedDosPath).
 void RequireMappedDrives(const Host& host, const RunPlan& plan);
 
 // Copies every Telegard file the run may replace or change into a new folder

@@ -44,37 +44,105 @@ std::optional<std::string> FindIgnoringCase(Volume& volume, const std::string& d
 
 }  // namespace
 
+namespace {
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The path after its drive letter, split at its separators, with "." left
+// out and each ".." taking away the component before it, as DOS does. A
+// rooted path (one on a drive, or starting with a separator) has nothing
+// above its root: a ".." there gives nothing. A relative host path keeps its
+// leading ".." for the host to resolve from the working directory.
+std::optional<std::vector<std::string>> Components(std::string_view rest, bool rooted) {
+  std::vector<std::string> parts;
+  std::size_t climbs = 0;  // leading ".." kept in a relative path
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.emplace_back(part);
+    } else if (parts.size() > climbs) {
+      parts.pop_back();
+    } else if (rooted) {
+      return std::nullopt;
+    } else {
+      parts.emplace_back(part);
+      ++climbs;
+    }
+  }
+  return parts;
+}
+
+bool Rooted(std::string_view dos_path) {
+  return HasDriveLetter(dos_path) ||
+         (!dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/'));
+}
+
+std::string_view AfterDrive(std::string_view dos_path) {
+  return HasDriveLetter(dos_path) ? dos_path.substr(2) : dos_path;
+}
+
+}  // namespace
+
+std::optional<std::string> RefusedDosPath(std::string_view dos_path) {
+  for (char c : dos_path) {
+    if (IsControl(c)) return "it holds a control character";
+  }
+  if (!Components(AfterDrive(dos_path), Rooted(dos_path))) {
+    return HasDriveLetter(dos_path) ? std::string("its \"..\" climbs above the root of drive ") +
+                                          UpperChar(dos_path[0]) + ":"
+                                    : std::string("its \"..\" climbs above the root");
+  }
+  return std::nullopt;
+}
+
+std::string ShownDosPath(std::string_view dos_path) {
+  std::string shown;
+  for (char c : dos_path) {
+    if (IsControl(c)) {
+      shown += '^';
+      shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::optional<RefusedPath> FirstRefusedDosPath(std::initializer_list<std::string_view> dos_paths) {
+  for (std::string_view path : dos_paths) {
+    if (auto reason = RefusedDosPath(path)) return RefusedPath{ShownDosPath(path), *reason};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos_path) {
+  if (RefusedDosPath(dos_path)) return std::nullopt;
   Volume& volume = host.volume();
   std::string base;
-  std::string_view rest = dos_path;
   if (HasDriveLetter(dos_path)) {
     auto mapped = DriveMapping(host, dos_path[0]);
     if (!mapped) return std::nullopt;
     base = *mapped;
-    rest.remove_prefix(2);
     if (base.empty() || base.back() != '/') base += '/';
-  } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+  } else if (Rooted(dos_path)) {
     base = "/";
   }
-
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : rest) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
+  const std::string_view rest = AfterDrive(dos_path);
+  const std::vector<std::string> parts = *Components(rest, Rooted(dos_path));
 
   std::string path = base;
   bool searching = true;  // once a component is missing, the rest cannot exist
   for (const std::string& component : parts) {
     std::string name = component;
-    if (searching && component != "." && component != "..") {
+    if (searching && component != "..") {
       if (!Exists(volume, path + component)) {
         auto match = FindIgnoringCase(volume, path, component);
         if (match) {

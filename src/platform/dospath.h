@@ -8,11 +8,17 @@
 //    C:\RG\USERS.DAT the file /srv/bbs/RG/USERS.DAT); a drive without one is
 //    unmapped;
 //  - a path without a drive letter is a host path; a lone "\" is the root;
+//  - "." and ".." are resolved as DOS resolves them, on the text: "..\" goes
+//    back one component (C:\RG\..\FILES\ is C:\FILES\);
+//  - a path the host must never open is refused (RefusedDosPath): one holding
+//    a NUL or another control character, which the host would read as some
+//    other path, and one whose ".." climbs above the root of its drive;
 //  - each component matches an existing entry case-insensitively when the
 //    exact name does not exist; a component that matches nothing is kept as
 //    written (a new file takes its name as typed).
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +27,23 @@ namespace korva {
 
 class Host;
 
-// The host path for a DOS path, or nothing when its drive is unmapped. The
-// names are looked up through the host's volume.
+// The host path for a DOS path, or nothing when its drive is unmapped or the
+// path is refused. The names are looked up through the host's volume.
 std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos_path);
+
+// Why a DOS path is refused, in words ("it holds a control character"), or
+// nothing when it is not. DOS finds no such path: error 3, path not found.
+std::optional<std::string> RefusedDosPath(std::string_view dos_path);
+
+// The path for a screen or a report: each control character as ^@, ^A ...
+std::string ShownDosPath(std::string_view dos_path);
+
+// The first of `dos_paths` that is refused: the path as shown, and why.
+struct RefusedPath {
+  std::string shown;
+  std::string reason;
+};
+std::optional<RefusedPath> FirstRefusedDosPath(std::initializer_list<std::string_view> dos_paths);
 
 // The host directory a drive letter is mapped to, if any.
 std::optional<std::string> DriveMapping(const Host& host, char drive_letter);

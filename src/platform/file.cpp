@@ -21,6 +21,13 @@ namespace {
 
 std::string HostPathOrFail(const Host& host, std::string_view dos_path, std::string_view verb,
                            std::source_location where) {
+  if (auto refused = RefusedDosPath(dos_path)) {
+    RaiseRuntimeError(kPathNotFound,
+                      std::string(verb) + " " + ShownDosPath(dos_path) + ": " +
+                          DosErrorText(kPathNotFound) + " (" + *refused + ")",
+                      where);
+  }
+
   auto host_path = ResolveDosPath(host, dos_path);
   if (!host_path) {
     RaiseRuntimeError(

@@ -236,6 +236,95 @@ def relative_paths_restore(board, snap, screen, report):
     snap.telegard_unchanged()
 
 
+def set_area_directory(board, text, own=True, index=0):
+    """Puts a directory text into an FBASES.DAT record (a length byte and its
+    bytes), with the flag that keeps the area's file list there."""
+    path = os.path.join(board.drive, "RG", "DATA", "FBASES.DAT")
+    with open(path, "r+b") as f:
+        f.seek(237 * index + 54)
+        f.write(bytes([len(text)]) + text)
+        f.seek(237 * index + 163)
+        flags = f.read(1)[0]
+        f.seek(237 * index + 163)
+        f.write(bytes([flags | 4 if own else flags & ~4]))
+
+
+def nul_in_area_directory(board):
+    victim = os.path.join(board.out, "BESIDE", "victim.txt")
+    with open(victim, "wb") as f:
+        f.write(b"the sysop's notes")
+    set_area_directory(board, victim.encode() + b"\0" + b"0123456789")
+
+
+def climbing_area_directory(climbs, rest):
+    """C:\\ then "..\\" `climbs` times, up past the host's root, then `rest`."""
+    def edit(board):
+        set_area_directory(board, b"C:\\" + b"..\\" * climbs + rest.encode())
+    return edit
+
+
+def beside_out(board):
+    return os.path.relpath(os.path.join(board.out, "BESIDE", "OUT"), "/").replace("/", "\\") + "\\"
+
+
+def climb_to_beside(board):
+    os.makedirs(os.path.join(board.out, "BESIDE", "OUT"))
+    climbing_area_directory(8, beside_out(board))(board)
+
+
+def climb_cut_to_tmp(board):
+    # Telegard's 40 characters end at "tmp\": the cut names the host's /tmp.
+    assert not os.path.exists("/tmp/" + board.file_areas[0].file_name + ".FB")
+    climbing_area_directory(11, "tmp\\" + beside_out(board)[4:])(board)
+
+
+def control_in_base_name(board):
+    path = os.path.join(board.drive, "RG", "DATA", "MBASES.DAT")
+    with open(path, "r+b") as f:
+        f.seek(42)
+        f.write(b"\x01")
+
+
+def area_skipped(board, snap, screen, report):
+    first = board.file_areas[0].file_name
+    assert re.search(r"area 1 \(%s\): its file list skipped, the path .* is refused: " % first,
+                     report), report
+    assert "Skipped area 1 (%s)" % first in screen or "file areas converted" in report
+    assert not os.path.exists("/tmp/" + first + ".FB")
+    restore(board, safety_folders(board)[0])
+    snap.telegard_unchanged()
+
+
+def dry_area_skipped(board, snap, screen, report):
+    first = board.file_areas[0].file_name
+    assert re.search(r"area 1 \(%s\): its file list skipped" % first, report), report
+    assert not os.path.exists("/tmp/" + first + ".FB")
+    nothing_written(board, snap, screen, report)
+
+
+def base_skipped(board, snap, screen, report):
+    assert re.search(r"\^A\S*: skipped, the path .* is refused: it holds a control character",
+                     report), report
+    restore(board, safety_folders(board)[0])
+    snap.telegard_unchanged()
+
+
+def dotted_directory(board):
+    """An area directory with a ".." inside, naming the area's own directory."""
+    index = next(i for i, a in enumerate(board.file_areas) if a.own_directory)
+    head, tail = board.file_areas[index].directory.rstrip("\\").rsplit("\\", 1)
+    set_area_directory(board, (head + "\\..\\" + head.rsplit("\\", 1)[1] + "\\" + tail +
+                               "\\").encode("latin-1"), index=index)
+
+
+def dotted_resolved(board, snap, screen, report):
+    area = next(a for a in board.file_areas if a.own_directory)
+    assert re.search(r"\b%s: \d+ files" % area.file_name, report), report
+    assert "file list skipped" not in report, report
+    restore(board, safety_folders(board)[0])
+    snap.telegard_unchanged()
+
+
 def row(what, edit, code, pattern, check, extra=(), telegard="C:\\TG", cwd=None):
     return {"what": what, "edit": edit, "code": code, "pattern": pattern, "check": check,
             "args": answers(*extra, telegard=telegard), "cwd": cwd}
@@ -253,6 +342,17 @@ HOSTILE = [
     row("a relative Telegard path", lambda board: None, 0, DONE, relative_paths_restore,
         telegard="TG", cwd="C"),
     row("a lock file left by a killed run", stale_lock, 0, DONE, converted_and_lock_gone),
+    row("a NUL in a file area directory that holds its list", nul_in_area_directory, 0, DONE,
+        area_skipped),
+    row("a file area directory climbing above the drive's root", climbing_area_directory(
+        3, "OUT\\"), 0, DONE, area_skipped),
+    row("a \"..\" inside a file area directory", dotted_directory, 0, DONE, dotted_resolved),
+    row("a control character in a message base name", control_in_base_name, 0, DONE,
+        base_skipped),
+    row("a dry run with an area directory climbing out to a directory beside",
+        climb_to_beside, 0, "", dry_area_skipped, ("--dry-run",)),
+    row("a dry run with a climbing area directory that the 40 characters cut",
+        climb_cut_to_tmp, 0, "", dry_area_skipped, ("--dry-run",)),
     row("a lock held by another run", hold_lock, 33, r"Runtime error 033 at [\w.]+:\d+\.",
         refused_and_untouched),
 ]

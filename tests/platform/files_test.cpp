@@ -69,6 +69,47 @@ TEST_F(DosPaths, ANameMadeByAnotherProgramAfterTheFirstSearchIsFound) {
   EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\DATA\\NEW.DAT"), root + "/rg/data/NEW.DAT");
 }
 
+// "." and ".." as DOS takes them, on the text; a path the host would read
+// as another (a control character) or that climbs above its drive's root is
+// refused, and no file operation ever reaches the host with it.
+TEST_F(DosPaths, DotsResolveAsDosDoesAndHostilePathsAreRefused) {
+  const std::string root = dir.path();
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\..\\RG\\DATA\\USERS.DAT"), root + "/rg/data/users.dat");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\.\\DATA\\..\\..\\FILES\\"), root + "/FILES/");
+  EXPECT_EQ(*ResolveDosPath(host, "C:\\RG\\.."), root + "/");
+  EXPECT_EQ(*ResolveDosPath(host, "..\\TG\\X"), "../TG/X");  // relative: for the host to resolve
+
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {std::string("\\srv\\victim.txt\0ABCDEFGHIJUTILS.FB", 32), "it holds a control character"},
+      {"C:\\RG\\MSGS\\GEN\x01RAL.JHR", "it holds a control character"},
+      {"C:\\RG\\DATA\x7F\\X", "it holds a control character"},
+      {"C:\\..\\..\\..\\..\\..\\..\\..\\..\\srv\\out\\UTILS.FB",
+       "its \"..\" climbs above the root of drive C:"},
+      {"C:\\RG\\..\\..\\OUT", "its \"..\" climbs above the root of drive C:"},
+      {"C:..\\OUT", "its \"..\" climbs above the root of drive C:"},
+      {"\\..\\etc\\passwd", "its \"..\" climbs above the root"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(ShownDosPath(c.path));
+    EXPECT_EQ(RefusedDosPath(c.path).value_or("-"), c.reason);
+    EXPECT_FALSE(ResolveDosPath(host, c.path).has_value());
+    EXPECT_FALSE(FileExists(host, c.path));
+    EXPECT_EQ(ErrorOf([&] { File::Create(host, c.path, 1); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, c.path, 1); }), kPathNotFound);
+  }
+  EXPECT_EQ(ShownDosPath(std::string("A\0B\x1B"
+                                     "C\x7F",
+                                     6)),
+            "A^@B^[C^?");
+  EXPECT_FALSE(RefusedDosPath("C:\\RG\\..\\FILES\\").has_value());
+  EXPECT_FALSE(
+      RefusedDosPath("C:\\RG\\DATA\\\x84RGER.DAT").has_value());  // CP437 letters are names
+}
+
 TEST_F(DosPaths, DirectoryNameRunTogetherWithAFileName) {
   // A data directory stored without its backslash names a file beside it.
   Touch(dir.path() + "/rg/DATAUSERS.DAT");
