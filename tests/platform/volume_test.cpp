@@ -1,6 +1,7 @@
 // The volumes under the files: the dry run's overlay, which never lets a
 // write out of its scratch directory whatever the path, and the test volume
 // that fails as full, read-only or slow disks do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +107,9 @@ TEST_F(Overlay, WritesLandInTheScratchCopyAndReadsSeeThem) {
 }
 
 // Paths that climb, through "..", through links, or in ways a host would
-// cut short, still write only inside the scratch directory.
+// cut short, still write only inside the scratch directory. A DOS path that
+// climbs above its drive's root is refused before it reaches any volume; the
+// overlay keeps even the raw host paths that climb inside.
 TEST_F(Overlay, NoPathWritesOutsideTheScratchCopy) {
   fs::create_directory_symlink(outside + "/srv", board + "/TG/LINK");
   const auto board_before = Tree(board);
@@ -114,24 +117,39 @@ TEST_F(Overlay, NoPathWritesOutsideTheScratchCopy) {
   const int depth = static_cast<int>(std::count(board.begin(), board.end(), '/'));
   std::string up;
   for (int i = 0; i < depth + 3; ++i) up += "..\\";
-  const std::string climbing[] = {
-      "C:\\" + up + outside.substr(1) + "\\srv\\out\\KEEP.DAT",
-      "C:\\TG\\..\\..\\outside\\srv\\out\\KEEP.DAT",
-      "C:\\TG\\LINK\\out\\KEEP.DAT",
-      "C:\\TG\\LINK\\..\\..\\outside\\srv\\out\\NEW.DAT",
-      "C:\\TG\\NEW\\..\\..\\..\\outside\\srv\\out\\NEW.DAT",
-      outside + "/srv/out/KEEP.DAT",
+  struct Case {
+    std::string path;
+    int error;  // of the write
   };
-  for (const std::string& path : climbing) {
+  const Case climbing[] = {
+      {"C:\\" + up + outside.substr(1) + "\\srv\\out\\KEEP.DAT", kPathNotFound},
+      {"C:\\TG\\..\\..\\outside\\srv\\out\\KEEP.DAT", kPathNotFound},
+      {"C:\\TG\\NEW\\..\\..\\..\\outside\\srv\\out\\NEW.DAT", kPathNotFound},
+      {"C:\\TG\\LINK\\out\\KEEP.DAT", 0},
+      {outside + "/srv/out/KEEP.DAT", 0},
+  };
+  for (const Case& c : climbing) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ErrorOf([&] { Write(c.path, "overwritten"); }), c.error);
+    if (c.error != 0) continue;
+    EXPECT_EQ(Read(c.path), "overwritten");
+    EXPECT_EQ(ErrorOf([&] { File::Delete(host, c.path); }), 0);
+  }
+  std::string raw_up;
+  for (int i = 0; i < depth + 3; ++i) raw_up += "../";
+  for (const std::string& path : {scratch + "/" + raw_up + outside.substr(1) + "/srv/out/KEEP.DAT",
+                                  board + "/TG/LINK/../../outside/srv/out/NEW.DAT"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(ErrorOf([&] { Write(path, "overwritten"); }), 0);
-    EXPECT_EQ(Read(path), "overwritten");
-    EXPECT_EQ(ErrorOf([&] { File::Delete(host, path); }), 0);
+    const int fd = overlay.Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "overwritten", 11), 11);
+    ::close(fd);
   }
   EXPECT_EQ(Tree(outside), outside_before);
   EXPECT_EQ(Tree(board), board_before);
   // A name with a NUL in it names nothing, rather than the part before it.
-  EXPECT_NE(ErrorOf([&] { Write(std::string("C:\\TG\\DATA\\USERS.DAT\0.BAK", 25), "x"); }), 0);
+  EXPECT_EQ(ErrorOf([&] { Write(std::string("C:\\TG\\DATA\\USERS.DAT\0.BAK", 25), "x"); }),
+            kPathNotFound);
   EXPECT_EQ(overlay.Canonical(std::string("/tmp\0/x", 7)), std::nullopt);
   EXPECT_EQ(Tree(board), board_before);
 }
