@@ -91,11 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto host = ResolveDosPath(TheHost(), path);
   const bool mapped = !drive_letter || Upper(path.substr(0, 1)) == "C";
-  Check(host.has_value() == mapped, "only an unmapped drive fails to resolve");
-  const bool climbs = path.find("..") != std::string::npos;
+  const bool refused = RefusedDosPath(path).has_value();
+  Check(host.has_value() == (mapped && !refused),
+        "only an unmapped drive or a refused path fails to resolve");
+  const bool control = std::any_of(path.begin(), path.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  Check(!refused || control || path.find("..") != std::string::npos,
+        "only a control character or a \"..\" refuses a path");
   if (host) {
     Check(!host->empty(), "a resolved path is never empty");
-    if (drive_letter && !climbs) {
+    if (drive_letter) {
       Check(host->compare(0, drive.size(), drive) == 0, "a path on drive C: stays inside it");
     }
     if (!drive_letter && !path.empty() && IsSeparator(path[0])) {
@@ -103,9 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // Searches only on drive C: (a path climbing out of it could walk the
-  // whole host).
-  const bool on_drive = drive_letter && mapped && !climbs;
+  // Searches only on drive C:, which no resolved path climbs out of.
+  const bool on_drive = drive_letter && host.has_value();
   const bool wildcards = last.find_first_of("*?") != std::string::npos;
   if (on_drive) {
     const auto found = FindFiles(TheHost(), path);
