@@ -137,6 +137,9 @@ std::string TelegardFileListBase(const RenegadeFileAreaRecord& area,
 std::optional<RefusedPath> RefusedFileList(const RenegadeFileAreaRecord& area,
                                            const std::string& renegade_data,
                                            const TelegardConfig& telegard) {
+  if (auto reason = RefusedBaseName(area.fileName())) {
+    return RefusedPath{ShownDosPath(area.fileName()), *reason};
+  }
   return FirstRefusedDosPath(
       {RenegadeFileListName(area, renegade_data), TelegardFileListBase(area, telegard) + ".FB"});
 }
@@ -203,8 +206,8 @@ void ConvertFileAreas(Run& run) {
     run.telegard.AppendFileAreaRecord(target);
     for (const DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, run.telegard.config())) {
       run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
-                     cut.what + " " + cut.whole + " is cut to " + cut.cut +
-                     ", another directory: Telegard keeps 40 characters");
+                     cut.what + " " + ShownDosPath(cut.whole) + " is cut to " +
+                     ShownDosPath(cut.cut) + ", another directory: Telegard keeps 40 characters");
     }
     if (auto refused = RefusedFileList(area, renegade_data, run.telegard.config())) {
       // Never opened: the host would take it for another file, or one

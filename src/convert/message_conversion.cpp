@@ -224,6 +224,7 @@ OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view
 }  // namespace
 
 std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view name) {
+  if (auto reason = RefusedBaseName(name)) return RefusedPath{ShownDosPath(name), *reason};
   // Every file of a base is its name and an extension of four characters.
   return FirstRefusedDosPath({run.renegade_config.messagePath() + std::string(name) + ".HDR",
                               run.telegard.config().messagePath() + std::string(name) + ".JHR"});

@@ -225,9 +225,10 @@ CheckResult CheckInstallations(Run& run) {
   }
   // Not a problem that stops the run, but the area ends up pointing elsewhere.
   for (const RunPlan::AreaCut& area : plan.cuts) {
-    table.Row("CUT", area.cut.cut,
-              area.cut.what + " of " + area.area + ": Telegard keeps 40 characters",
-              "shorten " + area.cut.from + ", " + area.cut.whole + ", to 40 characters");
+    table.Row(
+        "CUT", ShownDosPath(area.cut.cut),
+        area.cut.what + " of " + area.area + ": Telegard keeps 40 characters",
+        "shorten " + area.cut.from + ", " + ShownDosPath(area.cut.whole) + ", to 40 characters");
   }
   // Not a problem that stops the run either: the area is skipped.
   for (const RunPlan::RefusedArea& area : plan.refused) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -100,6 +101,12 @@ std::optional<std::string> RefusedDosPath(std::string_view dos_path) {
                                           UpperChar(dos_path[0]) + ":"
                                     : std::string("its \"..\" climbs above the root");
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> RefusedBaseName(std::string_view name) {
+  if (std::any_of(name.begin(), name.end(), IsControl)) return "it holds a control character";
+  if (!Components(name, /*rooted=*/true)) return "its \"..\" climbs out of its directory";
   return std::nullopt;
 }
 

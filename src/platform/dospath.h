@@ -35,6 +35,11 @@ std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos
 // nothing when it is not. DOS finds no such path: error 3, path not found.
 std::optional<std::string> RefusedDosPath(std::string_view dos_path);
 
+// Why a base name from a record (a message base, a file list), which the
+// conversion runs together with its directory, is refused: a control
+// character, or a ".." that climbs out of that directory ("..\\..\\X").
+std::optional<std::string> RefusedBaseName(std::string_view name);
+
 // The path for a screen or a report: each control character as ^@, ^A ...
 std::string ShownDosPath(std::string_view dos_path);
 

@@ -285,8 +285,38 @@ def control_in_base_name(board):
         f.write(b"\x01")
 
 
+def climbing_base_skipped(board, snap, screen, report):
+    assert re.search(r"\.\.\\\.\.\\X: skipped, the path \.\.\\\.\.\\X is refused: its \"\.\.\" "
+                     r"climbs out of its directory", report), report
+    restore(board, safety_folders(board)[0])
+    snap.telegard_unchanged()
+
+
+def set_base_name(board, name):
+    """Puts a base name into MBASES.DAT record 0 (a length byte and its bytes)."""
+    path = os.path.join(board.drive, "RG", "DATA", "MBASES.DAT")
+    with open(path, "r+b") as f:
+        f.seek(41)
+        f.write(bytes([len(name)]) + name)
+
+
+def control_in_data_directory(board):
+    set_config_text(board, 2, "C:\\TG\\DA\x01TA\\")
+
+
+def refused_stop(board, snap, screen, report):
+    assert "No Telegard file had been converted yet." in report, report
+    assert "^A" in report, report
+    nothing_written(board, snap, screen, report)
+
+
 def area_skipped(board, snap, screen, report):
     first = board.file_areas[0].file_name
+    check = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                            "C:\\TG"], capture_output=True, text=True,
+                           env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert re.search(r"REFUSED\s+.*file list of %s: skipped, .*\(refused\)" % first,
+                     check.stdout), check.stdout
     assert re.search(r"area 1 \(%s\): its file list skipped, the path .* is refused: " % first,
                      report), report
     assert "Skipped area 1 (%s)" % first in screen or "file areas converted" in report
@@ -349,6 +379,10 @@ HOSTILE = [
     row("a \"..\" inside a file area directory", dotted_directory, 0, DONE, dotted_resolved),
     row("a control character in a message base name", control_in_base_name, 0, DONE,
         base_skipped),
+    row("a message base name climbing out of the message directory",
+        lambda board: set_base_name(board, b"..\\..\\X"), 0, DONE, climbing_base_skipped),
+    row("a control character in CONFIG.TG's data directory", control_in_data_directory, 3,
+        r"Runtime error 003 at [\w.]+:\d+\.", refused_stop),
     row("a dry run with an area directory climbing out to a directory beside",
         climb_to_beside, 0, "", dry_area_skipped, ("--dry-run",)),
     row("a dry run with a climbing area directory that the 40 characters cut",

@@ -106,6 +106,12 @@ TEST_F(DosPaths, DotsResolveAsDosDoesAndHostilePathsAreRefused) {
                                      6)),
             "A^@B^[C^?");
   EXPECT_FALSE(RefusedDosPath("C:\\RG\\..\\FILES\\").has_value());
+  // A base name is run together with its directory: it may name a
+  // subdirectory, never climb out.
+  EXPECT_EQ(RefusedBaseName("..\\..\\X").value_or("-"), "its \"..\" climbs out of its directory");
+  EXPECT_EQ(RefusedBaseName("GEN\tRAL").value_or("-"), "it holds a control character");
+  EXPECT_FALSE(RefusedBaseName("SUB\\..\\GENERAL").has_value());
+  EXPECT_FALSE(RefusedBaseName("GENERAL").has_value());
   EXPECT_FALSE(
       RefusedDosPath("C:\\RG\\DATA\\\x84RGER.DAT").has_value());  // CP437 letters are names
 }
