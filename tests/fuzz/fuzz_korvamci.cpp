@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [name, content] : before) {
     any = any || (MatchesDosWildcard(spec, name) && UpperCase(FileExtension(name)) != ".BAK");
   }
-  Check(code == (any ? 0 : 1), "exit code 0, or 1 when the specification matches no file");
+  Check(code == (any ? 0 : 1), "exit code 0, or 1 when no file matches the pattern");
 
   ColourScheme scheme;
   scheme.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(scheme_bytes.data()), scheme.size());
