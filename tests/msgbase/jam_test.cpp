@@ -25,20 +25,13 @@ using msgbase_testing::U32At;
 constexpr UnixTime kCreated = 825'595'200;  // 1996-02-29 12:00:00
 constexpr UnixTime kWritten = 800'000'000;  // 1995-05-09 06:13:20
 
-class JamTest : public ::testing::Test {
+class JamTest : public ::testing::Test, protected msgbase_testing::CountedWaits {
  protected:
   JamTest() {
     sharing.share_present = true;
     sharing.default_open_mode = kOpenReadWrite;
     host.settings.fixed_now = DateTime{1996, 2, 29, 12, 0, 0};
-    // Short retries that only count, so no test sleeps.
-    jam.lock_policy().lock_retries = 5;
-    jam.lock_policy().unlock_retries = 3;
-    jam.lock_policy().wait = [this](std::uint16_t ms) {
-      ++waits;
-      waited_ms += ms;
-      if (on_wait) on_wait(waits);
-    };
+    ShortenRetries(jam.lock_policy());
   }
   std::string Base() const { return dir / "GENERAL"; }
   Bytes File(std::string_view extension) const {
@@ -72,9 +65,6 @@ class JamTest : public ::testing::Test {
   Host host;
   FileSharing& sharing = host.sharing;
   JamBase jam{host};
-  int waits = 0;
-  int waited_ms = 0;
-  std::function<void(int)> on_wait;
 };
 
 // The base header after `messages` messages, `active` of them not deleted.

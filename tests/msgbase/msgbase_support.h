@@ -11,12 +11,33 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "msgbase/baselock.h"
+
 namespace korva::msgbase_testing {
+
+// A writer fixture's lock retries: short, and waits that only count, so that
+// no test sleeps. `on_wait` hears the number of waits so far.
+struct CountedWaits {
+  int waits = 0;
+  int waited_ms = 0;
+  std::function<void(int)> on_wait;
+
+  void ShortenRetries(LockPolicy& policy) {
+    policy.lock_retries = 5;
+    policy.unlock_retries = 3;
+    policy.wait = [this](std::uint16_t ms) {
+      ++waits;
+      waited_ms += ms;
+      if (on_wait) on_wait(waits);
+    };
+  }
+};
 
 class TempDir {
  public:

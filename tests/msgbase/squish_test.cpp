@@ -49,17 +49,12 @@ TEST(SquishStamp, YearsBefore1980WrapIn16Bits) {
   EXPECT_EQ(stamp & 0xFFFF, static_cast<std::uint16_t>(-10 * 512 + 32 + 1));
 }
 
-class SquishTest : public ::testing::Test {
+class SquishTest : public ::testing::Test, protected msgbase_testing::CountedWaits {
  protected:
   SquishTest() {
     sharing.share_present = true;
     sharing.default_open_mode = kOpenReadWrite;
-    squish.lock_policy().lock_retries = 5;
-    squish.lock_policy().unlock_retries = 3;
-    squish.lock_policy().wait = [this](std::uint16_t) {
-      ++waits;
-      if (on_wait) on_wait(waits);
-    };
+    ShortenRetries(squish.lock_policy());
   }
 
   std::string Base() const { return dir / "GENERAL"; }
@@ -90,8 +85,6 @@ class SquishTest : public ::testing::Test {
   Host host;
   FileSharing& sharing = host.sharing;
   SquishBase squish{host};
-  int waits = 0;
-  std::function<void(int)> on_wait;
 };
 
 Bytes ExpectedBaseHeader(std::uint32_t messages, std::uint32_t begin, std::uint32_t last,

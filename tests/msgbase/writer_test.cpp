@@ -62,7 +62,7 @@ struct Format<SquishBase> {
 };
 
 template <typename Writer>
-class WriterTest : public ::testing::Test {
+class WriterTest : public ::testing::Test, protected msgbase_testing::CountedWaits {
  protected:
   using Kind = Format<Writer>;
 
@@ -70,14 +70,7 @@ class WriterTest : public ::testing::Test {
     sharing.share_present = true;
     sharing.default_open_mode = kOpenReadWrite;
     host.settings.fixed_now = DateTime{1996, 2, 29, 12, 0, 0};
-    // Short retries that only count, so no test sleeps.
-    writer.lock_policy().lock_retries = 5;
-    writer.lock_policy().unlock_retries = 3;
-    writer.lock_policy().wait = [this](std::uint16_t ms) {
-      ++waits;
-      waited_ms += ms;
-      if (on_wait) on_wait(waits);
-    };
+    ShortenRetries(writer.lock_policy());
   }
 
   std::string Base(std::string_view name = "GENERAL") const { return dir / name; }
@@ -113,9 +106,6 @@ class WriterTest : public ::testing::Test {
   Host host;
   FileSharing& sharing = host.sharing;
   Writer writer{host};
-  int waits = 0;
-  int waited_ms = 0;
-  std::function<void(int)> on_wait;
 };
 
 using Writers = ::testing::Types<JamBase, SquishBase>;
