@@ -183,12 +183,25 @@ void ConvertAreaMessages(Run& run, const FormatKey& key, std::string_view name,
   }
 }
 
-namespace {
-
 void ShowMessageCounter(Console& console, std::int64_t number, std::int64_t count) {
   WritePipeAt(console, 12, 5, "|15" + PadLeft(Number(number + 1), ' ', 5));
   WritePipeAt(console, 18, 5, "|15" + PadRight(Number(count), ' ', 5));
 }
+
+void RunAreaProgress::ShowCounter(std::int64_t number, std::int64_t count) {
+  ShowMessageCounter(run_.console, number, count);
+}
+void RunAreaProgress::ShowSkipped(std::string line) {
+  WritePipeAt(run_.console, 1, 19, line);
+}
+void RunAreaProgress::Say(std::string line) {
+  run_.report.Say(std::move(line));
+}
+void RunAreaProgress::Wrote(RunReport::Base base) {
+  run_.report.bases.push_back(std::move(base));
+}
+
+namespace {
 
 // Where the texts of one message live while a writer takes it: the names
 // proper-cased, and the converted text. Kept from message to message, so
@@ -223,31 +236,45 @@ OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view
 
 }  // namespace
 
-std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view name) {
+MessageDirectories MessageDirectoriesOf(const Run& run) {
+  return {run.renegade_config.messagePath(), run.telegard.config().messagePath()};
+}
+
+std::optional<RefusedPath> RefusedMessageBase(const MessageDirectories& directories,
+                                              std::string_view name) {
   if (auto reason = RefusedBaseName(name)) return RefusedPath{ShownDosPath(name), *reason};
   // Every file of a base is its name and an extension of four characters.
-  return FirstRefusedDosPath({run.renegade_config.messagePath() + std::string(name) + ".HDR",
-                              run.telegard.config().messagePath() + std::string(name) + ".JHR"});
+  return FirstRefusedDosPath({directories.renegade + std::string(name) + ".HDR",
+                              directories.telegard + std::string(name) + ".JHR"});
+}
+
+std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view name) {
+  return RefusedMessageBase(MessageDirectoriesOf(run), name);
 }
 
 void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
                  std::uint16_t area_kind) {
-  if (auto refused = RefusedMessageBase(run, name)) {
+  RunAreaProgress progress(run);
+  ConvertArea(run.host, MessageDirectoriesOf(run), writer, name, area_kind, progress);
+}
+
+void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseWriter& writer,
+                 std::string_view name, std::uint16_t area_kind, AreaProgress& progress) {
+  if (auto refused = RefusedMessageBase(directories, name)) {
     const std::string shown = ShownDosPath(name);
-    WritePipeAt(run.console, 1, 19,
-                "|12" + PadRight("Skipped " + shown + ": " + refused->reason, ' ', 79));
-    run.report.Say(shown + ": skipped, the path " + refused->shown +
-                   " is refused: " + refused->reason);
+    progress.ShowSkipped("|12" + PadRight("Skipped " + shown + ": " + refused->reason, ' ', 79));
+    progress.Say(shown + ": skipped, the path " + refused->shown +
+                 " is refused: " + refused->reason);
     return;
   }
-  std::string renegade_base = run.renegade_config.messagePath() + std::string(name);
-  if (!RenegadeMessageBase::Exists(run.host, renegade_base)) {
-    run.report.Say(std::string(name) + ": skipped, its base files are missing");
+  std::string renegade_base = directories.renegade + std::string(name);
+  if (!RenegadeMessageBase::Exists(host, renegade_base)) {
+    progress.Say(std::string(name) + ": skipped, its base files are missing");
     return;
   }
   RenegadeMessageBase base;
-  base.Open(run.host, renegade_base);
-  writer.Create(run.telegard.config().messagePath() + std::string(name));
+  base.Open(host, renegade_base);
+  writer.Create(directories.telegard + std::string(name));
   MessageTexts texts;
   long written = 0, deleted = 0;
   std::int64_t count = base.MessageCount();
@@ -257,7 +284,7 @@ void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
       ++deleted;
       if (!writer.keeps_deleted()) continue;
     }
-    ShowMessageCounter(run.console, i, count);
+    progress.ShowCounter(i, count);
     OutgoingMessage message = ToOutgoing(header, name, area_kind, texts);
     // The whole stored text: both formats keep text lengths in 32 bits, so
     // even the longest Renegade text (65,535 bytes) goes over complete.
@@ -270,7 +297,7 @@ void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
   base.Close();
   writer.Close();
   std::string format(writer.format_name());
-  run.report.bases.push_back({std::string(name), format[0], written});
+  progress.Wrote({std::string(name), format[0], written});
   std::string line =
       std::string(name) + ": " + format + ", " + std::to_string(written) + " messages written";
   if (writer.keeps_deleted()) {
@@ -278,7 +305,7 @@ void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
   } else {
     line += ", " + std::to_string(deleted) + " deleted ones left out";
   }
-  run.report.Say(line);
+  progress.Say(line);
 }
 
 void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) {

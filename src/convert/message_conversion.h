@@ -60,10 +60,50 @@ void ShowMessageArea(Console& console, const RenegadeMessageAreaRecord& area, st
 void ShowEmailArea(Console& console, std::int64_t count);
 char ChooseBaseFormat(Console& console);
 
+// The two message directories of an area's conversion, with trailing
+// backslashes: Renegade's, read from, and Telegard's, written into.
+struct MessageDirectories {
+  std::string renegade;
+  std::string telegard;
+};
+MessageDirectories MessageDirectoriesOf(const Run& run);
+
 // The first path of the base `name`, in Renegade's or Telegard's message
 // directory, that the host refuses (a control character in the name, a ".."
 // above the drive's root); such a base is skipped.
+std::optional<RefusedPath> RefusedMessageBase(const MessageDirectories& directories,
+                                              std::string_view name);
 std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view name);
+
+// What the conversion of one area shows and says as it goes: the message
+// counter (message `number`, from 0, of `count`), the line of a skipped area
+// (row 19), the report's lines, and the base it wrote. On the run's screen
+// and report when the area is converted in turn; kept for later when it is
+// converted beside others (parallel_areas.h).
+class AreaProgress {
+ public:
+  virtual ~AreaProgress() = default;
+  virtual void ShowCounter(std::int64_t number, std::int64_t count) = 0;
+  virtual void ShowSkipped(std::string line) = 0;
+  virtual void Say(std::string line) = 0;
+  virtual void Wrote(RunReport::Base base) = 0;
+};
+
+// The run's own screen and report.
+class RunAreaProgress : public AreaProgress {
+ public:
+  explicit RunAreaProgress(Run& run) : run_(run) {}
+  void ShowCounter(std::int64_t number, std::int64_t count) override;
+  void ShowSkipped(std::string line) override;
+  void Say(std::string line) override;
+  void Wrote(RunReport::Base base) override;
+
+ private:
+  Run& run_;
+};
+
+// The message counter, row 5.
+void ShowMessageCounter(Console& console, std::int64_t number, std::int64_t count);
 
 // Converts the Renegade base `name` (in the Renegade message directory) into
 // a new base of the same name in the Telegard message directory, replacing
@@ -73,6 +113,11 @@ std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view n
 // created.
 void ConvertArea(Run& run, MessageBaseWriter& writer, std::string_view name,
                  std::uint16_t area_kind);
+// The same with what it needs handed over: the host its files go through,
+// the two directories, and where it shows and says what it does. Touches
+// nothing else of the run, so that areas can be converted beside each other.
+void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseWriter& writer,
+                 std::string_view name, std::uint16_t area_kind, AreaProgress& progress);
 // ConvertArea into JAM and into Squish.
 void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind);
 void ConvertAreaToSquish(Run& run, std::string_view name);

@@ -2,9 +2,13 @@
 // and each area's messages moved into a JAM or Squish base as the sysop
 // chooses at the format prompt.
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
+#include "convert/parallel_areas.h"
 #include "convert/stages.h"
 #include "platform/text.h"
 
@@ -31,10 +35,41 @@ class FormatChoice {
     return *last_;
   }
 
+  // The key For would give the area with base `base_name` without asking;
+  // nullptr when it would ask.
+  const FormatKey* Known(std::string_view base_name) const {
+    auto own = answers_.area_formats.find(UpperCase(base_name));
+    if (own != answers_.area_formats.end()) return &LookUpFormatKey(own->second);
+    if (last_ != nullptr && last_->for_all_remaining) return last_;
+    if (answers_.all_areas_format) return &LookUpFormatKey(*answers_.all_areas_format);
+    return nullptr;
+  }
+
  private:
   const Answers& answers_;
   const FormatKey* last_ = nullptr;
 };
+
+// The public areas' conversions on several threads, when every area's key
+// is known without a prompt and more than one thread would run; otherwise
+// nothing, and each area is converted in turn.
+std::optional<ParallelAreas> StartParallelAreas(Run& run, File& areas, std::int64_t count,
+                                                const FormatChoice& choice) {
+  std::vector<AreaJob> jobs;
+  RenegadeMessageAreaRecord area;
+  for (std::int64_t i = 0; i < count; ++i) {
+    areas.ReadAt(i * static_cast<std::int64_t>(RenegadeMessageAreaRecord::kSize), area.data(),
+                 RenegadeMessageAreaRecord::kSize);
+    const FormatKey* key = choice.Known(area.baseFileName());
+    if (key == nullptr) return std::nullopt;
+    if (key->target != TargetFormat::kNone) {
+      jobs.push_back({area.baseFileName(), area.areaKind(), key->target});
+    }
+  }
+  std::size_t threads = ParallelAreas::ThreadsFor(run, jobs.size());
+  if (threads <= 1) return std::nullopt;
+  return std::optional<ParallelAreas>(std::in_place, run, std::move(jobs), threads);
+}
 
 }  // namespace
 
@@ -59,6 +94,7 @@ void ConvertMessageAreas(Run& run) {
   });
   // One record carries over from area to area (see BuildMessageAreaRecord).
   MessageAreaRecord record = BuildEmailAreaRecord(run, email.key);
+  std::optional<ParallelAreas> parallel = StartParallelAreas(run, areas, count, choice);
 
   RenegadeMessageAreaRecord area;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -76,10 +112,15 @@ void ConvertMessageAreas(Run& run) {
     if (key.target == TargetFormat::kNone) {
       run.report.Say(area.baseFileName() + ": not converted, as chosen");
     }
-    ConvertAreaMessages(run, key, record.Text(message_area::kBaseFileName), area.areaKind());
+    if (parallel && key.target != TargetFormat::kNone) {
+      parallel->Finish(record.Text(message_area::kBaseFileName));
+    } else {
+      ConvertAreaMessages(run, key, record.Text(message_area::kBaseFileName), area.areaKind());
+    }
     run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1), record);
   }
 
+  parallel.reset();
   areas.Close();
   run.telegard.CloseMessageAreas();
   run.report.Say(std::to_string(count) +

@@ -58,6 +58,12 @@ HostSettings ReadHostSettings() {
   if (auto share = read("KORVA_SHARE")) settings.share_installed = *share != "0";
   if (auto now = read("KORVA_NOW")) settings.fixed_now = ParseDateTime(*now);
   if (auto tmp = read("TMPDIR"); tmp && !tmp->empty()) settings.temporary_directory = *tmp;
+  if (auto threads = read("KORVA_THREADS")) {
+    if (!threads->empty() && threads->size() <= 4 &&
+        threads->find_first_not_of("0123456789") == std::string::npos) {
+      settings.threads = std::stoul(*threads);
+    }
+  }
   for (const char* name : {"TELEGARD", "TG", "RENEGADE", "RG", "BBS"}) {
     if (auto value = read(name)) settings.variables[name] = *value;
   }

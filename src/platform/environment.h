@@ -3,6 +3,7 @@
 // nothing else in the programs reads the environment.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +27,9 @@ struct HostSettings {
   std::map<std::string, std::string, std::less<>> variables;
   // Where scratch directories go: TMPDIR, or /tmp.
   std::string temporary_directory = "/tmp";
+  // How many message areas are converted at once: KORVA_THREADS; 0 (unset
+  // or not a number) for one a processor the program may run on.
+  std::size_t threads = 0;
 
   // Maps a drive letter to a host directory; an empty directory unmaps it.
   void MapDrive(char letter, const std::string& host_directory);

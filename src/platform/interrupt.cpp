@@ -1,5 +1,6 @@
 #include "platform/interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "platform/error.h"
@@ -7,9 +8,12 @@
 namespace korva {
 
 namespace {
-volatile std::sig_atomic_t interrupted = 0;
+// Read by every thread of the run; a lock-free atomic is safe to set in a
+// signal handler.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 extern "C" void OnInterrupt(int) {
-  interrupted = 1;
+  interrupted = true;
 }
 volatile std::sig_atomic_t resized = 0;
 extern "C" void OnResize(int) {
@@ -47,13 +51,13 @@ bool TakeResize() {
 }
 
 bool InterruptRequested() {
-  return interrupted != 0;
+  return interrupted;
 }
 void RequestInterrupt() {
-  interrupted = 1;
+  interrupted = true;
 }
 void ClearInterrupt() {
-  interrupted = 0;
+  interrupted = false;
 }
 
 void CheckInterrupt(std::source_location where) {

@@ -45,6 +45,8 @@ int Result(int status) {
 
 class HostVolume final : public Volume {
  public:
+  // The host's calls may come from any thread; the listings keep a lock.
+  bool SharedByThreads() const override { return true; }
   int Open(const std::string& path, int flags, mode_t mode) override {
     if (Unusable(path)) return -ENOENT;
     return Result(::open(path.c_str(), flags | O_CLOEXEC, mode));

@@ -56,6 +56,9 @@ class Volume {
   // A byte-range lock of fcntl(2): F_WRLCK, F_RDLCK or F_UNLCK, never waiting.
   virtual int Lock(int fd, short type, std::int64_t offset, std::int64_t length) = 0;
   virtual int Close(int fd) = 0;
+
+  // Whether several threads may use the volume at once.
+  virtual bool SharedByThreads() const { return false; }
 };
 
 // The host's own files. One serves every run; what it keeps is the host's

@@ -1,0 +1,89 @@
+// Message areas converted beside each other. When every area's format is
+// known before the first public area is reached (--messages, an answer for
+// each area on the command line, or a "for all" key at the e-mail area), the
+// areas' messages are converted on several threads, each with writers of its
+// own, while the stage goes through the areas in order as before: it shows
+// an area, waits for that area's conversion (showing its message counter
+// meanwhile), then shows and says what the conversion did, writes the area's
+// record and goes on to the next. The screens, the MAREAS.DAT records, the
+// report and every byte of every base are what converting the areas in turn
+// makes.
+//
+// Two areas of one base name (in any case) are converted one after the
+// other, as in turn, so that the later one replaces the earlier's base.
+// When an area's conversion fails, no area after it is started; the areas
+// already under way are finished, and the error is raised when the stage
+// reaches the failed area, as in turn. Ctrl-C stops every thread at its next
+// file operation.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/message_conversion.h"
+#include "convert/run.h"
+
+namespace korva {
+
+// One area to convert: its base name, the Renegade area kind, the format.
+struct AreaJob {
+  std::string name;
+  std::uint16_t area_kind = 0;
+  TargetFormat target = TargetFormat::kJam;
+};
+
+class ParallelAreas {
+ public:
+  // At most this many threads, whatever the processors: each holds a text
+  // buffer and read-ahead blocks of its own.
+  static constexpr std::size_t kMaxThreads = 8;
+
+  // How many threads would convert `jobs` areas for `run`: the host's
+  // setting (KORVA_THREADS) or one a usable processor, at most kMaxThreads
+  // and the number of areas; 1 (in turn) when the run's volume is not to be
+  // shared between threads (the dry run's overlay, a test's volume).
+  static std::size_t ThreadsFor(const Run& run, std::size_t jobs);
+
+  // Starts converting `jobs` (every one JAM or Squish) on `threads` threads.
+  // The run's writers lend their lock policy and offset limit to the
+  // threads' own.
+  ParallelAreas(Run& run, std::vector<AreaJob> jobs, std::size_t threads);
+  ParallelAreas(const ParallelAreas&) = delete;
+  ParallelAreas& operator=(const ParallelAreas&) = delete;
+  // Lets no further area start, waits for those under way and ends the
+  // threads.
+  ~ParallelAreas();
+
+  // The next area, in the order of `jobs`: waits until its conversion is
+  // done, showing its message counter on the run's screen meanwhile, then
+  // shows and says on the run's screen and report what it did, and raises
+  // its error, if it had one. `name` must be the job's name.
+  void Finish(std::string_view name);
+
+ private:
+  struct Outcome;
+  void Work();
+  void Convert(std::size_t n, JamBase& jam, SquishBase& squish);
+
+  Run& run_;
+  const MessageDirectories directories_;
+  const std::vector<AreaJob> jobs_;
+  // For each job, the one before it of the same base name, or -1.
+  std::vector<std::ptrdiff_t> after_;
+  std::unique_ptr<Outcome[]> outcomes_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;      // the next job a thread takes
+  bool stopping_ = false;     // no further job is started
+  std::size_t finished_ = 0;  // the jobs Finish has gone through
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace korva
