@@ -63,6 +63,33 @@ def test_unattended_conversion_with_a_report():
         assert renegade_after[name] == digest, name
 
 
+def test_areas_converted_at_once_make_what_one_at_a_time_makes():
+    """Every area's format is given, so the message areas are converted on
+    several threads; one thread (KORVA_THREADS=1) converts them in turn. The
+    Telegard files, the report and the last screen are the same."""
+    results = []
+    for threads in ("1", "4"):
+        board = make_board("--large", "--users", "50", "--file-areas", "2", "--message-areas",
+                           "12", "--messages-per-area", "300", "--menus", "3")
+        report = os.path.join(board.out, "report.txt")
+        with Terminal("korva", args=answers(board, "--area-format", "MA003=squish",
+                                            "--report", report),
+                      env={"KORVA_DRIVE_C": board.drive, "KORVA_THREADS": threads,
+                           "KORVA_NOW": "1996-03-20 12:00:00"},
+                      stdin="/dev/null") as term:
+            code = term.wait_exit(timeout=60)
+            screen = term.text()
+        assert code == 0, screen
+        text = re.sub(r"\(\d+\.\d\d s\)", "", open(report).read())
+        text = text.replace(board.drive, "DRIVE")
+        # The safety copy names its board's own directory.
+        results.append((tree_sums(os.path.join(board.drive, "TG"), skip=r"KORVA-"), text, screen))
+    assert "MA003: Squish, " in results[0][1] and "MA012: JAM, 300 messages" in results[0][1]
+    assert results[0][0] == results[1][0]
+    assert results[0][1] == results[1][1]
+    assert results[0][2] == results[1][2]
+
+
 def test_check_reports_unmapped_drives_and_missing_directories():
     board = make_board()
     os.rename(os.path.join(board.drive, "TG", "MENUS"), os.path.join(board.drive, "TG", "OLDMENUS"))
