@@ -77,8 +77,10 @@ void ShowArea(Console& console, const RenegadeFileAreaRecord& area, std::int64_t
   WritePipeAt(console, 12, 3, "|15" + PadRight(StripColourCodes(area.areaName()), ' ', 40));
   WritePipeAt(console, 12, 4,
               "|15" + PadLeft(NumberToText(static_cast<std::int32_t>(number)), ' ', 5));
-  WritePipeAt(console, 18, 4,
-              "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
+  if (number == 1) {  // the same for every area
+    WritePipeAt(console, 18, 4,
+                "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
+  }
   WritePipeAt(console, 38, 4, "|15" + PadRight(area.fileName(), ' ', 8));
 }
 

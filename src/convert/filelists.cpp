@@ -62,8 +62,10 @@ void ShowFile(Console& console, const RenegadeFileEntry& entry, std::int64_t num
               std::int64_t count) {
   WritePipeAt(console, 12, 5,
               "|15" + PadLeft(NumberToText(static_cast<std::int32_t>(number)), ' ', 5));
-  WritePipeAt(console, 18, 5,
-              "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
+  if (number == 1) {  // the same for every file of the area
+    WritePipeAt(console, 18, 5,
+                "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
+  }
   WritePipeAt(console, 38, 5, "|15" + PadRight(entry.fileName(), ' ', 12));
 }
 

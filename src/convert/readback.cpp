@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -268,6 +269,21 @@ std::vector<std::string> ReadBack(const Run& run) {
                          " in the Renegade list");
       }
       std::int64_t records = chains.Records<TelegardDescriptionRecord>();
+      // Follow a chain: each next record lies further on, the last holds -1.
+      // The offset of the first next-record field that breaks that, if any.
+      auto follow = [&](std::int64_t first) -> std::optional<std::uint64_t> {
+        for (std::int64_t r = first; r >= 0;) {
+          std::int64_t next = chains.Record<TelegardDescriptionRecord>(r).nextRecord();
+          if (next != -1 && (next <= r || next >= records)) {
+            return At(r * TelegardDescriptionRecord::kSize, TelegardDescriptionRecord::kNextRecord);
+          }
+          r = next;
+        }
+        return std::nullopt;
+      };
+      // Every file without a description points at record 0 too: its chain
+      // is followed once.
+      std::optional<std::optional<std::uint64_t>> from_record_0;
       for (std::int64_t e = 0; e < listed; ++e) {
         std::int64_t first = entries.Record<TelegardFileEntry>(e).firstDescriptionRecord();
         if (first == 0 && records == 0) continue;
@@ -277,18 +293,14 @@ std::vector<std::string> ReadBack(const Run& run) {
                        "the description chain starts outside " + fbe);
           continue;
         }
-        // Follow the chain: each next record lies further on, the last holds -1.
-        for (std::int64_t r = first; r >= 0;) {
-          std::int64_t next = chains.Record<TelegardDescriptionRecord>(r).nextRecord();
-          if (next != -1 && (next <= r || next >= records)) {
-            problems.Add(
-                fbe,
-                At(r * TelegardDescriptionRecord::kSize, TelegardDescriptionRecord::kNextRecord),
-                "the chain's next record lies outside the file");
-            break;
-          }
-          r = next;
+        std::optional<std::uint64_t> broken;
+        if (first != 0) {
+          broken = follow(first);
+        } else {
+          if (!from_record_0) from_record_0 = follow(0);
+          broken = *from_record_0;
         }
+        if (broken) problems.Add(fbe, *broken, "the chain's next record lies outside the file");
       }
     }
   }

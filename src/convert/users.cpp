@@ -140,8 +140,28 @@ std::string DateText(UnixTime time) {
   return text;
 }
 
+// The date text of a time, the last one made kept: every user of a run is
+// converted on the same day, within the same few seconds.
+class DateTexts {
+ public:
+  const std::string& Of(UnixTime time) {
+    if (!known_ || time != time_) {
+      text_ = DateText(time);
+      time_ = time;
+      known_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool known_ = false;
+  UnixTime time_ = 0;
+  std::string text_;
+};
+
 UserRecord BuildUserRecord(const Host& host, const RenegadeUserRecord& source,
-                           std::int32_t record_number, const RenegadeConfig& config) {
+                           std::int32_t record_number, const RenegadeConfig& config,
+                           DateTexts& today) {
   UserRecord user;
   ApplyCopyRows(kUserRows, source, user, [&](const CopyRow& row, UserRecord& target) {
     switch (static_cast<UserValue>(row.value)) {
@@ -149,7 +169,7 @@ UserRecord BuildUserRecord(const Host& host, const RenegadeUserRecord& source,
         target.SetI32At(row.target, LastCallMidnight(source.TextAt(row.source)));
         break;
       case kToday:
-        target.SetTextAt(row.target, 8, DateText(UnixNow(host)));
+        target.SetTextAt(row.target, 8, today.Of(UnixNow(host)));
         break;
       case kDateOfUnixTime:
         target.SetTextAt(row.target, 8, DateText(source.I32At(row.source)));
@@ -188,16 +208,17 @@ void ConvertUsers(Run& run) {
   store.OpenUsers();
 
   RenegadeUserRecord user;
+  DateTexts today;
   auto count = static_cast<std::int32_t>(source.Size());
-  std::string last = PadRight(NumberToText(count - 1), ' ', 5);
+  const std::string last = "|15" + PadRight(NumberToText(count - 1), ' ', 5);
   for (std::int32_t i = 1; i < count; ++i) {
     source.Seek(i);
     source.Read(user.data(), 1);
     WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(0), ' ', 36));
     WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
-    WritePipeAt(console, 15, 4, "|15" + last);
+    WritePipeAt(console, 15, 4, last);
     // Renegade's record 0 is its own.
-    store.WriteUserRecord(i - 1, BuildUserRecord(run.host, user, i, run.renegade_config));
+    store.WriteUserRecord(i - 1, BuildUserRecord(run.host, user, i, run.renegade_config, today));
   }
 
   store.CloseUsers();

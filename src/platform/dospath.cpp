@@ -145,12 +145,46 @@ std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos
   const std::string_view rest = AfterDrive(dos_path);
   const std::vector<std::string> parts = *Components(rest, Rooted(dos_path));
 
+  bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+  auto finish = [&](std::string path) {
+    if (!parts.empty() && !trailing) path.pop_back();
+    if (path.empty()) path.push_back('.');  // (not = ".": a false -Wrestrict in g++ 12 -O3)
+    return path;
+  };
+
+  // Most paths name what exists as written, or a new file in a directory
+  // that does: one look at the whole path (or at its directory) then stands
+  // for a look at each of its components, as each exists as written when the
+  // whole does.
   std::string path = base;
-  bool searching = true;  // once a component is missing, the rest cannot exist
   for (const std::string& component : parts) {
+    path += component;
+    path += '/';
+  }
+  if (!parts.empty()) {
+    const std::string whole = path.substr(0, path.size() - 1);
+    if (Exists(volume, whole)) return finish(path);
+  }
+  std::size_t known = 0;  // the leading components that exist as written
+  if (parts.size() >= 2) {
+    const std::string directory = path.substr(0, path.size() - parts.back().size() - 2);
+    if (Exists(volume, directory)) known = parts.size() - 1;
+  }
+
+  path = base;
+  bool searching = true;  // once a component is missing, the rest cannot exist
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& component = parts[i];
+    if (i < known) {
+      path += component;
+      path += '/';
+      continue;
+    }
     std::string name = component;
     if (searching && component != "..") {
-      if (!Exists(volume, path + component)) {
+      // Past a directory known as written, the whole path was just seen missing.
+      const bool missing = known > 0 && i + 1 == parts.size();
+      if (missing || !Exists(volume, path + component)) {
         auto match = FindIgnoringCase(volume, path, component);
         if (match) {
           name = *match;
@@ -162,10 +196,7 @@ std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos
     path += name;
     path += '/';
   }
-  bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
-  if (!parts.empty() && !trailing) path.pop_back();
-  if (path.empty()) path.push_back('.');  // (not = ".": a false -Wrestrict in g++ 12 -O3)
-  return path;
+  return finish(path);
 }
 
 }  // namespace korva

@@ -41,9 +41,12 @@ std::string HostPathOrFail(const Host& host, std::string_view dos_path, std::str
 // DOS's read-only attribute: a file without any write permission bit cannot
 // be opened for writing, emptied or deleted, whoever runs the program (root
 // included, as every user was under DOS).
+bool ReadOnly(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
 bool ReadOnlyFile(Volume& volume, const std::string& host_path) {
   struct stat st;
-  return volume.Status(host_path, st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+  return volume.Status(host_path, st) == 0 && ReadOnly(st);
 }
 
 // A directory without any write permission bit takes no new files, for root too.
@@ -111,11 +114,12 @@ File File::Create(const Host& host, std::string_view dos_path, std::size_t recor
   file.dos_path_ = dos_path;
   file.record_size_ = record_size == 0 ? 1 : record_size;
   const std::string host_path = HostPathOrFail(host, dos_path, "creating", where);
-  if (ReadOnlyFile(volume, host_path)) {
+  struct stat existing;
+  const bool exists = volume.Status(host_path, existing) == 0;
+  if (exists && ReadOnly(existing)) {
     RaiseRuntimeError(kAccessDenied, "creating " + host_path + ": the file is read-only", where);
   }
-  struct stat existing;
-  if (volume.Status(host_path, existing) != 0 && ReadOnlyDirectoryOf(volume, host_path)) {
+  if (!exists && ReadOnlyDirectoryOf(volume, host_path)) {
     RaiseRuntimeError(kAccessDenied, "creating " + host_path + ": the directory is read-only",
                       where);
   }

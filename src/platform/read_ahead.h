@@ -30,14 +30,14 @@ class ReadAhead {
   void Forget() { length_ = 0; }
 
  private:
-  // The block's memory is mapped for it apart from the heap, and given back
-  // whole with the file.
-  struct Unmap {
+  // The block's memory is mapped apart from the heap, and given back whole
+  // with the file, to be used again by the next file read (a few are kept).
+  struct GiveBack {
     void operator()(std::uint8_t* block) const;
   };
   std::int64_t offset_ = 0;
   std::size_t length_ = 0;
-  std::unique_ptr<std::uint8_t, Unmap> block_;
+  std::unique_ptr<std::uint8_t, GiveBack> block_;
 };
 
 }  // namespace korva

@@ -75,6 +75,9 @@ void TelegardStore::CloseMessageAreas() {
 
 void TelegardStore::OpenUsers() {
   user_file_ = OpenOrCreate(DataFile("USERS.DAT"), UserRecord::kSize);
+  // A USERS.DAT made here takes its records a few large writes at a time,
+  // not one write a record; an existing one is written through.
+  user_file_.HoldWrites(true);
 }
 
 void TelegardStore::WriteUserRecord(std::int32_t record, const UserRecord& user) {
@@ -87,6 +90,7 @@ void TelegardStore::CloseUsers() {
 
 void TelegardStore::CreateFileAreas() {
   file_area_file_ = File::Create(host_, DataFile("FAREAS.DAT"), FileAreaRecord::kSize);
+  file_area_file_.HoldWrites(true);  // a few large writes, not one a record
 }
 
 void TelegardStore::AppendFileAreaRecord(const FileAreaRecord& area) {

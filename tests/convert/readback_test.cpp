@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "convert/fileareas_board.h"
+#include "convert/filelists.h"
 #include "convert/message_area_records.h"
 #include "convert/users.h"
 #include "msgbase/jam.h"
@@ -126,6 +128,40 @@ TEST(ReadBack, ComparesCountsWithTheRenegadeLists) {
   std::vector<std::string> problems = ReadBack(board.run);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("2 users for 3 Renegade users"), std::string::npos) << problems[0];
+}
+
+// A .FB list whose files point into a .FBE with a broken chain: each file
+// whose chain breaks is reported, those without a description (pointing at
+// record 0, as a described first file does) once each, as before.
+TEST(ReadBack, FollowsEveryFilesDescriptionChain) {
+  korva::testing::FileAreaBoard board;
+  board.WriteAreas({korva::testing::MakeArea({.name = "All", .file_name = "ALL"})});
+  board.WriteAll(std::string(TestBoard::kRenegadeData) + "ALL.DIR",
+                 std::vector<RenegadeFileEntry>(4));
+  board.WriteFile(std::string(TestBoard::kTelegardData) + "FAREAS.DAT",
+                  std::string(FileAreaRecord::kSize, 0));
+  // Files 0 and 2 point at record 0, file 1 at record 1, file 3 outside.
+  std::vector<TelegardFileEntry> entries(4);
+  entries[1].SetI32(TelegardFileEntry::kFirstDescriptionRecord, 1);
+  entries[3].SetI32(TelegardFileEntry::kFirstDescriptionRecord, 7);
+  board.WriteAll(std::string(TestBoard::kTelegardFileLists) + "ALL.FB", entries);
+  // Record 0 points back at itself; record 1 ends its chain.
+  std::vector<TelegardDescriptionRecord> chains(2);
+  chains[0].SetI32(TelegardDescriptionRecord::kNextRecord, 0);
+  chains[1].SetI32(TelegardDescriptionRecord::kNextRecord, -1);
+  board.WriteAll(std::string(TestBoard::kTelegardFileLists) + "ALL.FBE", chains);
+
+  std::vector<std::string> problems = ReadBack(board.run);
+  const std::string fbe = std::string(TestBoard::kTelegardFileLists) + "ALL.FBE";
+  const std::string fb = std::string(TestBoard::kTelegardFileLists) + "ALL.FB";
+  const std::string loop = fbe + " at offset 243: the chain's next record lies outside the file";
+  const std::vector<std::string> expected = {
+      loop,
+      loop,
+      fb + " at offset " + std::to_string(3 * TelegardFileEntry::kSize + 59) +
+          ": the description chain starts outside " + fbe,
+  };
+  EXPECT_EQ(problems, expected);
 }
 
 }  // namespace
