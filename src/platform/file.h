@@ -151,8 +151,9 @@ class File {
                 bool read = false);
   [[noreturn]] void Fail(int error_number, std::string_view what, Where where) const;
   // The most bytes held back before they are written; a larger write goes
-  // to the host at once, after what is held.
-  static constexpr std::size_t kHeldBytes = 64 * 1024;
+  // to the host at once, after what is held. A message of a long text then
+  // holds little more than its header, whichever thread writes it.
+  static constexpr std::size_t kHeldBytes = 16 * 1024;
 
   Descriptor descriptor_;
   std::size_t record_size_ = 1;
