@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/record.h"
+#include "platform/threads.h"
 #include "telegard/store.h"
 
 namespace korva {
@@ -229,11 +235,118 @@ std::vector<std::string> CheckSquishBase(const Host& host, const std::string& ba
   return out;
 }
 
+namespace {
+
+// The file list of one area, checked against its Renegade list: as many
+// files, and every description chain inside the .FBE file.
+std::vector<std::string> CheckFileList(const Host& host, const RenegadeFileAreaRecord& area,
+                                       const std::string& rg_data,
+                                       const std::string& file_list_path) {
+  std::vector<std::string> out;
+  Problems problems(out);
+  std::string dir = area.listInAreaDirectory() ? area.areaDirectory() : rg_data;
+  std::string list_dir =
+      (area.listInAreaDirectory() ? area.areaDirectory() : file_list_path).substr(0, 40);
+  std::string fb = list_dir + area.fileName() + ".FB";
+  std::string fbe = list_dir + area.fileName() + ".FBE";
+  std::int64_t files = RecordCount<RenegadeFileEntry>(host, dir + area.fileName() + ".DIR");
+  Piece entries(host, fb), chains(host, fbe);
+  std::int64_t listed = entries.Records<TelegardFileEntry>();
+  if (files >= 0 && listed != files) {
+    problems.Add(
+        fb, 0,
+        std::to_string(listed) + " files for " + std::to_string(files) + " in the Renegade list");
+  }
+  std::int64_t records = chains.Records<TelegardDescriptionRecord>();
+  // Follow a chain: each next record lies further on, the last holds -1.
+  // The offset of the first next-record field that breaks that, if any.
+  auto follow = [&](std::int64_t first) -> std::optional<std::uint64_t> {
+    for (std::int64_t r = first; r >= 0;) {
+      std::int64_t next = chains.Record<TelegardDescriptionRecord>(r).nextRecord();
+      if (next != -1 && (next <= r || next >= records)) {
+        return At(r * TelegardDescriptionRecord::kSize, TelegardDescriptionRecord::kNextRecord);
+      }
+      r = next;
+    }
+    return std::nullopt;
+  };
+  // Every file without a description points at record 0 too: its chain
+  // is followed once.
+  std::optional<std::optional<std::uint64_t>> from_record_0;
+  for (std::int64_t e = 0; e < listed; ++e) {
+    std::int64_t first = entries.Record<TelegardFileEntry>(e).firstDescriptionRecord();
+    if (first == 0 && records == 0) continue;
+    if (first < 0 || first >= records) {
+      problems.Add(fb, At(e * TelegardFileEntry::kSize, TelegardFileEntry::kFirstDescriptionRecord),
+                   "the description chain starts outside " + fbe);
+      continue;
+    }
+    std::optional<std::uint64_t> broken;
+    if (first != 0) {
+      broken = follow(first);
+    } else {
+      if (!from_record_0) from_record_0 = follow(0);
+      broken = *from_record_0;
+    }
+    if (broken) problems.Add(fbe, *broken, "the chain's next record lies outside the file");
+  }
+  return out;
+}
+
+// The checks that do not depend on each other (a file list, a base), on
+// several threads when the run's volume may be shared between them; the
+// problems of each come back in the checks' order, as if run in turn. A
+// check that fails raises its error as in turn: the first in order.
+using Check = std::function<std::vector<std::string>()>;
+std::vector<std::string> RunChecks(const Run& run, const std::vector<Check>& checks) {
+  // Each check holds a few read-ahead blocks while it runs.
+  constexpr std::size_t kMaxThreads = 8;
+  std::size_t threads = 1;
+  if (run.host.volume().SharedByThreads()) {
+    threads = run.host.settings.threads != 0 ? run.host.settings.threads : UsableProcessors();
+    threads = std::min({threads, kMaxThreads, checks.size()});
+  }
+  std::vector<std::vector<std::string>> found(checks.size());
+  std::vector<std::exception_ptr> errors(checks.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_failed{checks.size()};
+  auto work = [&] {
+    // No check after a failed one is started: in turn, none would have run.
+    for (std::size_t n; (n = next.fetch_add(1)) < checks.size() && n < first_failed.load();) {
+      try {
+        found[n] = checks[n]();
+      } catch (...) {
+        errors[n] = std::current_exception();
+        for (std::size_t seen = first_failed.load();
+             n < seen && !first_failed.compare_exchange_weak(seen, n);) {
+        }
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) workers.push_back(StartWorkerThread(work));
+  } catch (const std::system_error&) {
+    // The threads the host gave are enough; this one works too.
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+  std::vector<std::string> out;
+  for (std::size_t n = 0; n < checks.size(); ++n) {
+    if (errors[n]) std::rethrow_exception(errors[n]);
+    out.insert(out.end(), found[n].begin(), found[n].end());
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> ReadBack(const Run& run) {
   std::vector<std::string> out;
   Problems problems(out);
   const std::string rg_data = run.renegade_config.dataDir();
   const std::string tg_data = run.telegard.config().dataDir();
+  const std::string file_list_path = run.telegard.config().fileListPath();
 
   std::int64_t users = RecordCount<RenegadeUserRecord>(run.host, rg_data + "USERS.DAT");
   std::int64_t tg_users = RecordCount<UserRecord>(run.host, tg_data + "USERS.DAT");
@@ -250,60 +363,25 @@ std::vector<std::string> ReadBack(const Run& run) {
         std::to_string(tg_areas) + " file areas for " + std::to_string(areas) + " Renegade areas");
   }
   if (areas > 0) {
+    // The areas are taken a batch at a time, so that what is held does not
+    // grow with the areas.
+    constexpr std::int64_t kAreasAtOnce = 256;
     File fbases = File::OpenRead(run.host, rg_data + "FBASES.DAT", RenegadeFileAreaRecord::kSize);
+    std::vector<Check> file_lists;
     for (std::int64_t i = 0; i < areas; ++i) {
       RenegadeFileAreaRecord area;
       fbases.Read(area.data(), 1);
-      std::string dir = area.listInAreaDirectory() ? area.areaDirectory() : rg_data;
-      std::string list_dir =
-          (area.listInAreaDirectory() ? area.areaDirectory() : run.telegard.config().fileListPath())
-              .substr(0, 40);
-      std::string fb = list_dir + area.fileName() + ".FB";
-      std::string fbe = list_dir + area.fileName() + ".FBE";
-      std::int64_t files = RecordCount<RenegadeFileEntry>(run.host, dir + area.fileName() + ".DIR");
-      Piece entries(run.host, fb), chains(run.host, fbe);
-      std::int64_t listed = entries.Records<TelegardFileEntry>();
-      if (files >= 0 && listed != files) {
-        problems.Add(fb, 0,
-                     std::to_string(listed) + " files for " + std::to_string(files) +
-                         " in the Renegade list");
-      }
-      std::int64_t records = chains.Records<TelegardDescriptionRecord>();
-      // Follow a chain: each next record lies further on, the last holds -1.
-      // The offset of the first next-record field that breaks that, if any.
-      auto follow = [&](std::int64_t first) -> std::optional<std::uint64_t> {
-        for (std::int64_t r = first; r >= 0;) {
-          std::int64_t next = chains.Record<TelegardDescriptionRecord>(r).nextRecord();
-          if (next != -1 && (next <= r || next >= records)) {
-            return At(r * TelegardDescriptionRecord::kSize, TelegardDescriptionRecord::kNextRecord);
-          }
-          r = next;
-        }
-        return std::nullopt;
-      };
-      // Every file without a description points at record 0 too: its chain
-      // is followed once.
-      std::optional<std::optional<std::uint64_t>> from_record_0;
-      for (std::int64_t e = 0; e < listed; ++e) {
-        std::int64_t first = entries.Record<TelegardFileEntry>(e).firstDescriptionRecord();
-        if (first == 0 && records == 0) continue;
-        if (first < 0 || first >= records) {
-          problems.Add(fb,
-                       At(e * TelegardFileEntry::kSize, TelegardFileEntry::kFirstDescriptionRecord),
-                       "the description chain starts outside " + fbe);
-          continue;
-        }
-        std::optional<std::uint64_t> broken;
-        if (first != 0) {
-          broken = follow(first);
-        } else {
-          if (!from_record_0) from_record_0 = follow(0);
-          broken = *from_record_0;
-        }
-        if (broken) problems.Add(fbe, *broken, "the chain's next record lies outside the file");
+      file_lists.push_back([&run, area, &rg_data, &file_list_path] {
+        return CheckFileList(run.host, area, rg_data, file_list_path);
+      });
+      if (static_cast<std::int64_t>(file_lists.size()) == kAreasAtOnce || i + 1 == areas) {
+        std::vector<std::string> found = RunChecks(run, file_lists);
+        out.insert(out.end(), found.begin(), found.end());
+        file_lists.clear();
       }
     }
   }
+
   std::int64_t message_areas =
       RecordCount<RenegadeMessageAreaRecord>(run.host, rg_data + "MBASES.DAT");
   std::int64_t tg_message_areas = RecordCount<MessageAreaRecord>(run.host, tg_data + "MAREAS.DAT");
@@ -312,12 +390,17 @@ std::vector<std::string> ReadBack(const Run& run) {
                  std::to_string(tg_message_areas) + " message areas for " +
                      std::to_string(message_areas) + " Renegade areas and the e-mail area");
   }
+  std::vector<Check> bases;
+  const std::string message_path = run.telegard.config().messagePath();
   for (const RunReport::Base& base : run.report.bases) {
-    std::string path = run.telegard.config().messagePath() + base.name;
-    auto found = base.format == 'S' ? CheckSquishBase(run.host, path, base.messages)
-                                    : CheckJamBase(run.host, path, base.messages);
-    out.insert(out.end(), found.begin(), found.end());
+    bases.push_back([&run, &base, &message_path] {
+      std::string path = message_path + base.name;
+      return base.format == 'S' ? CheckSquishBase(run.host, path, base.messages)
+                                : CheckJamBase(run.host, path, base.messages);
+    });
   }
+  std::vector<std::string> found = RunChecks(run, bases);
+  out.insert(out.end(), found.begin(), found.end());
   return out;
 }
 

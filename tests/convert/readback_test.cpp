@@ -164,5 +164,31 @@ TEST(ReadBack, FollowsEveryFilesDescriptionChain) {
   EXPECT_EQ(problems, expected);
 }
 
+// Many areas, their lists checked beside each other: the problems come in the
+// order of the areas, as when checked in turn.
+TEST(ReadBack, SaysTheProblemsOfManyListsInTheOrderOfTheAreas) {
+  korva::testing::FileAreaBoard board;
+  constexpr int kAreas = 300;
+  std::vector<RenegadeFileAreaRecord> areas;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kAreas; ++i) {
+    const std::string name = "A" + std::to_string(i);
+    areas.push_back(korva::testing::MakeArea({.name = name, .file_name = name}));
+    // Area i lists i % 3 files in Renegade and none in Telegard.
+    board.WriteAll(std::string(TestBoard::kRenegadeData) + name + ".DIR",
+                   std::vector<RenegadeFileEntry>(static_cast<std::size_t>(i % 3)));
+    board.WriteFile(std::string(TestBoard::kTelegardFileLists) + name + ".FB", "");
+    if (i % 3 != 0) {
+      expected.push_back(std::string(TestBoard::kTelegardFileLists) + name +
+                         ".FB at offset 0: 0 files for " + std::to_string(i % 3) +
+                         " in the Renegade list");
+    }
+  }
+  board.WriteAreas(areas);
+  board.WriteFile(std::string(TestBoard::kTelegardData) + "FAREAS.DAT",
+                  std::string(FileAreaRecord::kSize * kAreas, 0));
+  EXPECT_EQ(ReadBack(board.run), expected);
+}
+
 }  // namespace
 }  // namespace korva
