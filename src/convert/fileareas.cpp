@@ -1,12 +1,18 @@
 #include "convert/fileareas.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "console/pipe.h"
 #include "convert/filelists.h"
+#include "convert/parallel_lists.h"
 #include "convert/stages.h"
+#include "convert/worker_threads.h"
 #include "displaycode/translate.h"
+#include "platform/dirsearch.h"
 #include "platform/dospath.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -185,6 +191,39 @@ std::vector<DirectoryCut> FileAreaDirectoryCuts(const Host& host,
   return cuts;
 }
 
+namespace {
+
+// The areas are taken a batch at a time: what is held for the lists
+// converted beside each other does not grow with the areas.
+constexpr std::int64_t kAreasAtOnce = 256;
+// Each thread holds EXTENDED.DAT and a list's three files open, with their
+// read-ahead blocks and the writes held for the new lists (some 300 KB):
+// four keep the run's peak memory where it was.
+constexpr std::size_t kMostListThreads = 4;
+
+// The lists of areas `first` to `last` (not included) that threads may
+// convert beside each other, by area (-1: converted in turn, or skipped);
+// none from the first area whose Renegade list is missing, which stops the
+// run when reached, as in turn, with nothing of a later area written.
+std::vector<std::ptrdiff_t> PlanLists(Run& run, File& areas, std::int64_t first, std::int64_t last,
+                                      std::vector<ListJob>& jobs) {
+  const std::string renegade_data = run.renegade_config.dataDir();
+  std::vector<std::ptrdiff_t> job_of(static_cast<std::size_t>(last - first), -1);
+  RenegadeFileAreaRecord area;
+  for (std::int64_t i = first; i < last; ++i) {
+    areas.Seek(i);
+    areas.Read(area.data(), 1);
+    if (RefusedFileList(area, renegade_data, run.telegard.config())) continue;
+    if (!FileExists(run.host, RenegadeFileListName(area, renegade_data))) break;
+    job_of[static_cast<std::size_t>(i - first)] = static_cast<std::ptrdiff_t>(jobs.size());
+    jobs.push_back({area, BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(),
+                                              run.colour_scheme)});
+  }
+  return job_of;
+}
+
+}  // namespace
+
 void ConvertFileAreas(Run& run) {
   Console& console = run.console;
   ClearWindow(console);
@@ -198,30 +237,46 @@ void ConvertFileAreas(Run& run) {
       File::OpenRead(run.host, renegade_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
 
   const std::int64_t count = areas.Size();
+  const std::size_t threads =
+      WorkerThreadsFor(run, static_cast<std::size_t>(count), kMostListThreads);
   RenegadeFileAreaRecord area;
-  for (std::int64_t i = 0; i < count; ++i) {
-    areas.Seek(i);
-    areas.Read(area.data(), 1);
-    ShowArea(console, area, i + 1, count);
-    const FileAreaRecord target =
-        BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
-    run.telegard.AppendFileAreaRecord(target);
-    for (const DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, run.telegard.config())) {
-      run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
-                     cut.what + " " + ShownDosPath(cut.whole) + " is cut to " +
-                     ShownDosPath(cut.cut) + ", another directory: Telegard keeps 40 characters");
+  for (std::int64_t first = 0; first < count; first += kAreasAtOnce) {
+    const std::int64_t last = std::min(count, first + kAreasAtOnce);
+    std::vector<ListJob> jobs;
+    std::vector<std::ptrdiff_t> job_of;
+    if (threads > 1) job_of = PlanLists(run, areas, first, last, jobs);
+    std::optional<ParallelFileLists> lists;
+    if (jobs.size() > 1) lists.emplace(run, std::move(jobs), threads);
+
+    for (std::int64_t i = first; i < last; ++i) {
+      areas.Seek(i);
+      areas.Read(area.data(), 1);
+      ShowArea(console, area, i + 1, count);
+      const FileAreaRecord target =
+          BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
+      run.telegard.AppendFileAreaRecord(target);
+      for (const DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, run.telegard.config())) {
+        run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
+                       cut.what + " " + ShownDosPath(cut.whole) + " is cut to " +
+                       ShownDosPath(cut.cut) + ", another directory: Telegard keeps 40 characters");
+      }
+      if (auto refused = RefusedFileList(area, renegade_data, run.telegard.config())) {
+        // Never opened: the host would take it for another file, or one
+        // outside the drive.
+        const std::string what = "area " + std::to_string(i + 1) + " (" + area.fileName() + ")";
+        WritePipeAt(console, 1, 7,
+                    "|12" + PadRight("Skipped " + what + ": " + refused->reason, ' ', 79));
+        run.report.Say(what + ": its file list skipped, the path " + refused->shown +
+                       " is refused: " + refused->reason);
+        continue;
+      }
+      const std::size_t at = static_cast<std::size_t>(i - first);
+      if (lists && at < job_of.size() && job_of[at] >= 0) {
+        lists->Finish(static_cast<std::size_t>(job_of[at]), run);
+      } else {
+        ConvertFileList(run, area, target, extended);
+      }
     }
-    if (auto refused = RefusedFileList(area, renegade_data, run.telegard.config())) {
-      // Never opened: the host would take it for another file, or one
-      // outside the drive.
-      const std::string what = "area " + std::to_string(i + 1) + " (" + area.fileName() + ")";
-      WritePipeAt(console, 1, 7,
-                  "|12" + PadRight("Skipped " + what + ": " + refused->reason, ' ', 79));
-      run.report.Say(what + ": its file list skipped, the path " + refused->shown +
-                     " is refused: " + refused->reason);
-      continue;
-    }
-    ConvertFileList(run, area, target, extended);
   }
 
   run.telegard.CloseFileAreas();

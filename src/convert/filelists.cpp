@@ -58,18 +58,31 @@ constexpr std::size_t kSlotWidth = 46;
 constexpr int kSlotsPerRecord = 5;
 constexpr std::size_t kLineCapacity = 45;
 
-void ShowFile(Console& console, const RenegadeFileEntry& entry, std::int64_t number,
-              std::int64_t count) {
+// The run's own screen and report.
+class RunFileListProgress final : public FileListProgress {
+ public:
+  explicit RunFileListProgress(Run& run) : run_(run) {}
+  void ShowFile(std::int64_t number, std::int64_t count, const std::string& name) override {
+    ShowFileOnScreen(run_.console, number, count, name);
+  }
+  void Say(std::string line) override { run_.report.Say(std::move(line)); }
+
+ private:
+  Run& run_;
+};
+
+}  // namespace
+
+void ShowFileOnScreen(Console& console, std::int64_t number, std::int64_t count,
+                      const std::string& name, bool with_count) {
   WritePipeAt(console, 12, 5,
               "|15" + PadLeft(NumberToText(static_cast<std::int32_t>(number)), ' ', 5));
-  if (number == 1) {  // the same for every file of the area
+  if (number == 1 || with_count) {  // the same for every file of the area
     WritePipeAt(console, 18, 5,
                 "|15" + PadRight(NumberToText(static_cast<std::int32_t>(count)), ' ', 5));
   }
-  WritePipeAt(console, 38, 5, "|15" + PadRight(entry.fileName(), ' ', 12));
+  WritePipeAt(console, 38, 5, "|15" + PadRight(name, ' ', 12));
 }
-
-}  // namespace
 
 TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source) {
   TelegardFileEntry target;
@@ -139,17 +152,26 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
 
 void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
                      const FileAreaRecord& telegard_area, File& extended) {
-  File list = File::OpenRead(run.host, RenegadeFileListName(area, run.renegade_config.dataDir()),
+  RunFileListProgress progress(run);
+  ConvertFileList(run.host, {run.renegade_config.dataDir(), run.extended_lines_per_file, extended},
+                  area, telegard_area, progress);
+}
+
+void ConvertFileList(const Host& host, const FileListSources& sources,
+                     const RenegadeFileAreaRecord& area, const FileAreaRecord& telegard_area,
+                     FileListProgress& progress) {
+  File& extended = sources.extended;
+  File list = File::OpenRead(host, RenegadeFileListName(area, sources.renegade_data),
                              RenegadeFileEntry::kSize);
   const std::string base_name = FileListBaseName(telegard_area);
-  File entries = File::Create(run.host, base_name + ".FB", TelegardFileEntry::kSize);
-  File descriptions = File::Create(run.host, base_name + ".FBE", TelegardDescriptionRecord::kSize);
+  File entries = File::Create(host, base_name + ".FB", TelegardFileEntry::kSize);
+  File descriptions = File::Create(host, base_name + ".FBE", TelegardDescriptionRecord::kSize);
   // No other program writes the new lists: their records go out in a few
   // large writes, not one a record.
   entries.HoldWrites(true);
   descriptions.HoldWrites(true);
 
-  const int lines_per_file = run.extended_lines_per_file;
+  const int lines_per_file = sources.lines_per_file;
   const std::int64_t extended_records = extended.Size();
   const std::int64_t count = list.Size();  // a partial record at the end is none
   // The .FBE file is new and only appended to, so a record's number is the
@@ -159,7 +181,7 @@ void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
   for (std::int64_t i = 0; i < count; ++i) {
     list.Seek(i);
     list.Read(source.data(), 1);
-    ShowFile(run.console, source, i + 1, count);
+    progress.ShowFile(i + 1, count, source.fileName());
 
     TelegardFileEntry target = BuildFileEntry(source);
     auto lines = ReadExtendedDescription(extended, extended_records, lines_per_file,
@@ -176,8 +198,8 @@ void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
   list.Close();
   entries.Close();
   descriptions.Close();
-  run.report.Say(area.fileName() + ": " + std::to_string(count) + " files, " +
-                 std::to_string(description_records) + " description records");
+  progress.Say(area.fileName() + ": " + std::to_string(count) + " files, " +
+               std::to_string(description_records) + " description records");
 }
 
 }  // namespace korva

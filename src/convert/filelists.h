@@ -77,10 +77,36 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
                                                              const std::vector<std::string>& lines,
                                                              std::int32_t first_record);
 
-// Converts the file list of the area being converted: `area` is its FBASES.DAT
-// record, `telegard_area` its Telegard record (already written), and
-// `extended` EXTENDED.DAT, open for reading.
+// What the conversion of one file list shows and says: the file it has come
+// to, and its line for the report.
+class FileListProgress {
+ public:
+  virtual ~FileListProgress() = default;
+  // File `number` (from 1) of `count`, named `name`.
+  virtual void ShowFile(std::int64_t number, std::int64_t count, const std::string& name) = 0;
+  virtual void Say(std::string line) = 0;
+};
+
+// What a file list is converted from: the Renegade data directory, the lines
+// of an extended description, and EXTENDED.DAT, open for reading.
+struct FileListSources {
+  std::string renegade_data;
+  int lines_per_file;
+  File& extended;
+};
+
+// Converts the file list of one area: `area` is its FBASES.DAT record,
+// `telegard_area` its Telegard record (already written).
+void ConvertFileList(const Host& host, const FileListSources& sources,
+                     const RenegadeFileAreaRecord& area, const FileAreaRecord& telegard_area,
+                     FileListProgress& progress);
+// The same on the run's screen and report, with `extended` EXTENDED.DAT.
 void ConvertFileList(Run& run, const RenegadeFileAreaRecord& area,
                      const FileAreaRecord& telegard_area, File& extended);
+
+// Shows file `number` of `count` on the file area screen; the count only with
+// the first file, or when `with_count`.
+void ShowFileOnScreen(Console& console, std::int64_t number, std::int64_t count,
+                      const std::string& name, bool with_count = false);
 
 }  // namespace korva

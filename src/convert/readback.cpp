@@ -18,6 +18,7 @@
 #include "convert/filelists.h"
 #include "convert/message_area_records.h"
 #include "convert/users.h"
+#include "convert/worker_threads.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
 #include "platform/dirsearch.h"
@@ -294,18 +295,14 @@ std::vector<std::string> CheckFileList(const Host& host, const RenegadeFileAreaR
 }
 
 // The checks that do not depend on each other (a file list, a base), on
-// several threads when the run's volume may be shared between them; the
+// a few threads when the run's volume may be shared between them; the
 // problems of each come back in the checks' order, as if run in turn. A
 // check that fails raises its error as in turn: the first in order.
 using Check = std::function<std::vector<std::string>()>;
 std::vector<std::string> RunChecks(const Run& run, const std::vector<Check>& checks) {
-  // Each check holds a few read-ahead blocks while it runs.
-  constexpr std::size_t kMaxThreads = 8;
-  std::size_t threads = 1;
-  if (run.host.volume().SharedByThreads()) {
-    threads = run.host.settings.threads != 0 ? run.host.settings.threads : UsableProcessors();
-    threads = std::min({threads, kMaxThreads, checks.size()});
-  }
+  // Each check holds a few read-ahead blocks while it runs: four threads
+  // keep the run's peak memory where it was.
+  const std::size_t threads = WorkerThreadsFor(run, checks.size(), /*most=*/4);
   std::vector<std::vector<std::string>> found(checks.size());
   std::vector<std::exception_ptr> errors(checks.size());
   std::atomic<std::size_t> next{0};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -318,6 +320,100 @@ TEST_F(FileAreaStageTest, MissingFilesStopTheRun) {
   }
   // The area whose list is missing has its record, but no .FB.
   EXPECT_FALSE(board.Exists("C:\\RG\\FILES\\UTILS\\UTILS.FB"));
+}
+
+// A board of many areas whose lists are converted on several threads: some
+// keep their lists in their own directories, two share a list (in
+// another case), one area is empty, most files have descriptions.
+class ManyAreasTest : public ::testing::Test {
+ protected:
+  static constexpr int kAreas = 300;  // more than one batch of areas
+
+  static void MakeBoard(FileAreaBoard& board) {
+    std::filesystem::create_directories(board.Host("C:\\RG\\") + "FILES/OWN");
+    std::vector<RenegadeFileAreaRecord> areas;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kAreas; ++i) {
+      std::string name = "A" + std::to_string(i);
+      bool own = i % 5 == 0;
+      std::string directory = own ? "C:\\RG\\FILES\\OWN\\" : "C:\\RG\\FILES\\";
+      if (i == 7) {
+        // The Telegard list of area 3 in another case, from a list of its own.
+        name = "a3";
+        own = true;
+        directory = FileAreaBoard::kTelegardFileLists;
+      }
+      areas.push_back(MakeArea({.name = "Area ^" + std::to_string(i % 10) + name,
+                                .file_name = name,
+                                .directory = directory,
+                                .flags = static_cast<std::uint8_t>(own ? 4 : 0)}));
+      std::vector<RenegadeFileEntry> entries;
+      // Area 3's list is long, so that area 7's starts while it is converted.
+      const int files = i == 3 ? 5000 : i == 11 ? 0 : i % 4 + 1;
+      for (int f = 0; f < files; ++f) {
+        const auto group = static_cast<std::int32_t>(lines.size() / 4);
+        const bool described = f < 4 && (i + f) % 3 != 0;
+        entries.push_back(MakeEntry({.name = name + "_" + std::to_string(f) + ".ZIP",
+                                     .description = "File " + std::to_string(f),
+                                     .size = static_cast<std::uint32_t>(1000 * i + f),
+                                     .group = described ? group : -1}));
+        if (described) {
+          for (int l = 0; l < 4; ++l)
+            lines.push_back(l <= f ? "Line " + std::to_string(l) + " of " + name : "");
+        }
+      }
+      board.WriteAll((own ? directory : std::string(FileAreaBoard::kRenegadeData)) + name + ".DIR",
+                     entries);
+    }
+    board.WriteAreas(areas);
+    board.WriteExtended(lines);
+  }
+
+  // Every file of the board's drive, by path, with its bytes.
+  static std::map<std::string, std::vector<std::uint8_t>> Files(const FileAreaBoard& board) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(board.root())) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = entry.path().string().substr(board.root().size());
+      files[path] = korva::testing::ReadHostFile(entry.path().string());
+    }
+    return files;
+  }
+};
+
+TEST_F(ManyAreasTest, ListsConvertedBesideEachOtherAreThoseConvertedInTurn) {
+  FileAreaBoard in_turn, beside;
+  in_turn.run.host.settings.threads = 1;
+  beside.run.host.settings.threads = 4;
+  for (FileAreaBoard* board : {&in_turn, &beside}) {
+    MakeBoard(*board);
+    ConvertFileAreas(board->run);
+  }
+  EXPECT_EQ(Files(beside), Files(in_turn));
+  EXPECT_EQ(beside.run.report.stages.back().lines, in_turn.run.report.stages.back().lines);
+  for (int row = 1; row <= 19; ++row) EXPECT_EQ(beside.WindowRow(row), in_turn.WindowRow(row));
+  EXPECT_EQ(beside.console.screen().cursor_column(), in_turn.console.screen().cursor_column());
+  EXPECT_EQ(beside.console.screen().cursor_row(), in_turn.console.screen().cursor_row());
+}
+
+TEST_F(ManyAreasTest, AMissingListStopsTheStageAtItsAreaWithNothingOfALaterOneWritten) {
+  FileAreaBoard board;
+  board.run.host.settings.threads = 4;
+  MakeBoard(board);
+  std::filesystem::remove(board.Host("C:\\RG\\DATA\\A42.DIR"));
+  try {
+    ConvertFileAreas(board.run);
+    ADD_FAILURE() << "A42.DIR is missing, yet the stage ended";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), kFileNotFound);
+  }
+  board.run.telegard.CloseFileAreas();
+  EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), 43u * 411);
+  EXPECT_TRUE(board.Exists("C:\\TG\\FILES\\A41.FB"));
+  for (int i = 42; i < kAreas; ++i) {
+    EXPECT_FALSE(board.Exists("C:\\TG\\FILES\\A" + std::to_string(i) + ".FB")) << i;
+    EXPECT_FALSE(board.Exists("C:\\RG\\FILES\\OWN\\A" + std::to_string(i) + ".FB")) << i;
+  }
 }
 
 }  // namespace

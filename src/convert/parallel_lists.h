@@ -1,0 +1,73 @@
+// File lists converted beside each other. The file area stage goes through
+// the areas in order as before: it shows an area, writes its record, and
+// then, where a list has been handed to the threads, waits for that list's
+// conversion (showing the file it has come to meanwhile), shows its last
+// file and says its report line; the screens at the end of each area, the
+// FAREAS.DAT records, the report and every byte of every list are what
+// converting the lists in turn makes.
+//
+// Two areas of one list (the same file, in any case) are converted one
+// after the other, so that the later one replaces the earlier's. When a
+// list's conversion fails, no list after it is started; those already under
+// way are finished, and the error is raised when the stage reaches the
+// failed area, as in turn. Ctrl-C stops every thread at its next file
+// operation.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/filelists.h"
+#include "convert/run.h"
+
+namespace korva {
+
+// One list to convert: the area's records of both packages.
+struct ListJob {
+  RenegadeFileAreaRecord area;
+  FileAreaRecord telegard_area;
+};
+
+class ParallelFileLists {
+ public:
+  // Starts converting `jobs` on `threads` threads, each with EXTENDED.DAT
+  // (in `renegade_data`) open on its own.
+  ParallelFileLists(const Run& run, std::vector<ListJob> jobs, std::size_t threads);
+  ParallelFileLists(const ParallelFileLists&) = delete;
+  ParallelFileLists& operator=(const ParallelFileLists&) = delete;
+  // Lets no further list start, waits for those under way and ends the
+  // threads.
+  ~ParallelFileLists();
+
+  // Job `n`, the next in order: waits until it is converted, showing the
+  // file it has come to on the run's screen meanwhile, then shows its last
+  // file, says its line in the report and raises its error, if it had one.
+  void Finish(std::size_t n, Run& run);
+
+ private:
+  struct Outcome;
+  void Work();
+
+  const Host& host_;
+  const std::string renegade_data_;
+  const int lines_per_file_;
+  const std::vector<ListJob> jobs_;
+  // For each job, the one before it writing the same list, or -1.
+  std::vector<std::ptrdiff_t> after_;
+  std::unique_ptr<Outcome[]> outcomes_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;      // the next job a thread takes
+  bool stopping_ = false;     // no further job is started
+  std::size_t finished_ = 0;  // the jobs Finish has gone through
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace korva

@@ -1,0 +1,16 @@
+// How many threads a stage gives work whose pieces do not depend on each
+// other (file lists, the read-back's checks).
+#pragma once
+
+#include <cstddef>
+
+#include "convert/run.h"
+
+namespace korva {
+
+// The host's setting (KORVA_THREADS) or one a usable processor, at most
+// `most` and `jobs`, at least 1; 1 (in turn) when the run's volume is not to
+// be shared between threads (the dry run's overlay, a test's volume).
+std::size_t WorkerThreadsFor(const Run& run, std::size_t jobs, std::size_t most);
+
+}  // namespace korva
