@@ -42,7 +42,7 @@ class ParallelAreas {
  public:
   // At most this many threads, whatever the processors: each holds a text
   // buffer and read-ahead blocks of its own.
-  static constexpr std::size_t kMaxThreads = 8;
+  static constexpr std::size_t kMaxThreads = 6;
 
   // How many threads would convert `jobs` areas for `run`: the host's
   // setting (KORVA_THREADS) or one a usable processor, at most kMaxThreads

@@ -1,8 +1,11 @@
 #include "msgbase/basewriter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
@@ -25,7 +28,12 @@ void BaseWriter::OpenOrCreate(std::size_t part, const std::string& name) {
   }
 }
 
+BaseWriter::~BaseWriter() {
+  EndBatches();
+}
+
 void BaseWriter::Open(std::string_view base_path) {
+  EndBatches();
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);
   lock_.Forget();
@@ -60,16 +68,65 @@ void BaseWriter::Create(std::string_view base_path) {
   lock_.Forget();
   locked.Close();
   Restart();
+  StartBatches();
 }
 
 void BaseWriter::Close() {
+  EndBatches();
   lock_.Forget();  // closing the first file ends any lock on it
   for (std::size_t part = 0; part < parts_.size(); ++part) files_[part].Close();
   Restart();
+  RaiseBatchError();
+}
+
+bool BaseWriter::lock_held() const {
+  if (!claim_) return lock_.held();
+  std::lock_guard hold(claim_->mutex());  // the keeper may be letting it go
+  return lock_.held();
+}
+
+void BaseWriter::StartBatches() {
+  // The keeper's thread writes a batch out: only through a volume that may
+  // be shared between threads.
+  if (!host_.volume().SharedByThreads()) return;
+  std::vector<int> descriptors;
+  for (std::size_t part = 0; part < parts_.size(); ++part) {
+    descriptors.push_back(files_[part].lease_descriptor());
+  }
+  claim_ = host_.leases.Take(std::move(descriptors), [this] { GiveUpBatch(); });
+}
+
+void BaseWriter::EndBatches() {
+  if (!claim_) return;
+  host_.leases.End(claim_);
+  claim_.reset();
+}
+
+void BaseWriter::GiveUpBatch() noexcept {
+  if (!batch_open_) return;
+  batch_open_ = false;
+  try {
+    for (std::size_t part = 0; part < parts_.size(); ++part) files_[part].HoldWrites(false);
+    if (lock_.held()) lock_.Unlock(files_[0]);
+  } catch (...) {
+    batch_error_ = std::current_exception();
+  }
+}
+
+void BaseWriter::RaiseBatchError() {
+  if (batch_error_) std::rethrow_exception(std::exchange(batch_error_, nullptr));
 }
 
 BaseWriter::MessageScope::MessageScope(BaseWriter& writer, std::source_location where)
-    : writer_(writer), took_lock_(LockScope::Take(writer.lock_, writer.files_[0], where)) {
+    : writer_(writer) {
+  if (writer_.claim_) batch_guard_ = std::unique_lock(writer_.claim_->mutex());
+  writer_.RaiseBatchError();
+  // A batch carries the lock over from the message before; otherwise the
+  // message takes it (unless a caller holds it already).
+  const bool carried = std::exchange(writer_.batch_open_, false);
+  if (!carried) writer_.batch_started_ = std::chrono::steady_clock::now();
+  took_lock_ =
+      carried ? writer_.lock_.held() : LockScope::Take(writer_.lock_, writer_.files_[0], where);
   for (std::size_t part = 0; part < writer_.parts_.size(); ++part) {
     writer_.files_[part].HoldWrites(true);
   }
@@ -86,8 +143,14 @@ BaseWriter::MessageScope::~MessageScope() {
 }
 
 void BaseWriter::MessageScope::Done() {
-  WriteHeld();
   done_ = true;
+  // While the leases hold, the batch goes on until its time is up.
+  if (writer_.claim_ && writer_.claim_->held() &&
+      std::chrono::steady_clock::now() - writer_.batch_started_ < kBatchTime) {
+    writer_.batch_open_ = true;
+    return;
+  }
+  WriteHeld();
   if (took_lock_) writer_.lock_.Unlock(writer_.files_[0]);
 }
 

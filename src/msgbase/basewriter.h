@@ -13,11 +13,24 @@
 // A message is written under the base's lock with its writes held back
 // (File::HoldWrites): its many small writes to a file go out as one call a
 // region (the end of the file, the base header) before the lock is let go.
+//
+// A base this writer has just made, whose files the host lets it lease
+// (platform/leases.h: no other program has any of them open), is written in
+// batches: the lock and the held writes carry over from message to message
+// for up to kBatchTime, so that a batch costs a few calls however many
+// messages it holds. Should another program open one of the files, the
+// host's lease keeper has what is held written and the lock let go (at the
+// latest as the message being written is complete) before that program's
+// open returns; from then on every message takes the lock of its own again.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <source_location>
 #include <span>
 #include <string_view>
@@ -41,8 +54,13 @@ class BaseWriter : public MessageBaseWriter {
   // it (its size is an offset too, that of the next message's part).
   static constexpr std::int64_t kOffsetLimit = 0xFFFFFFFF;
 
+  // The longest a batch of messages keeps the lock.
+  static constexpr std::chrono::milliseconds kBatchTime{10};
+
   BaseWriter(const BaseWriter&) = delete;
   BaseWriter& operator=(const BaseWriter&) = delete;
+  // A batch still open is written out.
+  ~BaseWriter() override;
 
   // SetFileMode($42), then each file opened in the run's open mode, or
   // created when it is missing. An existing base keeps its contents.
@@ -54,8 +72,10 @@ class BaseWriter : public MessageBaseWriter {
   void Close() override;
   bool is_open() const { return files_[0].is_open(); }
 
+  // Whether the base is written in batches (its files leased).
+  bool batches() const { return claim_ != nullptr; }
   // Whether this program holds the base's lock; how hard it is tried.
-  bool lock_held() const { return lock_.held(); }
+  bool lock_held() const;
   LockPolicy& lock_policy() { return lock_.policy; }
   // kOffsetLimit; a test lowers it to reach the limit without 4 GiB of data.
   std::int64_t& offset_limit() { return offset_limit_; }
@@ -110,12 +130,21 @@ class BaseWriter : public MessageBaseWriter {
     void WriteHeld();
 
     BaseWriter& writer_;
-    bool took_lock_ = false;
+    std::unique_lock<std::mutex> batch_guard_;  // the claim's mutex, for batches
+    bool took_lock_ = false;                    // this message (or its batch) let it go
     bool done_ = false;
   };
 
  private:
   void OpenOrCreate(std::size_t part, const std::string& name);
+  // Batches: the leases taken when a base is created, and ended (what is
+  // held written, the lock let go) when it is closed. GiveUpBatch runs on
+  // the lease keeper's thread, under the claim's mutex; a write it fails
+  // is raised by the next message or Close.
+  void StartBatches();
+  void EndBatches();
+  void GiveUpBatch() noexcept;
+  void RaiseBatchError();
 
   Host& host_;
   FileSharing& sharing_;
@@ -123,6 +152,11 @@ class BaseWriter : public MessageBaseWriter {
   BaseLock lock_;
   std::array<File, kMaxParts> files_;
   std::int64_t offset_limit_ = kOffsetLimit;
+
+  std::shared_ptr<LeaseKeeper::Claim> claim_;
+  bool batch_open_ = false;  // the lock (if taken) and held writes carry over
+  std::chrono::steady_clock::time_point batch_started_;
+  std::exception_ptr batch_error_;
 };
 
 }  // namespace korva

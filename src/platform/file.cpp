@@ -1,13 +1,11 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "platform/dospath.h"
@@ -77,7 +75,6 @@ File& File::operator=(File&& other) noexcept {
     read_ahead_ = std::move(other.read_ahead_);
     remembered_ = std::move(other.remembered_);
     hold_writes_ = std::exchange(other.hold_writes_, false);
-    leased_ = std::exchange(other.leased_, false);
     pending_ = std::exchange(other.pending_, PendingWrites{});
   }
   return *this;
@@ -274,29 +271,8 @@ void File::HoldWrites(bool hold, Where where) {
   hold_writes_ = hold && sole_writer_ && size_ >= 0;
 }
 
-bool File::TakeWriteLease() {
-  if (!is_open() || leased_) return leased_;
-  // The host tells the holder of a lease that another program wants the
-  // file with SIGIO, which would end this program; LeaseHeld asks instead.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] {
-    struct sigaction action {};
-    if (sigaction(SIGIO, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
-      action.sa_handler = SIG_IGN;
-      sigaction(SIGIO, &action, nullptr);
-    }
-  });
-  leased_ = fcntl(descriptor_.fd(), F_SETLEASE, F_WRLCK) == 0;
-  return leased_;
-}
-
-bool File::LeaseHeld() const {
-  return leased_ && fcntl(descriptor_.fd(), F_GETLEASE) == F_WRLCK;
-}
-
-void File::ReleaseLease() {
-  if (leased_ && is_open()) fcntl(descriptor_.fd(), F_SETLEASE, F_UNLCK);
-  leased_ = false;
+int File::lease_descriptor() const {
+  return is_open() ? descriptor_.fd() : -1;
 }
 
 std::int64_t File::SizeInBytes(Where where) const {
@@ -321,7 +297,7 @@ void File::Truncate(Where where) {
 void File::Close(Where where) {
   if (!is_open()) Fail(kFileNotOpen, "closing", where);
   FlushWrites(where);
-  hold_writes_ = leased_ = false;
+  hold_writes_ = false;
   locks_.Clear();
   read_ahead_ = ReadAhead{};
   remembered_.reset();
@@ -336,7 +312,7 @@ void File::CloseQuietly() {
   } catch (...) {
   }
   pending_.Take();
-  hold_writes_ = leased_ = false;
+  hold_writes_ = false;
   descriptor_.CloseQuietly();
   locks_.Clear();
   read_ahead_ = ReadAhead{};

@@ -26,9 +26,7 @@
 // flushes them, before it lets the lock go, and before anything of the file
 // is read from the host, and when the file is locked, unlocked, truncated or
 // closed. Another program that honours the lock never sees the file without
-// them. The writer can also ask for a write lease (TakeWriteLease): the host
-// grants one only while no other handle has the file open, and keeps any
-// program that opens it afterwards waiting until the lease is given up.
+// them.
 #pragma once
 
 #include <cstddef>
@@ -133,13 +131,10 @@ class File {
   bool holds_writes() const { return hold_writes_; }
   // Writes what is held, one call a region.
   void FlushWrites(Where where = Where::current());
-  // A write lease on the file: true when the host grants it (no other handle
-  // has the file open, the file system has leases). LeaseHeld is false once
-  // another program has asked to open the file; it waits until
-  // ReleaseLease, or until the host's lease-break time runs out.
-  bool TakeWriteLease();
-  bool LeaseHeld() const;
-  void ReleaseLease();
+  // The host's descriptor of the open file (-1 when closed), for the host's
+  // own facilities that work on an open file: the message bases' write
+  // leases (platform/leases.h).
+  int lease_descriptor() const;
 
  private:
   std::size_t PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);
@@ -167,7 +162,6 @@ class File {
   ReadAhead read_ahead_;
   std::unique_ptr<RememberedWrites> remembered_;  // made at the first piece to remember
   bool hold_writes_ = false;
-  bool leased_ = false;
   PendingWrites pending_;
 };
 

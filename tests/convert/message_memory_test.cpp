@@ -1,7 +1,8 @@
 // The message conversion's memory does not grow with the area: a Renegade
 // base of 100,000 messages converts, into JAM and into Squish, within the
-// heap a base of 100 messages needs. The heap is watched by counting what
-// operator new hands out (this test program's own operator new).
+// heap a base of 100 messages needs and a batch's held writes. The heap is
+// watched by counting what operator new hands out (this test program's own
+// operator new).
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -107,9 +108,12 @@ TEST(MessageMemory, ALargeAreaConvertsInTheHeapOfASmallOne) {
     board.run.report.Begin(format.name);
     std::size_t small = HeapWhile([&] { format.convert(board.run, "SMALL"); });
     std::size_t large = HeapWhile([&] { format.convert(board.run, "LARGE"); });
-    // Both hold the 60,000-byte text at some point, and nothing else grows.
+    // Both hold the 60,000-byte text at some point, and nothing else grows
+    // but the writes a batch of messages holds, at most 16 KB for each of
+    // the base's (up to four) files, which a large area's batches fill.
     EXPECT_GE(small, 50'000u);
-    EXPECT_LE(large, small + 4096) << "small area " << small << " bytes, large area " << large;
+    EXPECT_LE(large, small + 4096 + 4 * 16 * 1024)
+        << "small area " << small << " bytes, large area " << large;
   }
   EXPECT_EQ(board.run.report.bases.back().messages, 100'000 - 2'000);  // the deleted ones left out
 }

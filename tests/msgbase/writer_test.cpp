@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msgbase/jam.h"
@@ -318,6 +319,36 @@ TYPED_TEST(WriterTest, AMessageAnotherProgramAddsBetweenOursIsKept) {
   std::string all(texts.begin(), texts.end());
   EXPECT_LT(all.find("ours 1\r"), all.find("THEIRS\r"));
   EXPECT_LT(all.find("THEIRS\r"), all.find("ours 2\r"));
+}
+
+// A new base that no other program has open is written in batches: the
+// lock and the writes carry over from message to message, for 10 ms at the
+// longest. A program that opens one of its files mid-batch finds every
+// message so far written and the lock free; after it, each message takes
+// the lock of its own again.
+TYPED_TEST(WriterTest, ANewBaseNoOtherProgramHasOpenIsWrittenInBatches) {
+  using F = Format<TypeParam>;
+  this->writer.Create(this->Base());
+  if (!this->writer.batches()) GTEST_SKIP() << "this file system grants no leases";
+  this->Append("one\r");
+  this->Append("two\r");
+  EXPECT_TRUE(this->writer.lock_held());  // the batch goes on
+  std::this_thread::sleep_for(BaseWriter::kBatchTime);
+  this->Append("three\r");
+  EXPECT_FALSE(this->writer.lock_held());  // its time was up
+  this->Append("four\r");
+  EXPECT_TRUE(this->writer.lock_held());  // a new batch
+  // Opening the index file (as a reader would) ends the batch first.
+  EXPECT_EQ(this->Messages(), 4u);
+  EXPECT_EQ(this->CountInHeader(), 4u);
+  EXPECT_FALSE(this->writer.lock_held());
+  EXPECT_TRUE(OtherProcessCanLock(this->Path(F::kLockFile)));
+  this->Append("five\r");
+  EXPECT_FALSE(this->writer.lock_held());  // no more batches for this base
+  this->writer.Close();
+  EXPECT_EQ(this->Messages(), 5u);
+  EXPECT_EQ(this->CountInHeader(), 5u);
+  EXPECT_EQ(this->waits, 0);
 }
 
 // A base's offsets are 32-bit: a message that would take a file past the

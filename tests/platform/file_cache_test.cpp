@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -169,28 +167,6 @@ TEST_F(FileCaches, HeldWritesGoOutOneCallARegion) {
   const Bytes big = Pattern(100'000, 3);
   file.WriteAt(file.SizeInBytes(), big.data(), big.size());
   EXPECT_EQ(std::filesystem::file_size(Host("BASE.JHR")), 1024u + 100 * 76 + 100'000);
-}
-
-// A write lease is had only while no other handle has the file open; one
-// that opens it afterwards waits until the lease is given up.
-TEST_F(FileCaches, AWriteLeaseSaysWhenAnotherProgramWantsTheFile) {
-  File file = File::Create(host, "C:\\BASE.SQD", 1);
-  if (!file.TakeWriteLease()) GTEST_SKIP() << "this file system grants no leases";
-  EXPECT_TRUE(file.LeaseHeld());
-  std::atomic<bool> opened = false;
-  std::thread other([&] {
-    File theirs = File::Open(host, "C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
-    opened = true;
-  });
-  while (file.LeaseHeld()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(opened);  // waiting for the lease
-  file.ReleaseLease();
-  other.join();
-  EXPECT_TRUE(opened);
-  // While another handle is open, no lease is granted.
-  File second = File::Open(host, "C:\\BASE.SQD", 1, kOpenReadWriteDenyNone);
-  EXPECT_FALSE(file.TakeWriteLease());
 }
 
 // A file opened rather than created may have other writers: its size is
