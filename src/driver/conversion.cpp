@@ -38,7 +38,7 @@ bool WriteReport(const std::string& file_name, const Run& run, const std::string
   }
   for (const StageReport& stage : run.report.stages) {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f s", stage.seconds);
+    std::snprintf(seconds, sizeof seconds, "%.3f s", stage.seconds);
     out << "\n" << stage.name << " (" << seconds << ")\n";
     for (const std::string& line : stage.lines) out << "  " << line << "\n";
   }

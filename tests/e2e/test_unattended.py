@@ -55,7 +55,7 @@ def test_unattended_conversion_with_a_report():
         if not area["files"]:
             assert area["base"] + ": skipped, its base files are missing" in text
     assert "Drive C: " + board.drive in text
-    assert re.search(r"^users \(\d+\.\d\d s\)$", text, re.M)
+    assert re.search(r"^users \(\d+\.\d\d\d s\)$", text, re.M)
     # Only the Telegard lists of the areas that keep them in their own
     # directory are new on the Renegade side; nothing Renegade had changed.
     renegade_after = tree_sums(os.path.join(board.drive, "RG"))
@@ -80,7 +80,7 @@ def test_areas_converted_at_once_make_what_one_at_a_time_makes():
             code = term.wait_exit(timeout=60)
             screen = term.text()
         assert code == 0, screen
-        text = re.sub(r"\(\d+\.\d\d s\)", "", open(report).read())
+        text = re.sub(r"\(\d+\.\d\d\d s\)", "", open(report).read())
         text = text.replace(board.drive, "DRIVE")
         # The safety copy names its board's own directory.
         results.append((tree_sums(os.path.join(board.drive, "TG"), skip=r"KORVA-"), text, screen))
