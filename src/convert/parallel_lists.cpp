@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/descriptor.h"
@@ -72,13 +73,23 @@ ParallelFileLists::ParallelFileLists(const Run& run, std::vector<ListJob> jobs, 
       jobs_(std::move(jobs)),
       after_(jobs_.size(), -1),
       outcomes_(new Outcome[jobs_.size()]) {
-  std::vector<std::string> identities;
-  for (const ListJob& job : jobs_) identities.push_back(ListIdentity(host_, job.telegard_area));
+  // Only lists of one file name (in any case) can be one file: their
+  // places are looked up on the host, the others' not.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
   for (std::size_t n = 0; n < jobs_.size(); ++n) {
-    for (std::size_t m = n; m-- > 0;) {
-      if (identities[m] == identities[n]) {
-        after_[n] = static_cast<std::ptrdiff_t>(m);
-        break;
+    const std::string dos_path = FileListBaseName(jobs_[n].telegard_area) + ".FB";
+    by_name[UpperCase(SplitDosPath(dos_path).second)].push_back(n);
+  }
+  for (const auto& [name, same] : by_name) {
+    if (same.size() < 2) continue;
+    std::vector<std::string> identities;
+    for (std::size_t n : same) identities.push_back(ListIdentity(host_, jobs_[n].telegard_area));
+    for (std::size_t k = 1; k < same.size(); ++k) {
+      for (std::size_t j = k; j-- > 0;) {
+        if (identities[j] == identities[k]) {
+          after_[same[k]] = static_cast<std::ptrdiff_t>(same[j]);
+          break;
+        }
       }
     }
   }
