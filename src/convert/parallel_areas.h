@@ -17,16 +17,15 @@
 // file operation.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "convert/message_conversion.h"
+#include "convert/ordered_work.h"
 #include "convert/run.h"
 
 namespace korva {
@@ -68,22 +67,14 @@ class ParallelAreas {
 
  private:
   struct Outcome;
-  void Work();
-  void Convert(std::size_t n, JamBase& jam, SquishBase& squish);
+  OrderedWork::Worker MakeWorker();
 
   Run& run_;
   const MessageDirectories directories_;
   const std::vector<AreaJob> jobs_;
-  // For each job, the one before it of the same base name, or -1.
-  std::vector<std::ptrdiff_t> after_;
   std::unique_ptr<Outcome[]> outcomes_;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;      // the next job a thread takes
-  bool stopping_ = false;     // no further job is started
   std::size_t finished_ = 0;  // the jobs Finish has gone through
-  std::vector<std::thread> threads_;
+  OrderedWork work_;          // last: its threads end before the rest goes
 };
 
 }  // namespace korva

@@ -1,0 +1,102 @@
+#include "convert/ordered_work.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/interrupt.h"
+#include "platform/threads.h"
+
+namespace korva {
+
+OrderedWork::OrderedWork(std::size_t jobs, std::vector<std::ptrdiff_t> after, std::size_t threads,
+                         std::function<Worker()> make_worker)
+    : after_(std::move(after)),
+      make_worker_(std::move(make_worker)),
+      done_(jobs, 0),
+      errors_(jobs) {
+  if (after_.size() != jobs) throw std::logic_error("a job's earlier one is not given");
+  try {
+    for (std::size_t t = 0; t < threads; ++t) {
+      threads_.push_back(StartWorkerThread([this] { Work(); }));
+    }
+  } catch (const std::system_error&) {
+    // The threads the host gave are enough; none at all is an error.
+    if (threads_.empty()) throw;
+  }
+}
+
+OrderedWork::~OrderedWork() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void OrderedWork::Work() {
+  Worker worker;  // made with the thread's first job
+  for (;;) {
+    std::size_t n;
+    bool skip;
+    {
+      std::unique_lock lock(mutex_);
+      if (next_ == done_.size()) return;
+      n = next_++;
+      if (after_[n] >= 0) {
+        changed_.wait(lock,
+                      [&] { return stopping_ || done_[static_cast<std::size_t>(after_[n])]; });
+      }
+      skip = stopping_;
+    }
+    std::exception_ptr error;
+    if (skip) {
+      error = std::make_exception_ptr(std::logic_error("not done: a job before it failed"));
+    } else {
+      try {
+        if (!worker) worker = make_worker_();
+        worker(n);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      errors_[n] = error;
+      done_[n] = 1;
+      if (error) stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+std::exception_ptr OrderedWork::Wait(std::size_t n, const std::function<void()>& meanwhile) {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (changed_.wait_for(lock, std::chrono::milliseconds(40), [&] { return done_[n] != 0; })) {
+        return errors_[n];
+      }
+    }
+    meanwhile();
+    CheckInterrupt();
+  }
+}
+
+std::vector<std::ptrdiff_t> EarlierOfTheSameKey(const std::vector<std::string>& keys) {
+  std::vector<std::ptrdiff_t> after(keys.size(), -1);
+  std::unordered_map<std::string, std::size_t> last;
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    auto [seen, fresh] = last.try_emplace(keys[n], n);
+    if (!fresh) {
+      after[n] = static_cast<std::ptrdiff_t>(seen->second);
+      seen->second = n;
+    }
+  }
+  return after;
+}
+
+}  // namespace korva
