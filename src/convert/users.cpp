@@ -2,11 +2,16 @@
 // Every user is converted by the same rules, whatever the flags say.
 #include "convert/users.h"
 
+#include <exception>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/pipe.h"
 #include "convert/configuration_copy.h"
 #include "convert/stages.h"
+#include "convert/worker_threads.h"
 #include "msgbase/calendar.h"
 #include "platform/text.h"
 
@@ -193,6 +198,42 @@ UserRecord BuildUserRecord(const Host& host, const RenegadeUserRecord& source,
   return user;
 }
 
+// The users are taken a batch at a time: while the stage shows and writes
+// one batch, the next one's records are built beside it.
+constexpr std::int32_t kUsersAtOnce = 64;
+
+struct UserBatch {
+  std::int32_t first = 0;  // the Renegade record number of the first user
+  std::int32_t read = 0;   // the users read
+  std::vector<RenegadeUserRecord> users = std::vector<RenegadeUserRecord>(kUsersAtOnce);
+  std::vector<UserRecord> records = std::vector<UserRecord>(kUsersAtOnce);
+  // A user that could not be read: the run stops there once those before
+  // it are written, as when each user is read in turn.
+  std::exception_ptr failed;
+};
+
+void ReadBatch(File& source, std::int32_t first, std::int32_t count, UserBatch& batch) {
+  batch.first = first;
+  batch.read = 0;
+  batch.failed = nullptr;
+  try {
+    for (; batch.read < kUsersAtOnce && first + batch.read < count; ++batch.read) {
+      source.Seek(first + batch.read);
+      source.Read(batch.users[static_cast<std::size_t>(batch.read)].data(), 1);
+    }
+  } catch (...) {
+    batch.failed = std::current_exception();
+  }
+}
+
+void BuildBatch(const Run& run, DateTexts& today, UserBatch& batch) {
+  for (std::int32_t j = 0; j < batch.read; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    batch.records[at] =
+        BuildUserRecord(run.host, batch.users[at], batch.first + j, run.renegade_config, today);
+  }
+}
+
 }  // namespace
 
 void ConvertUsers(Run& run) {
@@ -207,18 +248,45 @@ void ConvertUsers(Run& run) {
   TelegardStore& store = run.telegard;
   store.OpenUsers();
 
-  RenegadeUserRecord user;
-  DateTexts today;
   auto count = static_cast<std::int32_t>(source.Size());
   const std::string last = "|15" + PadRight(NumberToText(count - 1), ' ', 5);
-  for (std::int32_t i = 1; i < count; ++i) {
-    source.Seek(i);
-    source.Read(user.data(), 1);
-    WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(0), ' ', 36));
-    WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
-    WritePipeAt(console, 15, 4, last);
-    // Renegade's record 0 is its own.
-    store.WriteUserRecord(i - 1, BuildUserRecord(run.host, user, i, run.renegade_config, today));
+  DateTexts today;
+  UserBatch batches[2];
+  UserBatch* batch = &batches[0];
+  UserBatch* next = &batches[1];
+  // Declared after the batches, so that it is done with them first.
+  std::optional<HelperThread> helper;
+  if (WorkerThreadsFor(run, static_cast<std::size_t>(count / kUsersAtOnce), 2) > 1) {
+    helper.emplace();
+  }
+  if (count > 1) {
+    ReadBatch(source, 1, count, *batch);
+    BuildBatch(run, today, *batch);
+  }
+  for (std::int32_t first = 1; first < count; first += kUsersAtOnce) {
+    // The next batch is read here and built beside the writing of this one.
+    const bool more = first + kUsersAtOnce < count && !batch->failed;
+    if (more) {
+      ReadBatch(source, first + kUsersAtOnce, count, *next);
+      if (helper) helper->Start([&] { BuildBatch(run, today, *next); });
+    }
+    for (std::int32_t j = 0; j < batch->read; ++j) {
+      const std::int32_t i = first + j;
+      const RenegadeUserRecord& user = batch->users[static_cast<std::size_t>(j)];
+      WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(0), ' ', 36));
+      WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
+      WritePipeAt(console, 15, 4, last);
+      // Renegade's record 0 is its own.
+      store.WriteUserRecord(i - 1, batch->records[static_cast<std::size_t>(j)]);
+    }
+    if (batch->failed) std::rethrow_exception(batch->failed);
+    if (!more) break;
+    if (helper) {
+      helper->Wait();
+    } else {
+      BuildBatch(run, today, *next);
+    }
+    std::swap(batch, next);
   }
 
   store.CloseUsers();

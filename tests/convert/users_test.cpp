@@ -390,6 +390,27 @@ TEST_F(UsersTest, RecordsShiftByOne) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i].I32(471), i + 1);
 }
 
+// Many users, the records of each batch built while the one before is
+// written: the file and the screen are those of converting them in turn.
+TEST_F(UsersTest, UsersBuiltBesideTheWritingAreThoseBuiltInTurn) {
+  std::vector<RenegadeUserRecord> users;
+  for (int i = 0; i < 1000; ++i) users.push_back(User("user " + std::to_string(i), i));
+  board.WriteRecords(kRenegadeUsers, users);
+  board.run.host.settings.threads = 1;
+  ConvertUsers(board.run);
+  const std::vector<std::uint8_t> in_turn = board.ReadFile(kTelegardUsers);
+  const std::string row3 = board.WindowRow(3), row4 = board.WindowRow(4);
+
+  board.run.host.settings.threads = 4;
+  std::filesystem::remove(board.Host(kTelegardUsers));
+  ConvertUsers(board.run);
+  EXPECT_EQ(board.ReadFile(kTelegardUsers), in_turn);
+  EXPECT_EQ(Converted().size(), 999u);
+  EXPECT_EQ(board.WindowRow(3), row3);
+  EXPECT_EQ(board.WindowRow(4), row4);
+  EXPECT_EQ(row4, "User # [  999/999  ]");
+}
+
 TEST_F(UsersTest, LongerTelegardFileIsNeverShortened) {
   std::vector<UserRecord> existing(5);
   for (int r = 0; r < 5; ++r) std::fill_n(existing[r].data(), UserRecord::kSize, 0x60 + r);
