@@ -14,16 +14,14 @@
 // operation.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/filelists.h"
+#include "convert/ordered_work.h"
 #include "convert/run.h"
 
 namespace korva {
@@ -52,22 +50,15 @@ class ParallelFileLists {
 
  private:
   struct Outcome;
-  void Work();
+  OrderedWork::Worker MakeWorker();
 
   const Host& host_;
   const std::string renegade_data_;
   const int lines_per_file_;
   const std::vector<ListJob> jobs_;
-  // For each job, the one before it writing the same list, or -1.
-  std::vector<std::ptrdiff_t> after_;
   std::unique_ptr<Outcome[]> outcomes_;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;      // the next job a thread takes
-  bool stopping_ = false;     // no further job is started
   std::size_t finished_ = 0;  // the jobs Finish has gone through
-  std::vector<std::thread> threads_;
+  OrderedWork work_;          // last: its threads end before the rest goes
 };
 
 }  // namespace korva
