@@ -20,25 +20,33 @@ namespace {
 constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-using Entry = std::pair<std::string, std::string>;
+using Names = std::unordered_multimap<std::string, std::string>;
 
-void AddName(std::vector<Entry>& names, std::string_view name) {
-  Entry entry{UpperCase(name), std::string(name)};
-  auto at = std::lower_bound(names.begin(), names.end(), entry);
-  if (at == names.end() || *at != entry) names.insert(at, std::move(entry));
+void AddName(Names& names, std::string_view name) {
+  std::string upper = UpperCase(name);
+  auto [from, to] = names.equal_range(upper);
+  if (std::none_of(from, to, [&](const auto& entry) { return entry.second == name; })) {
+    names.emplace(std::move(upper), std::string(name));
+  }
 }
 
-void RemoveName(std::vector<Entry>& names, std::string_view name) {
-  Entry entry{UpperCase(name), std::string(name)};
-  auto at = std::lower_bound(names.begin(), names.end(), entry);
-  if (at != names.end() && *at == entry) names.erase(at);
+void RemoveName(Names& names, std::string_view name) {
+  auto [from, to] = names.equal_range(UpperCase(name));
+  for (auto at = from; at != to; ++at) {
+    if (at->second == name) {
+      names.erase(at);
+      return;
+    }
+  }
 }
 
-std::optional<std::string> FindName(const std::vector<Entry>& names, std::string_view name) {
-  std::string wanted = UpperCase(name);
-  auto at = std::lower_bound(names.begin(), names.end(), Entry{wanted, std::string()});
-  if (at == names.end() || at->first != wanted) return std::nullopt;
-  return at->second;
+// Of the names equal to `name` ignoring case, the smallest.
+std::optional<std::string> FindName(const Names& names, std::string_view name) {
+  auto [from, to] = names.equal_range(UpperCase(name));
+  if (from == to) return std::nullopt;
+  auto smallest =
+      std::min_element(from, to, [](const auto& a, const auto& b) { return a.second < b.second; });
+  return smallest->second;
 }
 
 }  // namespace
@@ -60,9 +68,8 @@ bool DirectoryListings::ReadListing(const std::string& directory, Names& names) 
   while (dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(UpperCase(name), std::string(name));
+    names.emplace(UpperCase(name), std::string(name));
   }
-  std::sort(names.begin(), names.end());
   return true;
 }
 

@@ -46,9 +46,8 @@ class DirectoryListings {
   std::size_t listings_read() const;
 
  private:
-  // Upper-cased name and name, sorted: the first entry of an upper-cased
-  // name is the smallest of its names.
-  using Names = std::vector<std::pair<std::string, std::string>>;
+  // The names by their upper-cased form (several names may share one).
+  using Names = std::unordered_multimap<std::string, std::string>;
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
