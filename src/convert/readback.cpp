@@ -2,21 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "convert/fileareas.h"
 #include "convert/filelists.h"
 #include "convert/message_area_records.h"
+#include "convert/ordered_work.h"
 #include "convert/users.h"
 #include "convert/worker_threads.h"
 #include "msgbase/jam.h"
@@ -24,7 +22,6 @@
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 #include "platform/record.h"
-#include "platform/threads.h"
 #include "telegard/store.h"
 
 namespace korva {
@@ -304,34 +301,21 @@ std::vector<std::string> RunChecks(const Run& run, const std::vector<Check>& che
   // keep the run's peak memory where it was.
   const std::size_t threads = WorkerThreadsFor(run, checks.size(), /*most=*/4);
   std::vector<std::vector<std::string>> found(checks.size());
-  std::vector<std::exception_ptr> errors(checks.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> first_failed{checks.size()};
-  auto work = [&] {
-    // No check after a failed one is started: in turn, none would have run.
-    for (std::size_t n; (n = next.fetch_add(1)) < checks.size() && n < first_failed.load();) {
-      try {
-        found[n] = checks[n]();
-      } catch (...) {
-        errors[n] = std::current_exception();
-        for (std::size_t seen = first_failed.load();
-             n < seen && !first_failed.compare_exchange_weak(seen, n);) {
-        }
-      }
-    }
-  };
-  std::vector<std::thread> workers;
-  try {
-    for (std::size_t t = 1; t < threads; ++t) workers.push_back(StartWorkerThread(work));
-  } catch (const std::system_error&) {
-    // The threads the host gave are enough; this one works too.
-  }
-  work();
-  for (std::thread& worker : workers) worker.join();
   std::vector<std::string> out;
+  auto take = [&](std::size_t n) { out.insert(out.end(), found[n].begin(), found[n].end()); };
+  if (threads <= 1) {
+    for (std::size_t n = 0; n < checks.size(); ++n) {
+      found[n] = checks[n]();
+      take(n);
+    }
+    return out;
+  }
+  // No check after a failed one is started: in turn, none would have run.
+  OrderedWork work(checks.size(), std::vector<std::ptrdiff_t>(checks.size(), -1), threads,
+                   [&] { return [&](std::size_t n) { found[n] = checks[n](); }; });
   for (std::size_t n = 0; n < checks.size(); ++n) {
-    if (errors[n]) std::rethrow_exception(errors[n]);
-    out.insert(out.end(), found[n].begin(), found[n].end());
+    if (std::exception_ptr error = work.Wait(n, [] {})) std::rethrow_exception(error);
+    take(n);
   }
   return out;
 }
