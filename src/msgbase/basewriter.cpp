@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
@@ -29,11 +26,16 @@ void BaseWriter::OpenOrCreate(std::size_t part, const std::string& name) {
 }
 
 BaseWriter::~BaseWriter() {
-  EndBatches();
+  try {
+    EndBatch();
+  } catch (...) {
+    // A destructor raises nothing; Close reports a failed write.
+  }
 }
 
 void BaseWriter::Open(std::string_view base_path) {
-  EndBatches();
+  EndBatch();
+  batches_ = false;
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);
   lock_.Forget();
@@ -44,83 +46,37 @@ void BaseWriter::Open(std::string_view base_path) {
 }
 
 void BaseWriter::Create(std::string_view base_path) {
-  Open(base_path);
+  EndBatch();
   std::string p(base_path);
-  if (!lock_.Lock(files_[0])) {
-    RaiseRuntimeError(kLockViolation, "replacing " + files_[0].host_path() + ": " +
-                                          DosErrorText(kLockViolation) +
-                                          " (another program holds the base's lock)");
-  }
-  // The handle that holds the lock stays open until the new base is in place.
-  File locked = std::move(files_[0]);
-  try {
-    for (std::size_t part = 0; part < parts_.size(); ++part) {
-      files_[part] =
-          File::Create(host_, p + std::string(parts_[part].extension), parts_[part].record_size);
-    }
-    std::span<const std::uint8_t> header = NewBaseHeader();
-    files_[0].WriteAt(0, header.data(), header.size());
-  } catch (...) {
-    lock_.Forget();  // closing `locked` ends the lock
-    throw;
-  }
-  lock_.Unlock(locked);
+  sharing_.SetFileMode(kOpenReadWriteDenyNone);
   lock_.Forget();
-  locked.Close();
+  for (std::size_t part = 0; part < parts_.size(); ++part) {
+    files_[part] =
+        File::Create(host_, p + std::string(parts_[part].extension), parts_[part].record_size);
+  }
+  std::span<const std::uint8_t> header = NewBaseHeader();
+  files_[0].WriteAt(0, header.data(), header.size());
   Restart();
-  StartBatches();
+  batches_ = true;
 }
 
 void BaseWriter::Close() {
-  EndBatches();
+  EndBatch();
+  batches_ = false;
   lock_.Forget();  // closing the first file ends any lock on it
   for (std::size_t part = 0; part < parts_.size(); ++part) files_[part].Close();
   Restart();
-  RaiseBatchError();
 }
 
-bool BaseWriter::lock_held() const {
-  if (!claim_) return lock_.held();
-  std::lock_guard hold(claim_->mutex());  // the keeper may be letting it go
-  return lock_.held();
-}
-
-void BaseWriter::StartBatches() {
-  // The keeper's thread writes a batch out: only through a volume that may
-  // be shared between threads.
-  if (!host_.volume().SharedByThreads()) return;
-  std::vector<int> descriptors;
-  for (std::size_t part = 0; part < parts_.size(); ++part) {
-    descriptors.push_back(files_[part].lease_descriptor());
-  }
-  claim_ = host_.leases.Take(std::move(descriptors), [this] { GiveUpBatch(); });
-}
-
-void BaseWriter::EndBatches() {
-  if (!claim_) return;
-  host_.leases.End(claim_);
-  claim_.reset();
-}
-
-void BaseWriter::GiveUpBatch() noexcept {
+void BaseWriter::EndBatch() {
   if (!batch_open_) return;
   batch_open_ = false;
-  try {
-    for (std::size_t part = 0; part < parts_.size(); ++part) files_[part].HoldWrites(false);
-    if (lock_.held()) lock_.Unlock(files_[0]);
-  } catch (...) {
-    batch_error_ = std::current_exception();
-  }
-}
-
-void BaseWriter::RaiseBatchError() {
-  if (batch_error_) std::rethrow_exception(std::exchange(batch_error_, nullptr));
+  for (std::size_t part = 0; part < parts_.size(); ++part) files_[part].HoldWrites(false);
+  if (lock_.held()) lock_.Unlock(files_[0]);
 }
 
 BaseWriter::MessageScope::MessageScope(BaseWriter& writer, std::source_location where)
     : writer_(writer) {
-  if (writer_.claim_) batch_guard_ = std::unique_lock(writer_.claim_->mutex());
-  writer_.RaiseBatchError();
   // A batch carries the lock over from the message before; otherwise the
   // message takes it (unless a caller holds it already).
   const bool carried = std::exchange(writer_.batch_open_, false);
@@ -144,8 +100,8 @@ BaseWriter::MessageScope::~MessageScope() {
 
 void BaseWriter::MessageScope::Done() {
   done_ = true;
-  // While the leases hold, the batch goes on until its time is up.
-  if (writer_.claim_ && writer_.claim_->held() &&
+  // A batch goes on until its time is up.
+  if (writer_.batches_ &&
       std::chrono::steady_clock::now() - writer_.batch_started_ < kBatchTime) {
     writer_.batch_open_ = true;
     return;

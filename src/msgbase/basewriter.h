@@ -3,34 +3,27 @@
 // the first of them, opening, creating and closing the base, and the limit
 // of its 32-bit offsets. Each format adds its own records and its Append.
 //
-// Replacing a base (Create) takes its lock first, through the handle the
-// lock is held by: POSIX drops every region lock a process holds on a file
-// when any of its handles to that file is closed, so that handle stays open
-// until the new, empty files and the new base header are in place. Another
-// program that holds the lock past every retry stops the run with the
-// run-time error 33 before anything of the base is changed.
+// A base the writer creates (Create) is new and private: the run writes it
+// into staged files that no other program opens (the staging volume,
+// platform/staging_volume.h), and the commit puts it in place of the old
+// base under that base's lock. So Create makes every file anew without
+// looking at what is there.
 //
 // A message is written under the base's lock with its writes held back
 // (File::HoldWrites): its many small writes to a file go out as one call a
 // region (the end of the file, the base header) before the lock is let go.
 //
-// A base this writer has just made, whose files the host lets it lease
-// (platform/leases.h: no other program has any of them open), is written in
-// batches: the lock and the held writes carry over from message to message
-// for up to kBatchTime, so that a batch costs a few calls however many
-// messages it holds. Should another program open one of the files, the
-// host's lease keeper has what is held written and the lock let go (at the
-// latest as the message being written is complete) before that program's
-// open returns; from then on every message takes the lock of its own again.
+// A base this writer has just made is written in batches: the lock and the
+// held writes carry over from message to message for up to kBatchTime, so
+// that a batch costs a few calls however many messages it holds. A base
+// opened (Open) is another program's too: each message takes the lock of
+// its own.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <memory>
-#include <mutex>
 #include <source_location>
 #include <span>
 #include <string_view>
@@ -65,17 +58,16 @@ class BaseWriter : public MessageBaseWriter {
   // SetFileMode($42), then each file opened in the run's open mode, or
   // created when it is missing. An existing base keeps its contents.
   void Open(std::string_view base_path) override;
-  // Open, then, under the base's lock, every file created anew (empty) and
-  // the format's new base header written at offset 0 of the first. Any base
-  // at P is replaced.
+  // Every file created anew (empty) and the format's new base header
+  // written at offset 0 of the first: any base at P is replaced.
   void Create(std::string_view base_path) override;
   void Close() override;
   bool is_open() const { return files_[0].is_open(); }
 
-  // Whether the base is written in batches (its files leased).
-  bool batches() const { return claim_ != nullptr; }
+  // Whether the base is written in batches (it was made by Create).
+  bool batches() const { return batches_; }
   // Whether this program holds the base's lock; how hard it is tried.
-  bool lock_held() const;
+  bool lock_held() const { return lock_.held(); }
   LockPolicy& lock_policy() { return lock_.policy; }
   // kOffsetLimit; a test lowers it to reach the limit without 4 GiB of data.
   std::int64_t& offset_limit() { return offset_limit_; }
@@ -130,21 +122,14 @@ class BaseWriter : public MessageBaseWriter {
     void WriteHeld();
 
     BaseWriter& writer_;
-    std::unique_lock<std::mutex> batch_guard_;  // the claim's mutex, for batches
     bool took_lock_ = false;                    // this message (or its batch) let it go
     bool done_ = false;
   };
 
  private:
   void OpenOrCreate(std::size_t part, const std::string& name);
-  // Batches: the leases taken when a base is created, and ended (what is
-  // held written, the lock let go) when it is closed. GiveUpBatch runs on
-  // the lease keeper's thread, under the claim's mutex; a write it fails
-  // is raised by the next message or Close.
-  void StartBatches();
-  void EndBatches();
-  void GiveUpBatch() noexcept;
-  void RaiseBatchError();
+  // Ends a batch still open: what is held written, the lock let go.
+  void EndBatch();
 
   Host& host_;
   FileSharing& sharing_;
@@ -153,10 +138,9 @@ class BaseWriter : public MessageBaseWriter {
   std::array<File, kMaxParts> files_;
   std::int64_t offset_limit_ = kOffsetLimit;
 
-  std::shared_ptr<LeaseKeeper::Claim> claim_;
+  bool batches_ = false;     // set by Create, cleared by Open and Close
   bool batch_open_ = false;  // the lock (if taken) and held writes carry over
   std::chrono::steady_clock::time_point batch_started_;
-  std::exception_ptr batch_error_;
 };
 
 }  // namespace korva

@@ -43,8 +43,8 @@
 //    writes, not from the disk. Each time it takes the lock it rereads the
 //    base header: when that is not as it left it, another program has
 //    changed the base, and the files forget what they remember.
-//  - CreateJamBase replaces an existing base only under its lock (the
-//    run-time error 33 when another program keeps it; msgbase/basewriter.h).
+//  - CreateJamBase makes a new, private base (msgbase/basewriter.h); the
+//    run's commit puts it in place of the old one under that one's lock.
 //  - A message that would take P.JHR or P.JDT past 4 GiB, where the 32-bit
 //    offsets (HdrOffset, TxtOffset) would wrap, raises the run-time error
 //    101 before anything of it is written.
@@ -247,9 +247,8 @@ class JamBase : public BaseWriter {
   // SetFileMode($42), or created when missing); an existing base keeps its
   // contents. Current index number 0.
   void OpenJamBase(std::string_view base_path) { Open(base_path); }
-  // OpenJamBase, then, under the lock of the base there, all four files
-  // created anew (empty) and a new base header written. Any base at P is
-  // replaced. What the converter calls.
+  // All four files created anew (empty) and a new base header written. Any
+  // base at P is replaced. What the converter calls.
   void CreateJamBase(std::string_view base_path) { Create(base_path); }
   // Closes the four files; current index number 0.
   void CloseJamBase() { Close(); }

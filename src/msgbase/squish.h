@@ -34,8 +34,8 @@
 // writes; each time it takes the lock it rereads the base header and the
 // last frame's header, and when either is not as it left it (another
 // program has changed the base) the files forget what they remember.
-// CreateSquishBase replaces an existing base only under its lock (the
-// run-time error 33 when another program keeps it; msgbase/basewriter.h). A
+// CreateSquishBase makes a new, private base (msgbase/basewriter.h); the
+// run's commit puts it in place of the old one under that one's lock. A
 // message whose frame would end past 4 GiB, where the 32-bit frame offsets
 // would wrap, raises the run-time error 101 before anything of it is written.
 //
@@ -223,9 +223,8 @@ class SquishBase : public BaseWriter {
   // after SetFileMode($42), or created when missing); an existing base keeps
   // its contents. Current index number and frame position 0.
   void OpenSquishBase(std::string_view base_path) { Open(base_path); }
-  // OpenSquishBase, then, under the lock of the base there, all three files
-  // created anew (empty) and a new base header written. Any base at P is
-  // replaced. What the converter calls.
+  // All three files created anew (empty) and a new base header written. Any
+  // base at P is replaced. What the converter calls.
   void CreateSquishBase(std::string_view base_path) { Create(base_path); }
   void CloseSquishBase() { Close(); }
 

@@ -271,10 +271,6 @@ void File::HoldWrites(bool hold, Where where) {
   hold_writes_ = hold && sole_writer_ && size_ >= 0;
 }
 
-int File::lease_descriptor() const {
-  return is_open() ? descriptor_.fd() : -1;
-}
-
 std::int64_t File::SizeInBytes(Where where) const {
   if (!is_open()) Fail(kFileNotOpen, "sizing", where);
   if (sole_writer_ && size_ >= 0) return size_;

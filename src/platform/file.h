@@ -131,10 +131,6 @@ class File {
   bool holds_writes() const { return hold_writes_; }
   // Writes what is held, one call a region.
   void FlushWrites(Where where = Where::current());
-  // The host's descriptor of the open file (-1 when closed), for the host's
-  // own facilities that work on an open file: the message bases' write
-  // leases (platform/leases.h).
-  int lease_descriptor() const;
 
  private:
   std::size_t PRead(std::int64_t byte_offset, void* buffer, std::size_t bytes, Where where);

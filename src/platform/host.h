@@ -8,7 +8,6 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/leases.h"
 #include "platform/sharing.h"
 #include "platform/volume.h"
 
@@ -32,8 +31,6 @@ class Host {
 
   HostSettings settings;
   FileSharing sharing;  // SharePresent and DefaultOpenMode
-  // The write leases of the message bases being written, and their keeper.
-  LeaseKeeper leases;
 
  private:
   Volume* volume_;

@@ -326,6 +326,8 @@ TEST_F(JamTest, ReadBaseHeaderMakesANewOneForAShortFile) {
 // message refusing so is a test of writer_test.cpp).
 TEST_F(JamTest, EachOperationUnderTheLockRefuses) {
   jam.CreateJamBase(Base());
+  jam.CloseJamBase();  // a base opened again: each message takes the lock
+  jam.OpenJamBase(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
   Bytes jhr = File(".JHR"), jdt = File(".JDT"), jdx = File(".JDX");
   LockHolder other(Base() + ".JHR");
@@ -350,6 +352,8 @@ TEST_F(JamTest, EachOperationUnderTheLockRefuses) {
 // change stays.
 TEST_F(JamTest, AMessageChangedInPlaceBetweenOursKeepsTheChange) {
   jam.CreateJamBase(Base());
+  jam.CloseJamBase();  // a base opened again: each message takes the lock
+  jam.OpenJamBase(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
   OtherProgramWritesU32(Base() + ".JHR", 1024 + 12, 1);  // TimesRead
   OtherProgramWritesU32(Base() + ".JHR", 8, 7);          // ModCounter

@@ -323,6 +323,8 @@ TEST_F(SquishTest, ReadBaseHeaderMakesANewOneForAShortFile) {
 // message refusing so is a test of writer_test.cpp).
 TEST_F(SquishTest, EachOperationUnderTheLockRefuses) {
   squish.CreateSquishBase(Base());
+  squish.CloseSquishBase();  // a base opened again: each message takes the lock
+  squish.OpenSquishBase(Base());
   WriteMessage("a", "b", "c", "first");
   Bytes sqd = File(".SQD"), sqi = File(".SQI");
   LockHolder other(Base() + ".SQD");
@@ -345,6 +347,8 @@ TEST_F(SquishTest, EachOperationUnderTheLockRefuses) {
 // the next frame to it keeps the change.
 TEST_F(SquishTest, AFrameChangedInPlaceBetweenOursKeepsTheChange) {
   squish.CreateSquishBase(Base());
+  squish.CloseSquishBase();  // a base opened again: each message takes the lock
+  squish.OpenSquishBase(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
   OtherProgramWritesU32(Base() + ".SQD", 256 + 16, 238 + 3);  // msg_length
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");

@@ -75,6 +75,13 @@ class WriterTest : public ::testing::Test, protected msgbase_testing::CountedWai
   }
 
   std::string Base(std::string_view name = "GENERAL") const { return dir / name; }
+  // A new base opened again, as one another program shares: each message
+  // takes the lock of its own (a base just created is written in batches).
+  void OpenNewBase() {
+    writer.Create(Base());
+    writer.Close();
+    writer.Open(Base());
+  }
   std::string Path(const char* extension, std::string_view name = "GENERAL") const {
     return Base(name) + extension;
   }
@@ -130,7 +137,7 @@ TYPED_TEST(WriterTest, LockPolicyDefaults) {
 
 TYPED_TEST(WriterTest, EachMessageIsWrittenUnderTheLockAndReleasesIt) {
   using F = Format<TypeParam>;
-  this->writer.Create(this->Base());
+  this->OpenNewBase();
   const std::string lock_file = this->Path(F::kLockFile);
   EXPECT_TRUE(OtherProcessCanLock(lock_file));
   this->Append("Hello\r");
@@ -157,7 +164,7 @@ TYPED_TEST(WriterTest, EachMessageIsWrittenUnderTheLockAndReleasesIt) {
 // conversion can go on.
 TYPED_TEST(WriterTest, LockHeldByAnotherProgramStopsWithError33) {
   using F = Format<TypeParam>;
-  this->writer.Create(this->Base());
+  this->OpenNewBase();
   this->Append("first\r");
   const std::vector<Bytes> before = this->Files();
   LockHolder other(this->Path(F::kLockFile));
@@ -249,62 +256,11 @@ TYPED_TEST(WriterTest, CreateReplacesAndOpenKeeps) {
   EXPECT_EQ(this->Files(), this->Files("NEW"));
 }
 
-// The lock of an existing base is taken before the base is replaced, and
-// released once the new base is in place.
-TYPED_TEST(WriterTest, CreateWaitsForTheLockOfAnExistingBase) {
-  using F = Format<TypeParam>;
-  this->writer.Create(this->Base("NEW"));
-  this->writer.Close();
-  this->writer.Create(this->Base());
-  this->Append("old message\r");
-  this->writer.Close();
-  LockHolder other(this->Path(F::kLockFile));
-  ASSERT_TRUE(other.locked());
-  std::vector<Bytes> while_waiting;
-  this->on_wait = [&](int n) {
-    if (n == 1) while_waiting = this->Files();
-    if (n == 2) other.Release();
-  };
-  const std::vector<Bytes> old_base = this->Files();
-  this->writer.Create(this->Base());
-  EXPECT_EQ(this->waits, 2);
-  EXPECT_EQ(while_waiting, old_base);  // nothing was touched while the other program held it
-  EXPECT_FALSE(this->writer.lock_held());
-  EXPECT_TRUE(OtherProcessCanLock(this->Path(F::kLockFile)));
-  this->writer.Close();
-  EXPECT_EQ(this->Files(), this->Files("NEW"));
-}
-
-// Another program keeps the lock of the base past every retry: the
-// run-time error 33, and the base is left exactly as it was.
-TYPED_TEST(WriterTest, CreateOverABaseHeldLockedStopsWithError33) {
-  using F = Format<TypeParam>;
-  this->writer.Create(this->Base());
-  this->Append("theirs\r");
-  this->Append("and more\r");
-  this->writer.Close();
-  const std::vector<Bytes> before = this->Files();
-  LockHolder other(this->Path(F::kLockFile));
-  ASSERT_TRUE(other.locked());
-  try {
-    this->writer.Create(this->Base());
-    FAIL() << "no run-time error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.code(), kLockViolation);
-    EXPECT_NE(error.detail().find(this->Path(F::kLockFile)), std::string::npos) << error.detail();
-  }
-  EXPECT_EQ(this->waits, 5);
-  EXPECT_FALSE(this->writer.lock_held());
-  this->writer.Close();
-  EXPECT_EQ(this->Files(), before);
-  EXPECT_FALSE(OtherProcessCanLock(this->Path(F::kLockFile)));  // still theirs
-}
-
 // Another program (with a writer of its own, as a tosser would) appends a
 // message between two of ours: our next message goes after it, and the
 // base counts all three.
 TYPED_TEST(WriterTest, AMessageAnotherProgramAddsBetweenOursIsKept) {
-  this->writer.Create(this->Base());
+  this->OpenNewBase();
   this->Append("ours 1\r");
   Host theirs;
   TypeParam other{theirs};
@@ -321,15 +277,13 @@ TYPED_TEST(WriterTest, AMessageAnotherProgramAddsBetweenOursIsKept) {
   EXPECT_LT(all.find("THEIRS\r"), all.find("ours 2\r"));
 }
 
-// A new base that no other program has open is written in batches: the
-// lock and the writes carry over from message to message, for 10 ms at the
-// longest. A program that opens one of its files mid-batch finds every
-// message so far written and the lock free; after it, each message takes
-// the lock of its own again.
-TYPED_TEST(WriterTest, ANewBaseNoOtherProgramHasOpenIsWrittenInBatches) {
-  using F = Format<TypeParam>;
+// A new base is private until the run's commit, so it is written in
+// batches: the lock and the writes carry over from message to message, for
+// 10 ms at the longest; Close writes what is held. A base opened again takes
+// the lock for each message of its own.
+TYPED_TEST(WriterTest, ANewBaseIsWrittenInBatches) {
   this->writer.Create(this->Base());
-  if (!this->writer.batches()) GTEST_SKIP() << "this file system grants no leases";
+  EXPECT_TRUE(this->writer.batches());
   this->Append("one\r");
   this->Append("two\r");
   EXPECT_TRUE(this->writer.lock_held());  // the batch goes on
@@ -338,16 +292,16 @@ TYPED_TEST(WriterTest, ANewBaseNoOtherProgramHasOpenIsWrittenInBatches) {
   EXPECT_FALSE(this->writer.lock_held());  // its time was up
   this->Append("four\r");
   EXPECT_TRUE(this->writer.lock_held());  // a new batch
-  // Opening the index file (as a reader would) ends the batch first.
+  this->writer.Close();
+  EXPECT_FALSE(this->writer.lock_held());
   EXPECT_EQ(this->Messages(), 4u);
   EXPECT_EQ(this->CountInHeader(), 4u);
-  EXPECT_FALSE(this->writer.lock_held());
-  EXPECT_TRUE(OtherProcessCanLock(this->Path(F::kLockFile)));
+  this->writer.Open(this->Base());
+  EXPECT_FALSE(this->writer.batches());
   this->Append("five\r");
-  EXPECT_FALSE(this->writer.lock_held());  // no more batches for this base
+  EXPECT_FALSE(this->writer.lock_held());
   this->writer.Close();
   EXPECT_EQ(this->Messages(), 5u);
-  EXPECT_EQ(this->CountInHeader(), 5u);
   EXPECT_EQ(this->waits, 0);
 }
 
