@@ -13,10 +13,12 @@
 #include "driver/banner.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
+#include "driver/staging.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
 
@@ -54,11 +56,12 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // Where the run is, for the report's last line when it stops there.
 struct Progress {
   std::string where = "at the confirmation";
-  bool converting = false;  // a stage has begun writing the Telegard files
+  bool committing = false;  // the commit has begun putting files in place
 
   std::string Written() const {
-    return converting ? " The files listed above had been written."
-                      : " No Telegard file had been converted yet.";
+    return committing ? " The commit was stopped part way: run korva again to finish it, or "
+                        "RESTORE.SH in the safety folder to undo it."
+                      : " Nothing of either installation was changed.";
   }
 };
 
@@ -121,6 +124,11 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   std::optional<RunLock> lock;
   if (!settings.dry_run) {
     lock = TakeInstallationLock(run);
+    for (const std::string& line : FinishStoppedCommits(run)) {
+      run.report.Say(line);
+      WritePipe(run.console, "|14");
+      WritePlain(run.console, line + "\r\n");
+    }
   } else if (RunLock::Held(run.host, InstallationLockFile(run))) {
     std::string note =
         "Another korva run is converting into this Telegard installation now: "
@@ -151,20 +159,17 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     }
   }
   RequireMappedDrives(run.host, plan);
+  std::unique_ptr<StagedRun> staged;
   if (settings.dry_run) {
-    scratch = std::make_unique<ScratchCopy>(run.host, plan);
+    scratch = std::make_unique<ScratchCopy>(run.host, plan, settings.keep_directory);
     run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
-  } else if (!settings.no_backup) {
-    std::string folder = MakeSafetyCopy(run, plan);
-    run.report.Say("Safety copy of the Telegard files: " + folder);
-    WritePipe(run.console, "|07Safety copy of the Telegard files: |15" + folder + "\r\n");
-    said.summary += "The Telegard files as they were are in " + folder +
-                    " (RESTORE.TXT says how to put them back).\n";
+  } else {
+    RemoveStaleStagedFiles(run, plan);
+    staged = std::make_unique<StagedRun>(run, plan);
   }
 
   for (const Stage& stage : kConversionStages) {
     progress.where = "in the " + std::string(stage.name) + " stage";
-    progress.converting = true;
     run.report.Begin(stage.name);
     auto started = std::chrono::steady_clock::now();
     WithOneWayOut([&] { stage.run(run); }, "the " + std::string(stage.name) + " stage");
@@ -173,27 +178,65 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
 
+  if (staged) {
+    const StagingVolume::Copies copies = staged->staging().copies();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
+    run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
+                   " files written beside their places; " + std::to_string(copies.files) +
+                   " changed in place were copied first (" + std::to_string(copies.bytes) +
+                   " bytes, " + seconds + ").");
+  }
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
   std::string body;
   said.ending = scratch ? "The dry run finished." : "The run finished: every stage ran.";
   if (settings.read_back) {
+    run.report.Begin("read-back");
+    auto started = std::chrono::steady_clock::now();
     std::vector<std::string> problems = ReadBack(run);
+    run.report.stages.back().seconds = Seconds(started);
     if (problems.empty()) {
       body = "Read-back: everything written reads back as it should.";
     } else {
       body = "Read-back found " + std::to_string(problems.size()) + " mismatch(es):";
       for (const std::string& p : problems) body += "\n  " + p;
-      said.ending = "The run finished, but the read-back found " + std::to_string(problems.size()) +
-                    " mismatch(es) (listed above).";
+      said.ending = "The run stopped: the read-back found " + std::to_string(problems.size()) +
+                    " mismatch(es) (listed above)." +
+                    (staged ? " Nothing of either installation was changed." : "");
       code = 1;
     }
     said.summary += body + "\n";
+  }
+  if (staged && code == 0) {
+    progress.where = "in the commit, after the read-back had passed";
+    run.report.Begin("commit");
+    auto started = std::chrono::steady_clock::now();
+    progress.committing = true;
+    std::string folder = staged->Commit(!settings.no_backup);
+    progress.committing = false;
+    run.report.stages.back().seconds = Seconds(started);
+    for (const std::string& line : staged->lines()) run.report.Say(line);
+    if (!folder.empty()) {
+      said.summary += "The Telegard files as they were are in " + folder +
+                      " (RESTORE.TXT says how to put them back).\n";
+    }
+    // Ctrl-C while the commit put the files in place waited for it to end.
+    if (InterruptRequested()) {
+      ClearInterrupt();
+      said.summary += "Ctrl-C came while the commit put the files in place: it was finished.\n";
+    }
+  } else if (staged) {
+    said.summary += "Nothing of either installation was changed.\n";
   }
   if (scratch) {
     std::string written = "The dry run would write:\n";
     for (const std::string& line : scratch->Written()) written += "  " + line + "\n";
     written += "Nothing of the Telegard installation was changed.\n";
+    if (settings.keep_directory) {
+      written += "The converted files are kept in " + scratch->directory() +
+                 ", each under its host path.\n";
+    }
     said.summary += written;
     body += "\n" + written;
   }
@@ -229,9 +272,11 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
   } catch (const RuntimeError& error) {
     report("The run stopped " + progress.where + ": " + error.Report() + " (" + error.detail() +
            ")." + progress.Written());
+    said.summary += progress.Written().substr(1) + "\n";
     throw;
   } catch (const InputEnded& ended) {
     report("The run stopped " + progress.where + ": " + ended.what() + "." + progress.Written());
+    said.summary += progress.Written().substr(1) + "\n";
     throw;
   }
 }

@@ -13,6 +13,8 @@ namespace korva {
 struct RunSettings {
   bool dry_run = false;
   bool no_backup = false;
+  // --dry-run --keep DIR: the dry run's converted files are left in DIR.
+  std::optional<std::string> keep_directory;
   bool read_back = true;
   std::optional<std::string> report_file;
 };

@@ -23,18 +23,6 @@ std::string Stamp(const DateTime& now) {
   return text;
 }
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-void WriteText(const Host& host, const std::string& dos_path, const std::string& text) {
-  File file = File::Create(host, dos_path, 1);
-  file.Write(text.data(), text.size());
-  file.Close();
-}
-
 }  // namespace
 
 std::string InstallationLockFile(const Run& run) {
@@ -75,104 +63,28 @@ void RequireMappedDrives(const Host& host, const RunPlan& plan) {
 
 namespace {
 
-// A new folder in the Telegard main directory, never one that is there
-// already: KORVA-stamp, else KORVA-stamp-2, -3 and so on. Its DOS and host
-// paths, each with a trailing separator.
-std::pair<std::string, std::string> NewSafetyFolder(const Run& run, const std::string& stamp) {
-  auto main = ResolveDosPath(run.host, run.telegard_path);
-  if (!main) RaiseRuntimeError(kInvalidDrive, "the Telegard drive is not mapped");
-  std::string host_main = AbsoluteHostPath(*main);
-  if (host_main.back() != '/') host_main += '/';
-  for (int number = 1;; ++number) {
-    std::string name = "KORVA-" + stamp;
-    if (number > 1) name += '-' + std::to_string(number);
-    if (MakeNewDirectory(run.host, host_main + name)) {
-      return {run.telegard_path + name + "\\", host_main + name + "/"};
-    }
+// The directory a dry run writes into: --keep's, which must be empty (it is
+// made when it is not there), or a new scratch directory.
+std::string DryRunDirectory(const Host& host, const std::optional<std::string>& keep) {
+  if (!keep) return MakeScratchDirectory(host, "korva-dry-run-");
+  std::string directory = AbsoluteHostPath(*keep);
+  MakeDirectories(host, directory);
+  std::vector<std::string> names;
+  if (host.volume().ListDirectory(directory, names) != 0 || !names.empty()) {
+    RaiseRuntimeError(kAccessDenied, "--keep " + directory +
+                                         ": the directory must be empty, so that nothing in "
+                                         "it is mistaken for the dry run's result");
   }
-}
-
-// The copies, RESTORE.TXT and RESTORE.SH, into the new folder.
-void FillSafetyFolder(const Host& host_of_run, const RunPlan& plan, const std::string& stamp,
-                      const std::string& folder, const std::string& host_folder) {
-  std::string list;
-  std::string script =
-      "#!/bin/sh\n"
-      "# Puts the Telegard installation back as it was before korva ran (" +
-      stamp +
-      ").\n"
-      "set -e\n"
-      "here=$(cd \"$(dirname \"$0\")\" && pwd)\n";
-  std::vector<std::string> seen;
-  int number = 0;
-  for (const PlannedFile& file : plan.files) {
-    if (!file.written) continue;
-    // Absolute, so that the script works from wherever it is run.
-    std::string host = AbsoluteHostPath(*ResolveDosPath(host_of_run, file.dos_path));
-    bool duplicate = false;
-    for (const auto& s : seen) duplicate = duplicate || UpperCase(s) == UpperCase(host);
-    if (duplicate) continue;
-    seen.push_back(host);
-    std::optional<std::string> link = SymbolicLinkText(host_of_run, host);
-    bool there = HostFileSize(host_of_run, host) >= 0;  // a link: its target is there
-    if (link) {
-      // The run writes through the link: the link is made again as it was,
-      // and its target gets its contents back, or goes when the run made it.
-      if (!there) {
-        std::string target = *link;
-        if (target.empty() || target[0] != '/')
-          target = host.substr(0, host.rfind('/') + 1) + target;
-        script += "rm -f " + ShellQuote(target) + "  # made by the conversion, through a link\n";
-      }
-      script += "rm -f " + ShellQuote(host) + "\nln -s " + ShellQuote(*link) + " " +
-                ShellQuote(host) + "\n";
-    }
-    if (there) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%04d-", ++number);
-      std::string copy = std::string(name) + host.substr(host.find_last_of('/') + 1);
-      CopyWholeFile(host_of_run, host, host_folder + copy);
-      list += "  " + copy + "  was  " + file.dos_path + "  (" + host +
-              (link ? ", a link to " + *link : std::string()) + ")\n";
-      script += "cp \"$here\"/" + ShellQuote(copy) + " " + ShellQuote(host) + "\n";
-    } else if (link) {
-      list += "  (no copy)  " + file.dos_path + "  (" + host + ", a link to " + *link +
-              ", which was not there)\n";
-    } else {
-      script += "rm -f " + ShellQuote(host) + "  # made by the conversion\n";
-    }
-  }
-  WriteText(host_of_run, folder + "RESTORE.TXT",
-            "These are the Telegard files as they were before korva converted the Renegade\n"
-            "board over them (" +
-                stamp +
-                ").\n\n"
-                "To put the installation back as it was, run:  sh RESTORE.SH\n"
-                "in this folder. It copies each file back to its place and removes the files\n"
-                "that the conversion made new. Or copy them back by hand:\n\n" +
-                list);
-  WriteText(host_of_run, folder + "RESTORE.SH", script);
+  return directory;
 }
 
 }  // namespace
 
-std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
-  RequireMappedDrives(run.host, plan);
-  std::string stamp = Stamp(run.host.Now());
-  auto [folder, host_folder] = NewSafetyFolder(run, stamp);
-  try {
-    FillSafetyFolder(run.host, plan, stamp, folder, host_folder);
-  } catch (const RuntimeError&) {
-    RemoveTree(host_folder);  // a copy that is not whole would only mislead
-    throw;
-  }
-  return folder;
-}
-
-ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan)
+ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan, const std::optional<std::string>& keep)
     : host_(host),
       previous_(host.volume()),
-      directory_(MakeScratchDirectory(host, "korva-dry-run-")),
+      directory_(DryRunDirectory(host, keep)),
+      keep_(keep.has_value()),
       overlay_(host.volume(), directory_) {
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
@@ -196,7 +108,7 @@ ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan)
 
 ScratchCopy::~ScratchCopy() {
   host_.set_volume(previous_);
-  RemoveTree(directory_);
+  if (!keep_) RemoveTree(directory_);
 }
 
 std::vector<std::string> ScratchCopy::Written() const {

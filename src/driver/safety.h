@@ -1,9 +1,10 @@
 // Keeping the Telegard installation safe: the lock that lets one run at a
-// time convert into it, the safety copy made before the first stage writes
-// anything, and the dry run's scratch copy that the whole pass writes into
-// instead of the installation.
+// time convert into it, and the dry run's scratch copy that the whole pass
+// writes into instead of the installation (a real run stages its files,
+// driver/staging.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,22 +27,15 @@ RunLock TakeInstallationLock(Run& run);
 // naming the file, when a path of the plan is refused (RefusedDosPath).
 void RequireMappedDrives(const Host& host, const RunPlan& plan);
 
-// Copies every Telegard file the run may replace or change into a new folder
-// in the Telegard main directory, named by the date and time (with -2, -3 and
-// so on after it when a folder of that name is there: one is never reused),
-// with RESTORE.TXT and RESTORE.SH beside the copies. RESTORE.SH names every
-// file by its absolute host path, and makes a symbolic link again as the
-// link it was. Returns the folder's DOS path. A copy that cannot be made
-// completely stops with the run-time error, and its folder is removed.
-std::string MakeSafetyCopy(const Run& run, const RunPlan& plan);
-
 // The scratch copy of a dry run: while it lives, the run's host goes through
 // an overlay volume (platform/overlay_volume.h) that sends every write into a
 // temporary directory, which starts with a copy of every Telegard file of the
 // plan; nothing outside that directory is written.
 class ScratchCopy {
  public:
-  ScratchCopy(Host& host, const RunPlan& plan);
+  // `keep`: the directory to write into and leave (--keep), else a new one
+  // that goes with the copy.
+  ScratchCopy(Host& host, const RunPlan& plan, const std::optional<std::string>& keep = {});
   ScratchCopy(const ScratchCopy&) = delete;
   ScratchCopy& operator=(const ScratchCopy&) = delete;
   ~ScratchCopy();
@@ -59,6 +53,7 @@ class ScratchCopy {
   Host& host_;
   Volume& previous_;  // the volume the run had before
   std::string directory_;
+  bool keep_;
   OverlayVolume overlay_;
   std::vector<Entry> entries_;
 };

@@ -8,39 +8,11 @@
 #include <climits>
 #include <vector>
 
+#include "platform/canonical_path.h"
+
 namespace korva {
 
 namespace {
-
-constexpr int kMostLinks = 40;  // as Linux follows them
-
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
-std::string Join(const std::vector<std::string>& parts, std::size_t count) {
-  std::string path;
-  for (std::size_t i = 0; i < count; ++i) path += "/" + parts[i];
-  return path.empty() ? "/" : path;
-}
-
-// The directory part and the name of a path; the name is empty for "/".
-std::pair<std::string, std::string> SplitName(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 bool Writes(int flags) {
   return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
@@ -56,55 +28,13 @@ OverlayVolume::OverlayVolume(Volume& base, const std::string& scratch_directory)
 }
 
 std::optional<std::string> OverlayVolume::Canonical(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  std::string absolute = path;
-  if (path[0] != '/') {
-    char here[PATH_MAX];
-    if (::getcwd(here, sizeof here) == nullptr) return std::nullopt;
-    absolute = std::string(here) + "/" + path;
-  }
-  std::vector<std::string> pending = Components(absolute);
-  std::reverse(pending.begin(), pending.end());
-  std::vector<std::string> resolved;
-  std::size_t existing = 0;  // the leading components of `resolved` known to exist
-  int links = 0;
-  while (!pending.empty()) {
-    std::string part = std::move(pending.back());
-    pending.pop_back();
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!resolved.empty()) resolved.pop_back();
-      existing = std::min(existing, resolved.size());
-      continue;
-    }
-    resolved.push_back(std::move(part));
-    if (existing + 1 != resolved.size()) continue;  // below a missing name: taken as written
-    const std::string here = Join(resolved, resolved.size());
-    struct stat st;
-    if (base().Status(here, st, /*follow_links=*/false) != 0) continue;
-    if (!S_ISLNK(st.st_mode)) {
-      existing = resolved.size();
-      continue;
-    }
-    std::string target;
-    if (++links > kMostLinks || base().ReadLink(here, target) != 0) return std::nullopt;
-    resolved.pop_back();
-    if (!target.empty() && target[0] == '/') {
-      resolved.clear();
-      existing = 0;
-    }
-    std::vector<std::string> more = Components(target);
-    pending.insert(pending.end(), more.rbegin(), more.rend());
-  }
-  return Join(resolved, resolved.size());
+  return CanonicalHostPath(base(), path);
 }
 
 // Compared as paths, component by component: /tmp/scratch2 is not inside
 // /tmp/scratch.
 bool OverlayVolume::Inside(const std::string& canonical) const {
-  return canonical == scratch_ ||
-         (canonical.size() > scratch_.size() && canonical[scratch_.size()] == '/' &&
-          canonical.compare(0, scratch_.size(), scratch_) == 0);
+  return HostPathInside(canonical, scratch_);
 }
 
 std::optional<std::string> OverlayVolume::StandIn(const std::string& path) {
@@ -120,7 +50,7 @@ bool OverlayVolume::Exists(const std::string& path, bool follow_links) {
 }
 
 int OverlayVolume::MakeParents(const std::string& stand_in) {
-  std::vector<std::string> parts = Components(stand_in.substr(scratch_.size()));
+  std::vector<std::string> parts = HostPathComponents(stand_in.substr(scratch_.size()));
   std::string host_directory;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     host_directory += "/" + parts[i];
@@ -216,8 +146,8 @@ int OverlayVolume::Status(const std::string& path, struct stat& status, bool fol
 }
 
 int OverlayVolume::ReadLink(const std::string& path, std::string& target) {
-  auto canonical = Canonical(SplitName(path).first);
-  if (canonical && Hidden(*canonical + "/" + SplitName(path).second)) return -ENOENT;
+  auto canonical = Canonical(SplitHostPath(path).first);
+  if (canonical && Hidden(*canonical + "/" + SplitHostPath(path).second)) return -ENOENT;
   return base().ReadLink(path, target);
 }
 

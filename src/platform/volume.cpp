@@ -117,6 +117,27 @@ class HostVolume final : public Volume {
     return Result(::fcntl(fd, F_SETLK, &lock));
   }
   int Close(int fd) override { return Result(::close(fd)); }
+  int Link(const std::string& from, const std::string& to) override {
+    if (Unusable(from) || Unusable(to)) return -ENOENT;
+    return Result(::link(from.c_str(), to.c_str()));
+  }
+  int Sync(int fd) override { return Result(::fsync(fd)); }
+  int SyncFileSystem(const std::string& path) override {
+    if (Unusable(path)) return -ENOENT;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int result = Result(::syncfs(fd));
+    ::close(fd);
+    return result;
+  }
+  int RemoveDirectory(const std::string& path) override {
+    if (Unusable(path)) return -ENOENT;
+    return Result(::rmdir(path.c_str()));
+  }
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+    return Result(::fchown(fd, owner, group));
+  }
+  int ChangeMode(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }
 
  private:
   DirectoryListings listings_;

@@ -59,6 +59,20 @@ class Volume {
 
   // Whether several threads may use the volume at once.
   virtual bool SharedByThreads() const { return false; }
+
+  // What the commit of a staged run needs (platform/commit.h).
+  // link(2): a second name `to` for the file `from`.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  // fsync(2) of a descriptor (a file, or a directory opened O_RDONLY).
+  virtual int Sync(int fd) = 0;
+  // syncfs(2): everything written to the file system that holds `path`
+  // made durable, at one call however many files it is.
+  virtual int SyncFileSystem(const std::string& path) = 0;
+  // rmdir(2): removes an empty directory.
+  virtual int RemoveDirectory(const std::string& path) = 0;
+  // fchown(2) and fchmod(2) of a descriptor.
+  virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
+  virtual int ChangeMode(int fd, mode_t mode) = 0;
 };
 
 // The host's own files. One serves every run; what it keeps is the host's
@@ -106,6 +120,14 @@ class ForwardingVolume : public Volume {
     return base_.Lock(fd, type, offset, length);
   }
   int Close(int fd) override { return base_.Close(fd); }
+  int Link(const std::string& from, const std::string& to) override { return base_.Link(from, to); }
+  int Sync(int fd) override { return base_.Sync(fd); }
+  int RemoveDirectory(const std::string& path) override { return base_.RemoveDirectory(path); }
+  int SyncFileSystem(const std::string& path) override { return base_.SyncFileSystem(path); }
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+    return base_.ChangeOwner(fd, owner, group);
+  }
+  int ChangeMode(int fd, mode_t mode) override { return base_.ChangeMode(fd, mode); }
 
  protected:
   Volume& base() { return base_; }

@@ -27,8 +27,12 @@ class FaultVolume final : public ForwardingVolume {
   bool read_only = false;
   // Each write transfers at most this many bytes (0: all of them).
   std::size_t most_bytes_a_write = 0;
-  // Rename fails with this errno value (0: renames work).
+  // Rename fails with this errno value (0: renames work), once
+  // renames_before_failing renames have worked (-1: from the first).
   int rename_error = 0;
+  int renames_before_failing = -1;
+  // Link fails with this errno value (0: links work).
+  int link_error = 0;
 
   // What was asked of the volume.
   int writes = 0;
@@ -44,8 +48,13 @@ class FaultVolume final : public ForwardingVolume {
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (read_only) return -EROFS;
-    if (rename_error != 0) return -rename_error;
+    if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
     return ForwardingVolume::Rename(from, to);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    if (read_only) return -EROFS;
+    if (link_error != 0) return -link_error;
+    return ForwardingVolume::Link(from, to);
   }
   int MakeDirectory(const std::string& path) override {
     return read_only ? -EROFS : ForwardingVolume::MakeDirectory(path);

@@ -1,0 +1,279 @@
+#include "driver/staging.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "msgbase/baselock.h"
+#include "platform/canonical_path.h"
+#include "platform/dirsearch.h"
+#include "platform/dospath.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/fileops.h"
+
+namespace korva {
+
+namespace {
+
+std::string Stamp(const DateTime& now) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  return text;
+}
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+// The Telegard main directory on the host, with a trailing slash.
+std::string TelegardMain(const Host& host, const std::string& telegard_path) {
+  auto main = ResolveDosPath(host, telegard_path);
+  if (!main) RaiseRuntimeError(kInvalidDrive, "the Telegard drive is not mapped");
+  return WithSlash(AbsoluteHostPath(*main));
+}
+
+// The host directories that the plan's files are written into.
+std::set<std::string> WrittenDirectories(const Run& run, const RunPlan& plan) {
+  std::set<std::string> directories;
+  for (const PlannedFile& file : plan.files) {
+    if (!file.written) continue;
+    auto host = ResolveDosPath(run.host, file.dos_path);
+    if (!host) continue;
+    auto canonical = CanonicalHostPath(run.host.volume(), *host);
+    if (canonical) directories.insert(SplitHostPath(*canonical).first);
+  }
+  return directories;
+}
+
+bool IsStaged(const std::string& name) {
+  return name.starts_with(StagingVolume::kStagedPrefix);
+}
+
+long long FolderBytes(Volume& volume, const std::string& folder) {
+  std::vector<std::string> names;
+  long long bytes = 0;
+  if (volume.ListDirectory(folder, names) != 0) return 0;
+  for (const std::string& name : names) {
+    struct stat status;
+    if (volume.Status(folder + "/" + name, status, false) == 0 && S_ISREG(status.st_mode)) {
+      bytes += status.st_size;
+    }
+  }
+  return bytes;
+}
+
+// A base's lock, taken on the old base before the commit replaces it.
+struct HeldBase {
+  File file;
+  std::unique_ptr<BaseLock> lock;
+};
+
+}  // namespace
+
+std::vector<std::string> FinishStoppedCommits(Run& run) {
+  std::vector<std::string> lines;
+  Volume& volume = run.host.volume();
+  const std::string main = TelegardMain(run.host, run.telegard_path);
+  for (const std::string& folder : UnfinishedCommits(volume, main)) {
+    std::optional<CommitJournal> journal = ReadJournal(volume, folder);
+    if (!journal) continue;  // its journal was never whole: its commit never began
+    CarryOut(volume, *journal);
+    lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
+                    std::to_string(journal->entries.size()) + " files put in place (" + folder +
+                    ").");
+  }
+  return lines;
+}
+
+std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
+  std::vector<std::string> stale;
+  for (const std::string& directory : WrittenDirectories(run, plan)) {
+    std::vector<std::string> names;
+    if (run.host.volume().ListDirectory(directory, names) != 0) continue;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (IsStaged(name)) stale.push_back(WithSlash(directory) + name);
+    }
+  }
+  return stale;
+}
+
+void RemoveStaleStagedFiles(const Run& run, const RunPlan& plan) {
+  for (const std::string& path : StaleStagedFiles(run, plan)) run.host.volume().Remove(path);
+}
+
+std::vector<SafetyFolder> SafetyFolders(const Run& run) {
+  std::vector<SafetyFolder> folders;
+  auto main = ResolveDosPath(run.host, run.telegard_path);
+  if (!main) return folders;
+  Volume& volume = run.host.volume();
+  std::vector<std::string> names;
+  if (volume.ListDirectory(*main, names) != 0) return folders;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!name.starts_with("KORVA-")) continue;
+    const std::string folder = WithSlash(*main) + name;
+    struct stat status;
+    if (volume.Status(folder, status, false) != 0 || !S_ISDIR(status.st_mode)) continue;
+    folders.push_back({folder, FolderBytes(volume, folder), CommitFinished(volume, folder)});
+  }
+  return folders;
+}
+
+StagedRun::StagedRun(Run& run, const RunPlan& plan)
+    : run_(run),
+      previous_(run.host.volume()),
+      stamp_(Stamp(run.host.Now())),
+      tag_(NewStagingTag(stamp_)),
+      staging_(run.host.volume(), tag_) {
+  for (const PlannedFile& file : plan.files) {
+    if (!file.written) continue;
+    if (auto host = ResolveDosPath(run.host, file.dos_path)) staging_.Remember(*host);
+  }
+  run.host.set_volume(staging_);
+}
+
+StagedRun::~StagedRun() {
+  run_.host.set_volume(previous_);
+  staging_.Discard();
+}
+
+std::string StagedRun::Commit(bool keep_old) {
+  run_.host.set_volume(previous_);
+  Volume& volume = previous_;
+  std::vector<std::string> changed = staging_.Changed();
+  if (!changed.empty()) {
+    std::string names;
+    for (const std::string& path : changed) names += (names.empty() ? "" : ", ") + path;
+    RaiseRuntimeError(kAccessDenied,
+                      "another program changed " + names +
+                          " while korva converted; nothing was changed (run korva again)");
+  }
+
+  // Every base's lock before the first rename: a BBS or tosser that has the
+  // old base open is waited for, and one that keeps its lock stops the
+  // commit before anything has changed.
+  std::vector<HeldBase> held;
+  const std::string messages = run_.telegard.config().messagePath();
+  for (const RunReport::Base& base : run_.report.bases) {
+    const std::string dos = messages + base.name + (base.format == 'J' ? ".JHR" : ".SQD");
+    auto host = ResolveDosPath(run_.host, dos);
+    if (!host || !FileExists(run_.host, *host)) continue;
+    HeldBase hold{File::Open(run_.host, *host, 1, run_.host.sharing.default_open_mode),
+                  std::make_unique<BaseLock>(run_.host.sharing)};
+    if (!hold.lock->Lock(hold.file)) {
+      RaiseRuntimeError(kLockViolation, "putting the new base in place of " + *host +
+                                            ": another program holds the base's lock; nothing "
+                                            "was changed");
+    }
+    held.push_back(std::move(hold));
+  }
+
+  const std::string main = TelegardMain(run_.host, run_.telegard_path);
+  std::string folder;
+  std::string host_folder;
+  if (keep_old) {
+    for (int number = 1; host_folder.empty(); ++number) {
+      std::string name = "KORVA-" + stamp_;
+      if (number > 1) name += '-' + std::to_string(number);
+      if (MakeNewDirectory(run_.host, main + name)) {
+        host_folder = main + name;
+        folder = run_.telegard_path + name + "\\";
+      }
+    }
+  } else {
+    host_folder = main + ".korva-commit-" + tag_;
+    MakeNewDirectory(run_.host, host_folder);
+  }
+  CommitJournal journal = PlanCommit(volume, staging_, host_folder, tag_, keep_old);
+  if (keep_old) {
+    std::string list;
+    const std::string prefix = WithSlash(host_folder);
+    for (const CommitEntry& entry : journal.entries) {
+      if (entry.kept.starts_with(prefix)) {
+        list += "  " + entry.kept.substr(prefix.size()) + "  was  " + entry.target + "\n";
+      } else if (!entry.kept.empty()) {
+        list += "  " + entry.kept + "  (beside it, on another file system)  was  " + entry.target +
+                "\n";
+      } else {
+        list += "  (new)  " + entry.target + "\n";
+      }
+    }
+    auto write = [&](const std::string& name, const std::string& text) {
+      File file = File::Create(run_.host, prefix + name, 1);
+      file.Write(text.data(), text.size());
+      file.Close();
+    };
+    write("RESTORE.TXT",
+          "These are the Telegard files as they were before korva converted the Renegade\n"
+          "board over them (" +
+              stamp_ +
+              ").\n\n"
+              "To put the installation back as it was, run:  sh RESTORE.SH\n"
+              "in this folder, or:  korva --restore " +
+              host_folder +
+              "\nIt puts each file back in its place and removes the files that the\n"
+              "conversion made new. The files:\n\n" +
+              list);
+    write("RESTORE.SH", RestoreScript(journal,
+                                      "Puts the Telegard installation back as it was before korva "
+                                      "ran (" +
+                                          stamp_ + ")."));
+  }
+  WriteJournal(volume, journal);
+  // From here on the journal has the staged files: a commit stopped part way
+  // is finished by the next run, so nothing is discarded.
+  staging_.Committed();
+  CarryOut(volume, journal);
+  for (HeldBase& hold : held) {
+    hold.lock->Forget();  // closing the file ends the lock
+    hold.file.CloseQuietly();
+  }
+  int kept_beside = 0;
+  for (const CommitEntry& entry : journal.entries) {
+    kept_beside += !entry.kept.empty() && !entry.kept.starts_with(WithSlash(host_folder));
+  }
+  lines_.push_back("Commit: " + std::to_string(journal.entries.size()) + " files put in place" +
+                   (keep_old ? ", the old ones kept in " + host_folder : ", the old ones removed"));
+  if (keep_old && kept_beside > 0) {
+    lines_.push_back(std::to_string(kept_beside) +
+                     " old file(s) on another file system are kept beside their place under "
+                     ".korva-old- names (RESTORE.TXT lists them).");
+  }
+  return folder;
+}
+
+int RestoreSafetyFolder(const Host& host, const std::string& folder, std::string& said) {
+  Volume& volume = host.volume();
+  std::optional<CommitJournal> journal = ReadJournal(volume, folder);
+  if (!journal) {
+    said = folder + " holds no commit journal of korva: nothing was put back.";
+    return 2;
+  }
+  if (!CommitFinished(volume, folder)) {
+    said = "The commit of " + folder +
+           " was stopped part way: run korva on the installation first (it finishes the "
+           "commit), or run sh RESTORE.SH there. Nothing was put back.";
+    return 1;
+  }
+  std::vector<std::string> changed = ChangedSinceCommit(volume, folder);
+  if (!changed.empty()) {
+    said = "These files have changed since that run put them in place:\n";
+    for (const std::string& path : changed) said += "  " + path + "\n";
+    said += "Nothing was put back: putting the old files back would lose those changes.";
+    return 1;
+  }
+  PutBack(volume, *journal);
+  said = "Put back " + std::to_string(journal->entries.size()) + " files as they were before " +
+         "that run.";
+  return 0;
+}
+
+}  // namespace korva

@@ -1,0 +1,74 @@
+// All or nothing: a run converts into staged files (platform/staging_volume.h)
+// that no other program opens, reads them back, and only then puts them in
+// place (platform/commit.h), keeping the old ones in the run's safety
+// folder. Whatever stops the run before the commit leaves both installations
+// as they were.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/plan.h"
+#include "convert/run.h"
+#include "platform/commit.h"
+#include "platform/staging_volume.h"
+
+namespace korva {
+
+// The commits of earlier runs that were stopped part way (kill -9, a lost
+// power supply), finished from their journals, their staged files having
+// been verified. Returns a line for each, for the screen and the report.
+std::vector<std::string> FinishStoppedCommits(Run& run);
+
+// Staged files that runs killed before their commit left in the directories
+// the run writes; RemoveStaleStagedFiles removes them (under the run lock).
+std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan);
+void RemoveStaleStagedFiles(const Run& run, const RunPlan& plan);
+
+// The safety folders in the Telegard main directory (KORVA-...) with the
+// bytes each holds.
+struct SafetyFolder {
+  std::string host_path;
+  long long bytes = 0;
+  bool finished = false;  // its commit was finished
+};
+std::vector<SafetyFolder> SafetyFolders(const Run& run);
+
+class StagedRun {
+ public:
+  // From now on the run's files go through the staging volume; every file
+  // of the plan is remembered as it is now.
+  StagedRun(Run& run, const RunPlan& plan);
+  StagedRun(const StagedRun&) = delete;
+  StagedRun& operator=(const StagedRun&) = delete;
+  // Puts the run's volume back; whatever was not committed is discarded.
+  ~StagedRun();
+
+  StagingVolume& staging() { return staging_; }
+
+  // The commit: stops (the run-time error, nothing changed) when another
+  // program changed a file the run replaces or holds a base's lock past its
+  // retries; else the safety folder is made (unless !keep_old), the journal
+  // and RESTORE.SH written, and every staged file put in place. Returns
+  // the safety folder's DOS path (empty without one).
+  std::string Commit(bool keep_old);
+
+  // What the commit did, for the report.
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  Run& run_;
+  Volume& previous_;
+  std::string stamp_;
+  std::string tag_;
+  StagingVolume staging_;
+  std::vector<std::string> lines_;
+};
+
+// korva --restore FOLDER: what the folder's RESTORE.SH does, once it is sure
+// that nothing the run put in place has changed since. Returns the exit
+// code; `said` gets the lines to show.
+int RestoreSafetyFolder(const Host& host, const std::string& folder, std::string& said);
+
+}  // namespace korva

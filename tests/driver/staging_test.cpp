@@ -1,0 +1,322 @@
+#include "driver/staging.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "driver/safety.h"
+#include "msgbase/msgbase_support.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/interrupt.h"
+#include "support/board.h"
+#include "support/errors.h"
+#include "support/fault_volume.h"
+
+namespace korva {
+namespace {
+
+using korva::testing::ErrorOf;
+using korva::testing::TestBoard;
+
+namespace fs = std::filesystem;
+
+int RunScript(const std::string& host_path) {
+  return std::system(("sh '" + host_path + "' >/dev/null 2>&1").c_str());
+}
+
+class SafetyCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.run.host.settings.fixed_now = DateTime{2026, 12, 22, 9, 30, 0};
+    board.WriteFile("C:\\TG\\CONFIG.TG", "config before");
+    board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before");
+    plan.files = {{"C:\\TG\\CONFIG.TG", "Telegard configuration", false, true, true},
+                  {"C:\\TG\\DATA\\USERS.DAT", "Telegard user list", false, false, true},
+                  {"C:\\TG\\DATA\\NETWORK.DAT", "Telegard network settings", false, false, true}};
+  }
+  std::vector<std::string> Folders() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(board.Host("C:\\TG\\"))) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind("KORVA-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // What a run does to the three files, through the run's volume: CONFIG.TG
+  // and NETWORK.DAT written anew, USERS.DAT changed in place.
+  void Convert(const std::string& config) {
+    File created = File::Create(board.run.host, "C:\\TG\\CONFIG.TG", 1);
+    created.Write(config.data(), config.size());
+    created.Close();
+    File network = File::Create(board.run.host, "C:\\TG\\DATA\\NETWORK.DAT", 1);
+    network.Write("network after", 13);
+    network.Close();
+    File users = File::Open(board.run.host, "C:\\TG\\DATA\\USERS.DAT", 1, 2);
+    users.Seek(users.Size());
+    users.Write(", after", 7);
+    users.Close();
+  }
+  // A whole staged run; the DOS path of its safety folder.
+  std::string ConvertAndCommit(const std::string& config = "after") {
+    StagedRun staged(board.run, plan);
+    Convert(config);
+    return staged.Commit(true);
+  }
+  // A run whose commit stops after its first file; the folder's DOS path.
+  std::string StopCommitPartWay() {
+    korva::testing::FaultVolume faults;
+    Volume& real = board.run.host.volume();
+    board.run.host.set_volume(faults);
+    faults.rename_error = EIO;
+    faults.renames_before_failing = 2;  // the journal's and the first file's
+    {
+      StagedRun staged(board.run, plan);
+      Convert("after");
+      EXPECT_NE(ErrorOf([&] { staged.Commit(true); }), 0);
+    }
+    board.run.host.set_volume(real);
+    return Folders().empty() ? "" : "C:\\TG\\" + Folders().back() + "\\";
+  }
+  std::string Text(const std::string& dos_path) {
+    auto bytes = board.ReadFile(dos_path);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // A file as the run reads it.
+  std::string ThroughRun(const std::string& dos_path) {
+    File file = File::OpenRead(board.run.host, dos_path, 1);
+    std::string text(static_cast<std::size_t>(file.Size()), '\0');
+    file.Read(text.data(), text.size());
+    return text;
+  }
+  // Every file of the board and what it holds, but the run's own (the
+  // safety folders KORVA-..., the staged files .korva-...).
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(board.root());
+         it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind("KORVA-", 0) == 0 || name.rfind(".korva-", 0) == 0) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_symlink()) {
+        tree[it->path().string()] = "-> " + fs::read_symlink(it->path()).string();
+      } else if (it->is_regular_file()) {
+        auto bytes = korva::testing::ReadHostFile(it->path().string());
+        tree[it->path().string()] = std::string(bytes.begin(), bytes.end());
+      }
+    }
+    return tree;
+  }
+  // The names of the run's own files (.korva-...) anywhere on the board.
+  std::vector<std::string> KorvaNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".korva-", 0) == 0) names.push_back(entry.path().string());
+    }
+    return names;
+  }
+  TestBoard board;
+  RunPlan plan;
+};
+
+// Each staged run keeps the old files in a folder of its own, never reused
+// (a second run in the same second gets -2); each folder's RESTORE.SH gives
+// its own state back.
+TEST_F(SafetyCopy, AFolderIsNeverReusedAndEachRestoreGivesItsOwnStateBack) {
+  EXPECT_EQ(ConvertAndCommit(), "C:\\TG\\KORVA-20261222-093000\\");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(ConvertAndCommit("again"), "C:\\TG\\KORVA-20261222-093000-2\\");
+  EXPECT_EQ(ConvertAndCommit("third"), "C:\\TG\\KORVA-20261222-093000-3\\");
+  EXPECT_EQ(Folders().size(), 3u);
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000-3\\RESTORE.SH")), 0);
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "again");
+  ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000\\RESTORE.SH")), 0);
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+  EXPECT_FALSE(board.Exists("C:\\TG\\DATA\\NETWORK.DAT"));  // made by the run
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// Until the commit nothing another program opens has changed: the staged
+// files have names of their own, and the run reads back what it staged.
+// A run that stops before the commit leaves no file of its own behind.
+TEST_F(SafetyCopy, NothingChangesBeforeTheCommitAndAStoppedRunLeavesNothing) {
+  const auto before = Tree();
+  {
+    StagedRun staged(board.run, plan);
+    Convert("after");
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ThroughRun("C:\\TG\\CONFIG.TG"), "after");
+    EXPECT_EQ(ThroughRun("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+    EXPECT_EQ(ThroughRun("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
+    // The run's own listing shows the staged files under their names.
+    std::vector<std::string> names;
+    ASSERT_EQ(board.run.host.volume().ListDirectory(board.Host("C:\\TG\\DATA\\"), names), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NETWORK.DAT", "USERS.DAT"}));
+  }
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// A link stays the link it was: its target is staged and replaced, and
+// RESTORE.SH gives the target its contents back.
+TEST_F(SafetyCopy, LinksStayLinksAndTheirTargetsAreReplaced) {
+  std::string data = board.Host("C:\\TG\\DATA\\");
+  fs::remove(data + "USERS.DAT");
+  board.WriteFile("C:\\SHARED\\USERS.DAT", "shared users");
+  fs::create_symlink("../../SHARED/USERS.DAT", data + "USERS.DAT");
+  std::string folder = ConvertAndCommit();
+  EXPECT_EQ(fs::read_symlink(data + "USERS.DAT"), "../../SHARED/USERS.DAT");
+  EXPECT_EQ(Text("C:\\SHARED\\USERS.DAT"), "shared users, after");
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(fs::read_symlink(data + "USERS.DAT"), "../../SHARED/USERS.DAT");
+  EXPECT_EQ(Text("C:\\SHARED\\USERS.DAT"), "shared users");
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+}
+
+// A file that another program changes while the run converts is not
+// replaced: the commit stops before anything has changed, naming it.
+TEST_F(SafetyCopy, AnotherProgramsChangeStopsTheCommit) {
+  StagedRun staged(board.run, plan);
+  Convert("after");
+  board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users written by the BBS");
+  const auto before = Tree();
+  try {
+    staged.Commit(true);
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(error.detail().find(board.Host("C:\\TG\\DATA\\USERS.DAT")), std::string::npos)
+        << error.detail();
+  }
+  EXPECT_EQ(Tree(), before);
+}
+
+// A commit stopped part way (here by a rename that fails after the journal
+// and the first file, as kill -9 would stop it) is finished by the next run
+// from its journal, and RESTORE.SH then gives the tree before.
+TEST_F(SafetyCopy, AStoppedCommitIsFinishedByTheNextRun) {
+  const auto before = Tree();
+  std::string folder = StopCommitPartWay();
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");  // the first file is in place
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+  std::vector<std::string> said = FinishStoppedCommits(board.run);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("stopped part way: 3 files put in place"), std::string::npos) << said[0];
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  EXPECT_TRUE(FinishStoppedCommits(board.run).empty());  // once
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(Tree(), before);
+}
+
+// RESTORE.SH undoes a half-finished commit as well as a finished one.
+TEST_F(SafetyCopy, RestoreUndoesAHalfFinishedCommit) {
+  const auto before = Tree();
+  std::string folder = StopCommitPartWay();
+  EXPECT_FALSE(KorvaNames().empty());  // the staged files wait for the next run
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// Without a safety folder (--no-backup) the old files go at the commit, and
+// nothing of the run is left.
+TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
+  {
+    StagedRun staged(board.run, plan);
+    Convert("after");
+    EXPECT_EQ(staged.Commit(false), "");
+  }
+  EXPECT_TRUE(Folders().empty());
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+}
+
+// korva --restore does what RESTORE.SH does, but only while nothing the run
+// put in place has changed since.
+TEST_F(SafetyCopy, RestoreRefusesWhenAFileChangedSinceTheRun) {
+  const auto before = Tree();
+  const std::string folder = board.Host(ConvertAndCommit());
+  board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "a user signed up");
+  std::string said;
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 1);
+  EXPECT_NE(said.find(board.Host("C:\\TG\\DATA\\USERS.DAT")), std::string::npos) << said;
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "a user signed up");
+  board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before, after");
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 1);  // not the same file
+  const std::string other = board.Host(ConvertAndCommit());
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, other, said), 0) << said;
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+}
+
+// A BBS or tosser that holds the lock of a base the run replaces is waited
+// for at the commit; one that keeps it stops the commit before anything has
+// changed, and Ctrl-C while waiting stops it at once.
+TEST_F(SafetyCopy, TheCommitTakesTheLockOfEveryBaseItReplaces) {
+  board.run.host.sharing.share_present = true;
+  board.WriteFile("C:\\TG\\MSGS\\GENERAL.JHR", "old base");
+  plan.files.push_back({"C:\\TG\\MSGS\\GENERAL.JHR", "JAM base GENERAL", false, false, true});
+  board.run.report.bases.push_back({"GENERAL", 'J', 1});
+  msgbase_testing::LockHolder tosser(board.Host("C:\\TG\\MSGS\\GENERAL.JHR"));
+  ASSERT_TRUE(tosser.locked());
+  const auto before = Tree();
+  StagedRun staged(board.run, plan);
+  Convert("after");
+  File::Create(board.run.host, "C:\\TG\\MSGS\\GENERAL.JHR", 1).Close();
+  // The commit tries the lock for five seconds; Ctrl-C comes first.
+  std::thread interrupt([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RequestInterrupt();
+  });
+  EXPECT_EQ(ErrorOf([&] { staged.Commit(true); }), kBreak);
+  interrupt.join();
+  ClearInterrupt();
+  EXPECT_EQ(Tree(), before);
+  tosser.Release();
+  EXPECT_NE(staged.Commit(true), "");
+  EXPECT_EQ(Text("C:\\TG\\MSGS\\GENERAL.JHR"), "");
+}
+
+TEST_F(SafetyCopy, AnUnmappedDriveIsErrorFifteenNamingTheLetter) {
+  plan.files.push_back({"Q:\\MSGS\\EMAIL.JHR", "JAM base EMAIL", false, false, true});
+  try {
+    RequireMappedDrives(board.run.host, plan);
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code(), 15);
+    EXPECT_NE(error.detail().find("drive Q: is not mapped"), std::string::npos) << error.detail();
+  }
+  EXPECT_TRUE(Folders().empty());
+}
+
+TEST_F(SafetyCopy, ASecondRunOnTheInstallationIsRefusedAndWritesNothing) {
+  {
+    RunLock first = TakeInstallationLock(board.run);
+    EXPECT_TRUE(board.Exists("C:\\TG\\KORVA.LCK"));
+    EXPECT_EQ(ErrorOf([&] { TakeInstallationLock(board.run); }), 33);
+    std::string screen;
+    for (int row = 1; row <= 19; ++row) screen += board.WindowRow(row) + "\n";
+    EXPECT_NE(screen.find("Another korva run is converting into this Telegard installation:\n"
+                          "it holds C:\\TG\\KORVA.LCK.\n"),
+              std::string::npos)
+        << screen;
+  }
+  EXPECT_FALSE(board.Exists("C:\\TG\\KORVA.LCK"));
+  EXPECT_TRUE(Folders().empty());
+}
+
+}  // namespace
+}  // namespace korva
