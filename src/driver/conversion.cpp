@@ -132,7 +132,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   } else if (RunLock::Held(run.host, InstallationLockFile(run))) {
     std::string note =
         "Another korva run is converting into this Telegard installation now: "
-        "the dry run copies its files as they are part way.";
+        "the dry run reads its files as they are before that run's commit.";
     run.report.Say(note);
     WritePipe(run.console, "|14" + note + "\r\n");
   }
@@ -212,8 +212,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     progress.where = "in the commit, after the read-back had passed";
     run.report.Begin("commit");
     auto started = std::chrono::steady_clock::now();
-    progress.committing = true;
-    std::string folder = staged->Commit(!settings.no_backup);
+    std::string folder = staged->Commit(!settings.no_backup, &progress.committing);
     progress.committing = false;
     run.report.stages.back().seconds = Seconds(started);
     for (const std::string& line : staged->lines()) run.report.Say(line);

@@ -145,7 +145,43 @@ StagedRun::~StagedRun() {
   staging_.Discard();
 }
 
-std::string StagedRun::Commit(bool keep_old) {
+void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
+  const std::string& host_folder = journal.folder;
+  std::string list;
+  const std::string prefix = WithSlash(host_folder);
+  for (const CommitEntry& entry : journal.entries) {
+    if (entry.kept.starts_with(prefix)) {
+      list += "  " + entry.kept.substr(prefix.size()) + "  was  " + entry.target + "\n";
+    } else if (!entry.kept.empty()) {
+      list +=
+          "  " + entry.kept + "  (beside it, on another file system)  was  " + entry.target + "\n";
+    } else {
+      list += "  (new)  " + entry.target + "\n";
+    }
+  }
+  auto write = [&](const std::string& name, const std::string& text) {
+    File file = File::Create(run_.host, prefix + name, 1);
+    file.Write(text.data(), text.size());
+    file.Close();
+  };
+  write("RESTORE.TXT",
+        "These are the Telegard files as they were before korva converted the Renegade\n"
+        "board over them (" +
+            stamp_ +
+            ").\n\n"
+            "To put the installation back as it was, run:  sh RESTORE.SH\n"
+            "in this folder, or:  korva --restore " +
+            host_folder +
+            "\nIt puts each file back in its place and removes the files that the\n"
+            "conversion made new. The files:\n\n" +
+            list);
+  write("RESTORE.SH", RestoreScript(journal,
+                                    "Puts the Telegard installation back as it was before korva "
+                                    "ran (" +
+                                        stamp_ + ")."));
+}
+
+std::string StagedRun::Commit(bool keep_old, bool* begun) {
   run_.host.set_volume(previous_);
   Volume& volume = previous_;
   std::vector<std::string> changed = staging_.Changed();
@@ -193,44 +229,22 @@ std::string StagedRun::Commit(bool keep_old) {
     MakeNewDirectory(run_.host, host_folder);
   }
   CommitJournal journal = PlanCommit(volume, staging_, host_folder, tag_, keep_old);
-  if (keep_old) {
-    std::string list;
-    const std::string prefix = WithSlash(host_folder);
-    for (const CommitEntry& entry : journal.entries) {
-      if (entry.kept.starts_with(prefix)) {
-        list += "  " + entry.kept.substr(prefix.size()) + "  was  " + entry.target + "\n";
-      } else if (!entry.kept.empty()) {
-        list += "  " + entry.kept + "  (beside it, on another file system)  was  " + entry.target +
-                "\n";
-      } else {
-        list += "  (new)  " + entry.target + "\n";
-      }
+  // A commit that stops before its journal is whole has changed nothing: its
+  // folder, which would only mislead, goes.
+  try {
+    if (keep_old) WriteSafetyFolder(journal);
+    WriteJournal(volume, journal);
+  } catch (...) {
+    for (const char* name : {"RESTORE.TXT", "RESTORE.SH", "JOURNAL.NEW", "JOURNAL"}) {
+      volume.Remove(WithSlash(host_folder) + name);
     }
-    auto write = [&](const std::string& name, const std::string& text) {
-      File file = File::Create(run_.host, prefix + name, 1);
-      file.Write(text.data(), text.size());
-      file.Close();
-    };
-    write("RESTORE.TXT",
-          "These are the Telegard files as they were before korva converted the Renegade\n"
-          "board over them (" +
-              stamp_ +
-              ").\n\n"
-              "To put the installation back as it was, run:  sh RESTORE.SH\n"
-              "in this folder, or:  korva --restore " +
-              host_folder +
-              "\nIt puts each file back in its place and removes the files that the\n"
-              "conversion made new. The files:\n\n" +
-              list);
-    write("RESTORE.SH", RestoreScript(journal,
-                                      "Puts the Telegard installation back as it was before korva "
-                                      "ran (" +
-                                          stamp_ + ")."));
+    volume.RemoveDirectory(host_folder);
+    throw;
   }
-  WriteJournal(volume, journal);
   // From here on the journal has the staged files: a commit stopped part way
   // is finished by the next run, so nothing is discarded.
   staging_.Committed();
+  if (begun != nullptr) *begun = true;
   CarryOut(volume, journal);
   for (HeldBase& hold : held) {
     hold.lock->Forget();  // closing the file ends the lock

@@ -52,12 +52,17 @@ class StagedRun {
   // retries; else the safety folder is made (unless !keep_old), the journal
   // and RESTORE.SH written, and every staged file put in place. Returns
   // the safety folder's DOS path (empty without one).
-  std::string Commit(bool keep_old);
+  // `begun` is set once the journal is written: from then on a stop leaves
+  // a commit for the next run to finish.
+  std::string Commit(bool keep_old, bool* begun = nullptr);
 
   // What the commit did, for the report.
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
+  // RESTORE.TXT and RESTORE.SH into the journal's folder.
+  void WriteSafetyFolder(const CommitJournal& journal);
+
   Run& run_;
   Volume& previous_;
   std::string stamp_;

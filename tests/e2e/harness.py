@@ -209,6 +209,34 @@ def make_board(*flags, **kwargs):
     return generate(args)
 
 
+def board_sums(board):
+    """Checksums of every file of the board (its path from the board's folder
+    to its sum; a symbolic link is its text), leaving out korva's own: the
+    safety folders (KORVA-...) and the staged files (.korva-...)."""
+    import hashlib
+    sums = {}
+    for directory, dirs, files in os.walk(board.out):
+        dirs[:] = [d for d in dirs if not d.startswith(("KORVA-", ".korva-"))]
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(directory, d))]:
+            if name.startswith(("KORVA-", ".korva-")):
+                continue
+            path = os.path.join(directory, name)
+            if os.path.islink(path):
+                sums[os.path.relpath(path, board.out)] = "-> " + os.readlink(path)
+            else:
+                with open(path, "rb") as f:
+                    sums[os.path.relpath(path, board.out)] = hashlib.sha256(f.read()).hexdigest()
+    return sums
+
+
+def korva_names(board):
+    """The staged and kept files (.korva-...) anywhere on the board."""
+    found = []
+    for directory, dirs, files in os.walk(board.out):
+        found += [os.path.join(directory, n) for n in files + dirs if n.startswith(".korva-")]
+    return sorted(found)
+
+
 def answer_setup(term, version_key="1"):
     """Answers the confirmation, takes both located paths (C:\\RG\\ and
     C:\\TG\\ on the sample board) and picks the Renegade version, each once

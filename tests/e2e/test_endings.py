@@ -55,15 +55,15 @@ ENDINGS = [
     ("the keys run out at the confirmation", ANSWERS, "", None, 1,
      r"korva: the keyboard input ended while a key was awaited; nothing more was done\.\n",
      r"The run stopped at the confirmation: the keyboard input ended while a key was awaited\. "
-     r"No Telegard file had been converted yet\."),
+     r"Nothing of either installation was changed\."),
     ("the keys run out at a message area", ANSWERS, "Y", None, 1,
      r"korva: the keyboard input ended .*\n",
      r"The run stopped in the message areas stage: the keyboard input ended .*\. "
-     r"The files listed above had been written\."),
+     r"Nothing of either installation was changed\."),
     ("a short SCHEME.DAT", ["--yes", "--messages", "jam", *ANSWERS], "",
      shorten("RG/DATA/SCHEME.DAT", 100), 100, r"korva: .*SCHEME\.DAT.*\n",
-     r"The run stopped in the set-up stage: Runtime error 100 at .*No Telegard file had been "
-     r"converted yet\."),
+     r"The run stopped in the set-up stage: Runtime error 100 at .*Nothing of either "
+     r"installation was changed\."),
     ("a report that cannot be written", ["--yes", "--messages", "jam", *ANSWERS, "--report",
                                          "/nonexistent/report.txt"], "", None, 2,
      r"korva: --report: cannot write /nonexistent/report\.txt: No such file or directory\n", None),
@@ -148,7 +148,7 @@ def test_ctrl_c_is_an_ending_too():
     assert process.returncode == 255, err
     assert "the run was interrupted by Ctrl-C" in err
     assert re.fullmatch(r"The run stopped at the confirmation: Runtime error 255 at .*\. "
-                        r"No Telegard file had been converted yet\.", last_line(report))
+                        r"Nothing of either installation was changed\.", last_line(report))
 
 
 

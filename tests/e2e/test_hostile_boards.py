@@ -55,7 +55,8 @@ class Snapshot:
 
     def telegard_now(self):
         root = os.path.join(self.board.out, "C", "TG")
-        return {k: v for k, v in tree_sums(root).items() if not k.startswith("KORVA-")}
+        return {k: v for k, v in tree_sums(root).items()
+                if not k.startswith("KORVA-") and ".korva-" not in k}
 
     def beside_now(self):
         return tree_sums(self.board.out, leave_out={"C/RG", "C/TG"})
@@ -225,7 +226,7 @@ def refused_and_untouched(board, snap, screen, report):
 
 def unmapped_stop(board, snap, screen, report):
     assert "drive Q: is not mapped" in screen, screen
-    assert "No Telegard file had been converted yet." in report, report
+    assert "Nothing of either installation was changed." in report, report
     nothing_written(board, snap, screen, report)
 
 
@@ -305,7 +306,7 @@ def control_in_data_directory(board):
 
 
 def refused_stop(board, snap, screen, report):
-    assert "No Telegard file had been converted yet." in report, report
+    assert "Nothing of either installation was changed." in report, report
     assert "^A" in report, report
     nothing_written(board, snap, screen, report)
 
@@ -449,7 +450,7 @@ def test_two_runs_at_once():
         assert "it holds C:\\TG\\KORVA.LCK." in screen, screen
         during.telegard_unchanged()
         during.check_outside()
-        assert safety_folders(board) == [STAMP]
+        assert safety_folders(board) == []  # made at the commit
 
         check = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG",
                                 "--telegard", "C:\\TG"], capture_output=True, text=True,
@@ -462,7 +463,8 @@ def test_two_runs_at_once():
                       stdin="/dev/null") as dry:
             code = dry.wait_exit(timeout=60)
             assert code == 0, dry.text()
-        assert "the dry run copies its files as they are part way" in open(report).read()
+        assert "the dry run reads its files as they are before that run's commit" in \
+            open(report).read()
         shutil.rmtree(os.path.dirname(report))
         during.telegard_unchanged()
 

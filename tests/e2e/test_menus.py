@@ -4,7 +4,7 @@ the converted Telegard menus read back record by record."""
 import os
 import sys
 
-from harness import SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
+from harness import board_sums, korva_names, SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import menus  # noqa: E402
@@ -96,18 +96,15 @@ def test_bad_number_line_stops_with_runtime_error():
     lines[10] = "four"  # the number of columns
     board.write(board.renegade_menus + "NEWUSER.MNU",
                 b"".join(line.encode("cp437") + b"\r\n" for line in lines))
+    before = board_sums(board)
     code, screen = convert(board)
     assert code == 106, screen
     assert "Runtime error 106 at " in screen, screen
     assert "Menu [NEWUSER.MNU ]" in screen, screen
-    # The menus before it in the directory are converted, it is left as far
-    # as it got (created, its header not yet whole), and the later ones are
-    # not touched.
-    for name in ("FILES.MNU", "MAIN.MNU", "MSGS.MNU"):
-        header, _ = read_menu(board, name)
-        assert text(header, 303) != "", name
-    assert os.path.getsize(board.host(board.telegard_menus + "NEWUSER.MNU")) == 0
-    assert not os.path.exists(board.host(board.telegard_menus + "SYSOP.MNU"))
+    # The run stopped before its commit: no menu, nor any other file of
+    # either installation, has changed, and nothing of the run is left.
+    assert board_sums(board) == before
+    assert korva_names(board) == []
 
 
 if __name__ == "__main__":

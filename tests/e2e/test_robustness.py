@@ -56,13 +56,14 @@ class Sums:
     def telegard_unchanged(self):
         assert tree_sums(os.path.join(self.board.drive, "TG")) == self.telegard
 
-    def restore_puts_telegard_back(self):
-        """RESTORE.SH of the run's safety copy brings the Telegard tree back."""
-        folders = glob.glob(os.path.join(self.board.drive, "TG", "KORVA-*"))
-        assert len(folders) == 1, folders
-        subprocess.run(["sh", os.path.join(folders[0], "RESTORE.SH")], check=True,
-                       capture_output=True)
+    def nothing_changed(self):
+        """A run that stopped before its commit: both trees as they were, to
+        the byte, with nothing of the run's own left (no staged file, no
+        safety folder)."""
         self.telegard_unchanged()
+        self.renegade_unchanged()
+        after = tree_sums(os.path.join(self.board.drive, "RG"))
+        assert after == self.renegade, "files were left in the Renegade tree"
 
 
 def answers(board, *extra):
@@ -242,9 +243,8 @@ def test_menu_of_binary_garbage():
     code, screen = run(board)
     stopped_with(code, screen, 106)
     assert "Menu [GARBAGE.MNU ]" in screen, screen
-    assert os.path.getsize(os.path.join(board.drive, "TG", "MENUS", "GARBAGE.MNU")) == 0
-    sums.renegade_unchanged()
-    sums.restore_puts_telegard_back()
+    assert not os.path.exists(os.path.join(board.drive, "TG", "MENUS", "GARBAGE.MNU"))
+    sums.nothing_changed()
 
 
 def test_config_tg_shorter_than_a_record():
@@ -280,7 +280,7 @@ def test_read_only_telegard_directories():
     assert os.listdir(messages) == []
     sums.renegade_unchanged()
     os.chmod(messages, 0o755)
-    sums.restore_puts_telegard_back()
+    sums.nothing_changed()
 
     # The main directory: the run's lock file cannot be made there, and the
     # run stops before anything is written, with the safety copy or without.
@@ -305,8 +305,8 @@ def test_full_disk():
     assert code == 0, screen
     written = sum(os.path.getsize(os.path.join(d, f))
                   for d, _, files in os.walk(os.path.join(board.drive, "TG")) for f in files)
-    # Room for nothing (the safety copy's first write fails), then for part
-    # of the run: it stops at the write that does not fit, in whichever stage.
+    # Room for nothing (the first staged write fails), then for part of the
+    # run: it stops at the write that does not fit, in whichever stage.
     stages = set()
     for space in (0, written // 5, written // 2, written * 4 // 5):
         board = make_board()
@@ -320,13 +320,9 @@ def test_full_disk():
         match = re.search(r"The run stopped in the ([a-z -]+) stage: Runtime error 101", text)
         assert match, text
         stages.add(match.group(1))
-        sums.renegade_unchanged()
-        if match.group(1) == "set-up":
-            # The disk filled up during the safety copy, before any stage.
-            assert "No Telegard file had been converted yet." in text
-            sums.telegard_unchanged()
-        else:
-            sums.restore_puts_telegard_back()
+        # Whichever stage the disk filled up in, nothing had been committed.
+        assert "Nothing of either installation was changed." in text
+        sums.nothing_changed()
     assert len(stages) >= 2, stages
 
 
@@ -359,12 +355,13 @@ def test_ctrl_c_at_the_message_areas_prompt():
         stopped_with(term.wait_exit(), term.text(), 255)
         terminal_restored(term)
     sums.renegade_unchanged()
-    sums.restore_puts_telegard_back()
+    sums.nothing_changed()
 
 
 def test_ctrl_c_while_a_tosser_holds_a_message_base():
-    """A BBS or tosser holds the lock of the base being written: korva waits
-    for it, and Ctrl-C stops the wait at once."""
+    """A BBS or tosser holds the lock of a base the run replaces: korva's
+    commit waits for it, and Ctrl-C stops the wait at once, before anything
+    has changed."""
     board = make_board()
     # The base is there from an earlier run; the new one is made in its files.
     jhr = os.path.join(board.drive, "TG", "MSGS", "GENERAL.JHR")
@@ -374,13 +371,9 @@ def test_ctrl_c_while_a_tosser_holds_a_message_base():
         fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)
         with Terminal("korva", args=answers(board), env={"KORVA_DRIVE_C": board.drive},
                       stdin="/dev/null") as term:
-            # The screen is not redrawn while korva waits: the base's files,
-            # opened (the missing ones made) before it takes the base's lock
-            # to replace it, say where it is.
-            deadline = time.time() + 30
-            while not os.path.exists(jhr[:-4] + ".JLR") and time.time() < deadline:
-                time.sleep(0.02)
-            time.sleep(0.5)
+            # The whole pass takes well under a second; the commit then
+            # waits for the lock for five.
+            time.sleep(2.5)
             assert term.exited() is None, term.text()
             pressed = time.time()
             term.send_key("C-c")
@@ -391,13 +384,13 @@ def test_ctrl_c_while_a_tosser_holds_a_message_base():
     finally:
         os.close(fd)
     sums.renegade_unchanged()
-    sums.restore_puts_telegard_back()
+    sums.nothing_changed()
 
 
 def test_a_base_held_locked_is_not_replaced_under_its_holder():
     """A BBS or tosser keeps the lock of an existing base past every retry:
-    korva stops with run-time error 33 before it touches the base, and the
-    other program's base is left exactly as it was."""
+    korva's commit stops with run-time error 33 before it changes anything,
+    and the other program's base is left exactly as it was."""
     board = make_board()
     base = os.path.join(board.drive, "TG", "MSGS", "GENERAL")
     theirs = {".JHR": b"JAM\0" + bytes(1020) + b"their headers",
@@ -415,14 +408,16 @@ def test_a_base_held_locked_is_not_replaced_under_its_holder():
             code = term.wait_exit(timeout=60)
             screen = term.text()
             stopped_with(code, screen, 33)
-            assert "GENERAL.JHR" in screen, screen
+            assert "GENERAL.JHR: another program holds the base's lock" in \
+                screen.replace("\n", ""), screen
+            assert "Nothing of either installation was changed." in screen.replace("\n", " ")
             terminal_restored(term)
     finally:
         os.close(fd)
     for extension, data in theirs.items():
         with open(base + extension, "rb") as f:
             assert f.read() == data, extension
-    sums.renegade_unchanged()
+    sums.nothing_changed()
 
 
 if __name__ == "__main__":

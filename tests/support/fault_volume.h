@@ -5,10 +5,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/volume.h"
 
@@ -33,6 +36,9 @@ class FaultVolume final : public ForwardingVolume {
   int renames_before_failing = -1;
   // Link fails with this errno value (0: links work).
   int link_error = 0;
+  // Writes to a file whose name ends with this (ignoring case) land with
+  // their last byte changed (empty: none).
+  std::string garble_name;
 
   // What was asked of the volume.
   int writes = 0;
@@ -41,7 +47,15 @@ class FaultVolume final : public ForwardingVolume {
   int Open(const std::string& path, int flags, mode_t mode = 0666) override {
     bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
     if (read_only && changes) return -EROFS;
-    return ForwardingVolume::Open(path, flags, mode);
+    int fd = ForwardingVolume::Open(path, flags, mode);
+    if (fd >= 0) {
+      if (Garbled(path)) {
+        garbled_.insert(fd);
+      } else {
+        garbled_.erase(fd);
+      }
+    }
+    return fd;
   }
   int Remove(const std::string& path) override {
     return read_only ? -EROFS : ForwardingVolume::Remove(path);
@@ -72,6 +86,12 @@ class FaultVolume final : public ForwardingVolume {
       if (static_cast<std::int64_t>(bytes) > space_left)
         bytes = static_cast<std::size_t>(space_left);
     }
+    std::vector<char> changed;
+    if (bytes > 0 && garbled_.contains(fd)) {
+      changed.assign(static_cast<const char*>(buffer), static_cast<const char*>(buffer) + bytes);
+      changed.back() = static_cast<char>(changed.back() ^ 0x5A);
+      buffer = changed.data();
+    }
     ssize_t done = ForwardingVolume::WriteAt(fd, buffer, bytes, offset);
     if (done > 0 && space_left >= 0) space_left -= done;
     if (done >= 0 && static_cast<std::size_t>(done) < asked) ++short_writes;
@@ -80,6 +100,14 @@ class FaultVolume final : public ForwardingVolume {
   int Truncate(int fd, std::int64_t bytes) override {
     return read_only ? -EROFS : ForwardingVolume::Truncate(fd, bytes);
   }
+
+ private:
+  bool Garbled(const std::string& path) const {
+    if (garble_name.empty() || path.size() < garble_name.size()) return false;
+    return strncasecmp(path.c_str() + path.size() - garble_name.size(), garble_name.c_str(),
+                       garble_name.size()) == 0;
+  }
+  std::set<int> garbled_;  // descriptors of files whose writes are garbled
 };
 
 }  // namespace korva::testing

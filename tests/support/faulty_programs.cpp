@@ -1,5 +1,8 @@
-// korva and korvamci on a volume that fills up, for the end-to-end tests of
-// a full disk: KORVA_DISK_SPACE gives the bytes the run may still write. The
+// korva and korvamci on a volume that fails, for the end-to-end tests:
+// KORVA_DISK_SPACE gives the bytes the run may still write (a full disk);
+// KORVA_RENAME_ERROR an errno value that renames fail with, once
+// KORVA_RENAMES_BEFORE_FAILING renames have worked; KORVA_GARBLE a file name
+// whose writes land with their last byte changed (a disk that garbles). The
 // programs themselves are the real ones; only the volume beneath differs.
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,11 @@
 int main(int argc, char** argv) {
   korva::testing::FaultVolume volume;
   if (const char* space = std::getenv("KORVA_DISK_SPACE")) volume.space_left = std::atoll(space);
+  if (const char* error = std::getenv("KORVA_RENAME_ERROR")) volume.rename_error = std::atoi(error);
+  if (const char* renames = std::getenv("KORVA_RENAMES_BEFORE_FAILING")) {
+    volume.renames_before_failing = std::atoi(renames);
+  }
+  if (const char* name = std::getenv("KORVA_GARBLE")) volume.garble_name = name;
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
   if (name.rfind("korvamci", 0) == 0) {
