@@ -123,9 +123,10 @@ TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
   board.keys.Add("2");  // Squish for the rest: no base files here, baseFormat 2
   Run();
 
+  // The record past the converted areas was an area of a board that is gone:
+  // MAREAS.DAT ends after the last area written.
   std::vector<Area> records = Areas();
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(records[5], extra);  // past the converted areas: kept as it was
+  ASSERT_EQ(records.size(), 5u);
   // Record 0: only the base name and format change.
   Area expected = email;
   expected.SetText(82, 8, "EMAIL");

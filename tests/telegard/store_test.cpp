@@ -84,20 +84,28 @@ struct WriteCase {
   int existing;  // records in the file before (-1: no file)
   std::vector<std::int32_t> writes;
   std::vector<int> fills;  // the fill byte of each record afterwards
+  // The same for USERS.DAT and MAREAS.DAT, whose close cuts the file after
+  // the last record written: what lies past it is a board that is gone.
+  std::vector<int> cut_fills;
 };
 
 const WriteCase kWriteCases[] = {
-    {"a new file, then 0, 1, 2", -1, {0, 1, 2}, {100, 101, 102}},
-    {"a gap is not written", -1, {0, 1, 2, 5}, {100, 101, 102}},
-    {"the size itself appends", 2, {2}, {1, 2, 102}},
-    {"one past the size does nothing", 2, {3}, {1, 2}},
-    {"an existing record is replaced", 3, {1}, {1, 101, 3}},
-    {"a negative number writes record 0", 3, {-1}, {0xFF, 2, 3}},
-    {"the most negative number writes record 0", 2, {INT32_MIN}, {0, 2}},
-    {"the largest number does nothing", 2, {INT32_MAX}, {1, 2}},
-    {"writing past an empty file does nothing", 0, {1}, {}},
-    {"record 0 of an empty file appends", 0, {0}, {100}},
-    {"a longer file keeps its tail", 5, {0, 1}, {100, 101, 3, 4, 5}},
+    {"a new file, then 0, 1, 2", -1, {0, 1, 2}, {100, 101, 102}, {100, 101, 102}},
+    {"a gap is not written", -1, {0, 1, 2, 5}, {100, 101, 102}, {100, 101, 102}},
+    {"the size itself appends", 2, {2}, {1, 2, 102}, {1, 2, 102}},
+    {"one past the size does nothing", 2, {3}, {1, 2}, {}},
+    {"an existing record is replaced", 3, {1}, {1, 101, 3}, {1, 101}},
+    {"a negative number writes record 0", 3, {-1}, {0xFF, 2, 3}, {0xFF}},
+    {"the most negative number writes record 0", 2, {INT32_MIN}, {0, 2}, {0}},
+    {"the largest number does nothing", 2, {INT32_MAX}, {1, 2}, {}},
+    {"writing past an empty file does nothing", 0, {1}, {}, {}},
+    {"record 0 of an empty file appends", 0, {0}, {100}, {100}},
+    {"a longer file keeps its tail, but for the cut", 5, {0, 1}, {100, 101, 3, 4, 5}, {100, 101}},
+    {"the cut is after the last record, not the latest",
+     4,
+     {2, 0},
+     {100, 2, 102, 4},
+     {100, 2, 102}},
 };
 
 TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
@@ -108,23 +116,24 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
     // Writes a record filled with the byte at the record number.
     void (*write)(TelegardStore&, std::int32_t, std::uint8_t);
     void (TelegardStore::*close)();
+    bool cut;  // the close cuts the file after the last record written
   };
   const FileUnderTest files[] = {
       {"USERS.DAT", UserRecord::kSize, &TelegardStore::OpenUsers,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteUserRecord(n, Filled<UserRecord>(fill));
        },
-       &TelegardStore::CloseUsers},
+       &TelegardStore::CloseUsers, true},
       {"HISTORY.DAT", HistoryRecord::kSize, &TelegardStore::OpenHistory,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteHistoryRecord(n, Filled<HistoryRecord>(fill));
        },
-       &TelegardStore::CloseHistory},
+       &TelegardStore::CloseHistory, false},
       {"MAREAS.DAT", MessageAreaRecord::kSize, &TelegardStore::OpenMessageAreas,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteMessageAreaRecord(n, Filled<MessageAreaRecord>(fill));
        },
-       &TelegardStore::CloseMessageAreas},
+       &TelegardStore::CloseMessageAreas, true},
   };
   for (const FileUnderTest& file : files) {
     for (const WriteCase& c : kWriteCases) {
@@ -143,7 +152,7 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
         file.write(store, record, fill);
       }
       (store.*file.close)();
-      EXPECT_EQ(RecordFills(relative, file.size), c.fills);
+      EXPECT_EQ(RecordFills(relative, file.size), file.cut ? c.cut_fills : c.fills);
     }
   }
 }
@@ -171,9 +180,12 @@ TEST_F(StoreTest, ReadRuleForMessageAreas) {
       EXPECT_EQ(*read, Filled<MessageAreaRecord>(static_cast<std::uint8_t>(c.fill)));
     }
   }
-  store.CloseMessageAreas();
+  // Reads change nothing; the close then cuts after the last record
+  // written, and none was.
   EXPECT_EQ(RecordFills("TG/DATA/MAREAS.DAT", MessageAreaRecord::kSize),
             (std::vector<int>{1, 2, 3}));
+  store.CloseMessageAreas();
+  EXPECT_TRUE(Read("TG/DATA/MAREAS.DAT").empty());
 }
 
 TEST_F(StoreTest, NegativeReadOfAnEmptyFileIsError100) {
