@@ -221,11 +221,10 @@ std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
     TranslateMenuCommand(code, options);
     if (code == kNoCounterpart && renegade_code != kNoCounterpart) {
       warnings.push_back("command " + std::to_string(number) + " (" + renegade_code +
-                         ") has no Telegard counterpart: written with a blank command code");
+                         ") has no Telegard counterpart, its code left blank");
     } else if (options.empty() && !renegade_options.empty()) {
       warnings.push_back("command " + std::to_string(number) + " (" + renegade_code + " " +
-                         renegade_options +
-                         ") has no Telegard counterpart: written with an empty option");
+                         renegade_options + ") has no Telegard counterpart, its option left empty");
     }
     command.SetText(C::kCommandCode, kCommandCodeWidth, code);
     command.SetText(C::kCommandOptions, kCommandOptionsWidth, options);

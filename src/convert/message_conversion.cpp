@@ -274,7 +274,7 @@ void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseW
   if (!RenegadeMessageBase::Exists(host, renegade_base)) {
     const std::string missing = std::string(name) + ": skipped, its base files are missing";
     progress.ShowSkipped("|12" + PadRight(missing, ' ', 79));
-    progress.Warn(missing + " (" + ShownDosPath(renegade_base) + ".HDR and .DAT)");
+    progress.Warn(missing + " (" + ShownDosPath(renegade_base) + ".HDR, .DAT)");
     return;
   }
   RenegadeMessageBase base;
@@ -319,7 +319,7 @@ void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseW
   if (outside > 0) {
     progress.Warn(std::string(name) + ": " + std::to_string(outside) + " of " +
                   std::to_string(written) + " message texts lie outside " +
-                  ShownDosPath(renegade_base) + ".DAT and were written empty");
+                  ShownDosPath(renegade_base) + ".DAT, written empty");
   }
 }
 

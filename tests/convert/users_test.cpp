@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,18 @@ TEST_F(UsersTest, LongerTelegardFileIsCutAfterTheLastUser) {
   EXPECT_EQ(out[0].Text(0), "ONE");
   EXPECT_EQ(out[1].Text(0), "TWO");
   EXPECT_EQ(board.ReadFile(kTelegardUsers).size(), 2 * UserRecord::kSize);
+}
+
+// A partial record at the end of Renegade's list is no user: it is left out,
+// and the run says so among its warnings.
+TEST_F(UsersTest, PartialRecordAtTheEndIsLeftOutWithAWarning) {
+  board.WriteRecords(kRenegadeUsers, std::vector{User("", 0), User("one", 1)});
+  std::ofstream(board.Host(kRenegadeUsers), std::ios::app) << std::string(600, 'x');
+  ConvertUsers(board.run);
+  ASSERT_EQ(Converted().size(), 1u);
+  EXPECT_EQ(board.run.report.warnings,
+            std::vector<std::string>{"C:\\RG\\DATA\\USERS.DAT ends in a partial record: 600 "
+                                     "of its 1567 bytes after 2 whole records, left out"});
 }
 
 TEST_F(UsersTest, NoUsersToConvert) {
