@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "support/board.h"
 #include "support/errors.h"
+#include "support/fault_volume.h"
 
 namespace korva {
 namespace {
@@ -215,6 +216,55 @@ TEST_F(StoreTest, ClosingWhatIsNotOpenDoesNothing) {
   store.OpenUsers();
   store.CloseUsers();
   store.CloseUsers();  // a second close is as harmless as the first
+}
+
+// A close writes what the store held back: when the disk fills as it does,
+// the close raises the run-time error naming the file, rather than leaving a
+// file cut short for the stage to report as converted.
+TEST(StoreCloseTest, AFailedFlushAtTheCloseIsTheRuntimeError) {
+  struct FileUnderTest {
+    const char* name;
+    std::size_t size;
+    void (*write_three)(TelegardStore&);
+    void (TelegardStore::*close)();
+  };
+  const FileUnderTest files[] = {
+      {"USERS.DAT", UserRecord::kSize,
+       [](TelegardStore& s) {
+         s.OpenUsers();
+         for (std::int32_t n = 0; n < 3; ++n) s.WriteUserRecord(n, Filled<UserRecord>(1));
+       },
+       &TelegardStore::CloseUsers},
+      {"FAREAS.DAT", FileAreaRecord::kSize,
+       [](TelegardStore& s) {
+         s.CreateFileAreas();
+         for (int n = 0; n < 3; ++n) s.AppendFileAreaRecord(Filled<FileAreaRecord>(1));
+       },
+       &TelegardStore::CloseFileAreas},
+  };
+  for (const FileUnderTest& file : files) {
+    SCOPED_TRACE(file.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/C/TG/DATA");
+    korva::testing::FaultVolume volume;
+    korva::Host host({}, volume);
+    host.settings.MapDrive('C', dir.path() + "/C");
+    const std::string telegard_path = "C:\\TG\\";
+        TelegardStore store(telegard_path, host);
+    TelegardConfig config;
+    config.SetText(2, 79, "C:\\TG\\DATA\\");
+    store.SetTelegardConfig(config);
+
+    file.write_three(store);
+    volume.space_left = static_cast<std::int64_t>(file.size) * 2 + 100;  // the disk fills
+    try {
+      (store.*file.close)();
+      ADD_FAILURE() << "the close raised nothing";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), kDiskWriteError);
+      EXPECT_NE(error.detail().find(file.name), std::string::npos) << error.detail();
+    }
+  }
 }
 
 // CONFIG.TG: every byte of a record with a different value in each, so that
