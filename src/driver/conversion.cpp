@@ -208,7 +208,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     body += (body.empty() ? "" : "\n") + list.substr(0, list.size() - 1);
   }
   if (!body.empty()) said.ending = body + "\n" + said.ending;
-  said.summary += WarningsSummary(run.report, scratch != nullptr);
+  said.summary = WithWarnings(run.report, said.summary, scratch != nullptr);
   return code;
 }
 

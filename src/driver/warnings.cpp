@@ -35,13 +35,12 @@ std::string Listed(std::string_view warning) {
 
 }  // namespace
 
-std::string WarningsSummary(const RunReport& report, bool dry_run) {
-  if (report.warnings.empty()) return "";
+std::string WithWarnings(const RunReport& report, const std::string& summary, bool dry_run) {
+  if (report.warnings.empty()) return summary;
   std::string text = "Warnings: what was not converted as it stood\n";
   for (const std::string& warning : report.warnings) text += Listed(warning);
-  text += std::string(dry_run ? "The dry run" : "The run") + " finished with " +
-          Counted(report.warnings.size()) + " (listed above and in the report).\n";
-  return text;
+  return text + summary + (dry_run ? "The dry run" : "The run") + " finished with " +
+         Counted(report.warnings.size()) + " (listed above and in the report).\n";
 }
 
 void WriteWarnings(std::ostream& out, const RunReport& report) {

@@ -10,10 +10,13 @@
 
 namespace korva {
 
-// The end of the last screen and of the log: each warning on a line of its
-// own, then the count ("The run finished with 3 warnings."); nothing when
-// there are none. `dry_run` names the dry run in the count.
-std::string WarningsSummary(const RunReport& report, bool dry_run);
+// The run's closing text (`summary`, for the last screen and the log) with
+// the warnings: their list before it, each warning on lines within 80
+// columns, and their count after it ("The run finished with 3 warnings."),
+// so that the last screen ends with the count and the run's own closing
+// lines even when the list is longer than the screen. `dry_run` names the
+// dry run in the count. The summary as it is when there are none.
+std::string WithWarnings(const RunReport& report, const std::string& summary, bool dry_run);
 
 // The report's list of the warnings, under a heading of its own; nothing
 // when there are none.
