@@ -250,7 +250,7 @@ TEST(StoreCloseTest, AFailedFlushAtTheCloseIsTheRuntimeError) {
     korva::Host host({}, volume);
     host.settings.MapDrive('C', dir.path() + "/C");
     const std::string telegard_path = "C:\\TG\\";
-        TelegardStore store(telegard_path, host);
+    TelegardStore store(telegard_path, host);
     TelegardConfig config;
     config.SetText(2, 79, "C:\\TG\\DATA\\");
     store.SetTelegardConfig(config);
