@@ -237,6 +237,8 @@ void ConvertFileAreas(Run& run) {
       File::OpenRead(run.host, renegade_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
 
   const std::int64_t count = areas.Size();
+  run.report.WarnOfPartialRecord(areas);
+  run.report.WarnOfPartialRecord(extended);
   const std::size_t threads =
       WorkerThreadsFor(run, static_cast<std::size_t>(count), kMostListThreads);
   RenegadeFileAreaRecord area;
@@ -266,8 +268,8 @@ void ConvertFileAreas(Run& run) {
         const std::string what = "area " + std::to_string(i + 1) + " (" + area.fileName() + ")";
         WritePipeAt(console, 1, 7,
                     "|12" + PadRight("Skipped " + what + ": " + refused->reason, ' ', 79));
-        run.report.Say(what + ": its file list skipped, the path " + refused->shown +
-                       " is refused: " + refused->reason);
+        run.report.Warn(what + ": its file list skipped, the path " + refused->shown +
+                        " is refused: " + refused->reason);
         continue;
       }
       const std::size_t at = static_cast<std::size_t>(i - first);

@@ -66,6 +66,7 @@ class RunFileListProgress final : public FileListProgress {
     ShowFileOnScreen(run_.console, number, count, name);
   }
   void Say(std::string line) override { run_.report.Say(std::move(line)); }
+  void Warn(std::string line) override { run_.report.Warn(std::move(line)); }
 
  private:
   Run& run_;
@@ -174,9 +175,11 @@ void ConvertFileList(const Host& host, const FileListSources& sources,
   const int lines_per_file = sources.lines_per_file;
   const std::int64_t extended_records = extended.Size();
   const std::int64_t count = list.Size();  // a partial record at the end is none
+  const std::optional<std::string> partial = PartialRecordWarning(list);
   // The .FBE file is new and only appended to, so a record's number is the
   // count of records written before it.
   std::int32_t description_records = 0;
+  std::int64_t without_description = 0;  // a group that lies beyond EXTENDED.DAT
   RenegadeFileEntry source;
   for (std::int64_t i = 0; i < count; ++i) {
     list.Seek(i);
@@ -191,6 +194,8 @@ void ConvertFileList(const Host& host, const FileListSources& sources,
       target.SetI32(TelegardFileEntry::kFirstDescriptionRecord, description_records);
       descriptions.Write(chain.data(), chain.size());
       description_records += static_cast<std::int32_t>(chain.size());
+    } else if (source.descriptionGroup() >= 0) {
+      ++without_description;
     }
     entries.Write(target.data(), 1);
   }
@@ -200,6 +205,14 @@ void ConvertFileList(const Host& host, const FileListSources& sources,
   descriptions.Close();
   progress.Say(area.fileName() + ": " + std::to_string(count) + " files, " +
                std::to_string(description_records) + " description records");
+  if (partial) progress.Warn(area.fileName() + ": " + *partial);
+  if (without_description > 0) {
+    progress.Warn(area.fileName() + ": " + std::to_string(without_description) + " of " +
+                  std::to_string(count) +
+                  " files listed without their extended description, which lies beyond the end "
+                  "of " +
+                  ShownDosPath(extended.dos_path()));
+  }
 }
 
 }  // namespace korva

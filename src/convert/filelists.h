@@ -78,13 +78,15 @@ std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& 
                                                              std::int32_t first_record);
 
 // What the conversion of one file list shows and says: the file it has come
-// to, and its line for the report.
+// to, its line for the report, and its warnings (what of the list was not
+// converted as it stood).
 class FileListProgress {
  public:
   virtual ~FileListProgress() = default;
   // File `number` (from 1) of `count`, named `name`.
   virtual void ShowFile(std::int64_t number, std::int64_t count, const std::string& name) = 0;
   virtual void Say(std::string line) = 0;
+  virtual void Warn(std::string line) = 0;
 };
 
 // What a file list is converted from: the Renegade data directory, the lines

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -90,6 +91,9 @@ constexpr LetterFlag kCommandLetterFlags[] = {
 constexpr std::string_view kGlobalTitle = "GTITLE";
 constexpr std::string_view kTitle = "TITLE";
 
+// The code a command with no Telegard counterpart is written with.
+constexpr std::string_view kNoCounterpart = "  ";
+
 constexpr const char* kMenuPattern = "*.MNU";
 constexpr int kNameColumn = 7;
 constexpr int kNameRow = 3;
@@ -160,16 +164,17 @@ std::string MenuContent(const Run& run, const std::string& name, File& renegade_
   return content;
 }
 
-void ConvertMenu(const Run& run, const std::string& name) {
+void ConvertMenu(Run& run, const std::string& name) {
   File renegade_menu;
   std::string content = MenuContent(run, name, renegade_menu);
   File telegard_menu = File::Create(run.host, run.telegard.config().menuPath() + name, 1);
   telegard_menu.HoldWrites(true);  // the new menu goes out in one write
   MenuReader menu(std::move(content), name);
   ConvertMenuHeader(run, menu, telegard_menu);
-  ConvertMenuCommands(run, menu, telegard_menu);
+  std::vector<std::string> warnings = ConvertMenuCommands(run, menu, telegard_menu);
   renegade_menu.Close();
   telegard_menu.Close();
+  for (std::string& warning : warnings) run.report.Warn(name + ": " + std::move(warning));
 }
 
 }  // namespace
@@ -201,8 +206,10 @@ void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu) {
   telegard_menu.Write(header.data(), header.size());
 }
 
-void ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu) {
-  while (!menu.AtEnd()) {
+std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
+                                             File& telegard_menu) {
+  std::vector<std::string> warnings;
+  for (int number = 1; !menu.AtEnd(); ++number) {
     TelegardMenuCommand command;
     for (const MenuLine& line : kCommandLines) TakeLine(run, menu, line, command);
     if (command.commandText3() == kGlobalTitle) {
@@ -210,12 +217,35 @@ void ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu) 
     }
     std::string code = command.commandCode();
     std::string options = command.commandOptions();
+    const std::string renegade_code = code, renegade_options = options;
     TranslateMenuCommand(code, options);
+    if (code == kNoCounterpart && renegade_code != kNoCounterpart) {
+      warnings.push_back("command " + std::to_string(number) + " (" + renegade_code +
+                         ") has no Telegard counterpart, its code left blank");
+    } else if (options.empty() && !renegade_options.empty()) {
+      warnings.push_back("command " + std::to_string(number) + " (" + renegade_code + " " +
+                         renegade_options + ") has no Telegard counterpart, its option left empty");
+    }
     command.SetText(C::kCommandCode, kCommandCodeWidth, code);
     command.SetText(C::kCommandOptions, kCommandOptionsWidth, options);
     command.SetU8(C::kCommandLetterFlag, LetterFlagOf(menu.ReadText(kFlagLineWidth)));
     telegard_menu.Write(command.data(), command.size());
   }
+  return warnings;
+}
+
+MenuPlan PlanMenus(const std::vector<std::string>& found) {
+  MenuPlan plan;
+  std::map<std::string, std::string> first_by_upper_case;
+  for (const std::string& name : found) {
+    auto [first, added] = first_by_upper_case.emplace(UpperCase(name), name);
+    if (added) {
+      plan.converted.push_back(name);
+    } else {
+      plan.twins.push_back({name, first->second});
+    }
+  }
+  return plan;
 }
 
 void ConvertMenus(Run& run) {
@@ -223,13 +253,18 @@ void ConvertMenus(Run& run) {
   WritePipeAt(run.console, 1, 1, "|03Processing: |11Converting menu files (*.MNU)");
   WritePipeAt(run.console, 1, 3, "|07Menu |08[            ]");
   int converted = 0;
-  for (const std::string& name :
-       FindFiles(run.host, run.renegade_config.menuPath() + kMenuPattern)) {
+  const MenuPlan plan =
+      PlanMenus(FindFiles(run.host, run.renegade_config.menuPath() + kMenuPattern));
+  for (const std::string& name : plan.converted) {
     WritePipeAt(run.console, kNameColumn, kNameRow, "|15" + PadRight(name, ' ', kNameWidth));
     ConvertMenu(run, name);
     ++converted;
   }
   run.report.Say(std::to_string(converted) + " menus converted");
+  for (const MenuPlan::Twin& twin : plan.twins) {
+    run.report.Warn(twin.left + ": not converted, its name differs only in case from " +
+                    twin.converted + ", converted into the same Telegard menu");
+  }
 }
 
 }  // namespace korva

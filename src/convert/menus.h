@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/menu_reader.h"
 #include "convert/run.h"
@@ -65,7 +66,24 @@ void ReadMenu(const Run& run, const std::string& name);
 void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu);
 // Reads groups of seven lines until the end of the menu and writes one
 // command record for each; any line after the last whole command, even an
-// empty one, starts one more.
-void ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu);
+// empty one, starts one more. Returns a warning for each command Telegard has
+// no counterpart for (a code written as two blanks, an "OP" option written
+// empty).
+std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu);
+
+// The menus the stage converts, from the names the directory search found
+// (in its order): Telegard's menu directory is searched ignoring case, so
+// two names that differ only in case (MAIN.MNU and main.mnu) would write
+// one Telegard menu. The first of them found is converted; each later one is
+// a twin left as it is, with the name converted in its place.
+struct MenuPlan {
+  struct Twin {
+    std::string left;
+    std::string converted;
+  };
+  std::vector<std::string> converted;
+  std::vector<Twin> twins;
+};
+MenuPlan PlanMenus(const std::vector<std::string>& found);
 
 }  // namespace korva

@@ -197,6 +197,9 @@ void RunAreaProgress::ShowSkipped(std::string line) {
 void RunAreaProgress::Say(std::string line) {
   run_.report.Say(std::move(line));
 }
+void RunAreaProgress::Warn(std::string line) {
+  run_.report.Warn(std::move(line));
+}
 void RunAreaProgress::Wrote(RunReport::Base base) {
   run_.report.bases.push_back(std::move(base));
 }
@@ -263,17 +266,23 @@ void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseW
   if (auto refused = RefusedMessageBase(directories, name)) {
     const std::string shown = ShownDosPath(name);
     progress.ShowSkipped("|12" + PadRight("Skipped " + shown + ": " + refused->reason, ' ', 79));
-    progress.Say(shown + ": skipped, the path " + refused->shown +
-                 " is refused: " + refused->reason);
+    progress.Warn(shown + ": skipped, the path " + refused->shown +
+                  " is refused: " + refused->reason);
     return;
   }
   std::string renegade_base = directories.renegade + std::string(name);
   if (!RenegadeMessageBase::Exists(host, renegade_base)) {
-    progress.Say(std::string(name) + ": skipped, its base files are missing");
+    const std::string missing = std::string(name) + ": skipped, its base files are missing";
+    progress.ShowSkipped("|12" + PadRight(missing, ' ', 79));
+    progress.Warn(missing + " (" + ShownDosPath(renegade_base) + ".HDR, .DAT)");
     return;
   }
   RenegadeMessageBase base;
   base.Open(host, renegade_base);
+  if (auto partial = PartialRecordWarning(base.header_file())) {
+    progress.Warn(std::string(name) + ": " + *partial);
+  }
+  long outside = 0;  // texts that lie outside the text file, written empty
   writer.Create(directories.telegard + std::string(name));
   MessageTexts texts;
   long written = 0, deleted = 0;
@@ -289,6 +298,7 @@ void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseW
     // The whole stored text: both formats keep text lengths in 32 bits, so
     // even the longest Renegade text (65,535 bytes) goes over complete.
     std::span<std::uint8_t> text = texts.Text(header.textLength());
+    if (header.textLength() > 0 && !base.TextInside(header)) ++outside;
     base.ReadMessageText(header, text.data(), text.size());
     message.text = text;
     writer.Append(message);
@@ -306,6 +316,11 @@ void ConvertArea(Host& host, const MessageDirectories& directories, MessageBaseW
     line += ", " + std::to_string(deleted) + " deleted ones left out";
   }
   progress.Say(line);
+  if (outside > 0) {
+    progress.Warn(std::string(name) + ": " + std::to_string(outside) + " of " +
+                  std::to_string(written) + " message texts lie outside " +
+                  ShownDosPath(renegade_base) + ".DAT, written empty");
+  }
 }
 
 void ConvertAreaToJam(Run& run, std::string_view name, std::uint16_t area_kind) {

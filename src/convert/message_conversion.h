@@ -77,7 +77,7 @@ std::optional<RefusedPath> RefusedMessageBase(const Run& run, std::string_view n
 
 // What the conversion of one area shows and says as it goes: the message
 // counter (message `number`, from 0, of `count`), the line of a skipped area
-// (row 19), the report's lines, and the base it wrote. On the run's screen
+// (row 19), the report's lines and warnings, and the base it wrote. On the run's screen
 // and report when the area is converted in turn; kept for later when it is
 // converted beside others (parallel_areas.h).
 class AreaProgress {
@@ -86,6 +86,8 @@ class AreaProgress {
   virtual void ShowCounter(std::int64_t number, std::int64_t count) = 0;
   virtual void ShowSkipped(std::string line) = 0;
   virtual void Say(std::string line) = 0;
+  // A warning: something of the area not converted as it stood.
+  virtual void Warn(std::string line) = 0;
   virtual void Wrote(RunReport::Base base) = 0;
 };
 
@@ -96,6 +98,7 @@ class RunAreaProgress : public AreaProgress {
   void ShowCounter(std::int64_t number, std::int64_t count) override;
   void ShowSkipped(std::string line) override;
   void Say(std::string line) override;
+  void Warn(std::string line) override;
   void Wrote(RunReport::Base base) override;
 
  private:

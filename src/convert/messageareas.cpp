@@ -81,6 +81,7 @@ void ConvertMessageAreas(Run& run) {
   File areas = File::OpenRead(run.host, run.renegade_config.dataDir() + "MBASES.DAT",
                               RenegadeMessageAreaRecord::kSize);
   std::int64_t count = areas.Size();
+  run.report.WarnOfPartialRecord(areas);
   run.telegard.OpenMessageAreas();
 
   // The e-mail area: its prompt is always shown.
@@ -94,6 +95,9 @@ void ConvertMessageAreas(Run& run) {
   });
   // One record carries over from area to area (see BuildMessageAreaRecord).
   MessageAreaRecord record = BuildEmailAreaRecord(run, email.key);
+  if (email.target == TargetFormat::kNone) {
+    run.report.Warn(std::string(kEmailBaseName) + ": not converted, as chosen");
+  }
   std::optional<ParallelAreas> parallel = StartParallelAreas(run, areas, count, choice);
 
   RenegadeMessageAreaRecord area;
@@ -110,7 +114,7 @@ void ConvertMessageAreas(Run& run) {
     BuildMessageAreaRecord(run, area, record);
     record.SetU8(message_area::kBaseFormat, key.base_format);
     if (key.target == TargetFormat::kNone) {
-      run.report.Say(area.baseFileName() + ": not converted, as chosen");
+      run.report.Warn(area.baseFileName() + ": not converted, as chosen");
     }
     if (parallel && key.target != TargetFormat::kNone) {
       parallel->Finish(record.Text(message_area::kBaseFileName));

@@ -18,7 +18,7 @@ struct ParallelAreas::Outcome final : AreaProgress {
   std::atomic<std::int64_t> number{-1};
   std::atomic<std::int64_t> count{0};
   std::optional<std::string> skipped;
-  std::vector<std::string> lines;
+  std::vector<ReportLine> lines;
   std::optional<RunReport::Base> base;
 
   void ShowCounter(std::int64_t n, std::int64_t of) override {
@@ -26,7 +26,8 @@ struct ParallelAreas::Outcome final : AreaProgress {
     number.store(n, std::memory_order_release);
   }
   void ShowSkipped(std::string line) override { skipped = std::move(line); }
-  void Say(std::string line) override { lines.push_back(std::move(line)); }
+  void Say(std::string line) override { lines.push_back({false, std::move(line)}); }
+  void Warn(std::string line) override { lines.push_back({true, std::move(line)}); }
   void Wrote(RunReport::Base written) override { base = std::move(written); }
 };
 
@@ -94,7 +95,7 @@ void ParallelAreas::Finish(std::string_view name) {
   if (outcome.skipped) progress.ShowSkipped(std::move(*outcome.skipped));
   std::int64_t number = outcome.number.load(std::memory_order_acquire);
   if (number >= 0) progress.ShowCounter(number, outcome.count.load(std::memory_order_relaxed));
-  for (std::string& line : outcome.lines) progress.Say(std::move(line));
+  for (ReportLine& line : outcome.lines) run_.report.Tell(std::move(line));
   if (outcome.base) progress.Wrote(std::move(*outcome.base));
   if (error) std::rethrow_exception(error);
 }

@@ -23,7 +23,7 @@ struct ParallelFileLists::Outcome final : FileListProgress {
   std::int64_t number = 0;  // 0: no file shown yet
   std::int64_t count = 0;
   std::string name;
-  std::vector<std::string> lines;
+  std::vector<ReportLine> lines;
 
   void ShowFile(std::int64_t n, std::int64_t of, const std::string& file) override {
     std::lock_guard hold(shown_mutex);
@@ -31,7 +31,8 @@ struct ParallelFileLists::Outcome final : FileListProgress {
     count = of;
     name = file;
   }
-  void Say(std::string line) override { lines.push_back(std::move(line)); }
+  void Say(std::string line) override { lines.push_back({false, std::move(line)}); }
+  void Warn(std::string line) override { lines.push_back({true, std::move(line)}); }
   // The file shown last: number 0 when none.
   void Shown(std::int64_t& n, std::int64_t& of, std::string& file) {
     std::lock_guard hold(shown_mutex);
@@ -116,7 +117,7 @@ void ParallelFileLists::Finish(std::size_t n, Run& run) {
   });
   outcome.Shown(number, count, name);
   if (number > 0) ShowFileOnScreen(run.console, number, count, name, /*with_count=*/true);
-  for (std::string& line : outcome.lines) run.report.Say(std::move(line));
+  for (ReportLine& line : outcome.lines) run.report.Tell(std::move(line));
   if (error) std::rethrow_exception(error);
 }
 

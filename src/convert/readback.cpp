@@ -331,10 +331,12 @@ std::vector<std::string> ReadBack(const Run& run) {
 
   std::int64_t users = RecordCount<RenegadeUserRecord>(run.host, rg_data + "USERS.DAT");
   std::int64_t tg_users = RecordCount<UserRecord>(run.host, tg_data + "USERS.DAT");
-  if (users > 1 && tg_users < users - 1) {
-    problems.Add(
-        tg_data + "USERS.DAT", 0,
-        std::to_string(tg_users) + " users for " + std::to_string(users - 1) + " Renegade users");
+  // Exactly the users converted: the stage ends the file after its last one.
+  const std::int64_t converted_users = std::max<std::int64_t>(users - 1, 0);
+  if (users >= 0 && tg_users != converted_users) {
+    problems.Add(tg_data + "USERS.DAT", 0,
+                 std::to_string(tg_users) + " users for " + std::to_string(converted_users) +
+                     " Renegade users");
   }
   std::int64_t areas = RecordCount<RenegadeFileAreaRecord>(run.host, rg_data + "FBASES.DAT");
   std::int64_t tg_areas = RecordCount<FileAreaRecord>(run.host, tg_data + "FAREAS.DAT");
@@ -366,7 +368,7 @@ std::vector<std::string> ReadBack(const Run& run) {
   std::int64_t message_areas =
       RecordCount<RenegadeMessageAreaRecord>(run.host, rg_data + "MBASES.DAT");
   std::int64_t tg_message_areas = RecordCount<MessageAreaRecord>(run.host, tg_data + "MAREAS.DAT");
-  if (message_areas >= 0 && tg_message_areas < message_areas + 1) {
+  if (message_areas >= 0 && tg_message_areas != message_areas + 1) {
     problems.Add(tg_data + "MAREAS.DAT", 0,
                  std::to_string(tg_message_areas) + " message areas for " +
                      std::to_string(message_areas) + " Renegade areas and the e-mail area");

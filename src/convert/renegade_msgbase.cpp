@@ -46,16 +46,21 @@ const RenegadeMessageHeader& RenegadeMessageBase::ReadMessageHeader(std::int64_t
   return header_;
 }
 
-std::size_t RenegadeMessageBase::ReadMessageText(const RenegadeMessageHeader& header,
-                                                 std::uint8_t* buffer, std::size_t capacity) {
-  std::size_t n = std::min<std::size_t>(header.textLength(), capacity);
-  // The stored text is read only when all of it lies inside the text file:
-  // it starts at byte 1 or later and its last byte is at most the file's
+bool RenegadeMessageBase::TextInside(const RenegadeMessageHeader& header) const {
+  // It starts at byte 1 or later and its last byte is at most the file's
   // last. Computed in 64 bits, so no position or length in a damaged header
   // can wrap around into the file.
   std::int64_t first = static_cast<std::int64_t>(header.textPosition()) - 1;
   std::int64_t end = first + header.textLength();
-  if (first >= 0 && end <= text_size_) {
+  return first >= 0 && end <= text_size_;
+}
+
+std::size_t RenegadeMessageBase::ReadMessageText(const RenegadeMessageHeader& header,
+                                                 std::uint8_t* buffer, std::size_t capacity) {
+  std::size_t n = std::min<std::size_t>(header.textLength(), capacity);
+  // The stored text is read only when all of it lies inside the text file.
+  if (TextInside(header)) {
+    std::int64_t first = static_cast<std::int64_t>(header.textPosition()) - 1;
     if (n > 0) text_file_.ReadAt(first, buffer, n);
   } else {
     std::fill_n(buffer, n, std::uint8_t{0});

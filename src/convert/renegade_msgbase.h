@@ -89,6 +89,11 @@ class RenegadeMessageBase {
   // Returns the number of bytes delivered.
   std::size_t ReadMessageText(const RenegadeMessageHeader& header, std::uint8_t* buffer,
                               std::size_t capacity);
+  // True when the whole stored text of the header lies inside the text file.
+  bool TextInside(const RenegadeMessageHeader& header) const;
+  // The header file, a file of header records (a partial one at its end is
+  // not a message).
+  const File& header_file() const { return header_file_; }
 
  private:
   File header_file_;

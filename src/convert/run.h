@@ -15,6 +15,7 @@
 #include "displaycode/scheme.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
+#include "platform/dospath.h"
 #include "platform/file.h"
 #include "platform/host.h"
 #include "telegard/store.h"
@@ -38,6 +39,25 @@ struct Answers {
   std::map<std::string, char> area_formats;
 };
 
+// A line of the report, kept for later by work done beside the run (the file
+// lists and message areas converted on threads) and told in the run's order.
+struct ReportLine {
+  bool warning = false;
+  std::string text;
+};
+
+// The warning for `file`, a file of records, when it ends in a partial
+// record: the bytes after its last whole record are not converted.
+inline std::optional<std::string> PartialRecordWarning(const File& file) {
+  const std::int64_t bytes = file.SizeInBytes();
+  const auto size = static_cast<std::int64_t>(file.record_size());
+  if (size <= 1 || bytes % size == 0) return std::nullopt;
+  return ShownDosPath(file.dos_path()) +
+         " ends in a partial record: " + std::to_string(bytes % size) + " of its " +
+         std::to_string(size) + " bytes after " + std::to_string(bytes / size) +
+         " whole records, left out";
+}
+
 // What the run did, stage by stage, for the report and the read-back.
 struct StageReport {
   std::string name;
@@ -56,11 +76,35 @@ struct RunReport {
   };
   std::vector<Base> bases;
 
+  // The run's warnings, in the order they arose: every area, record or text
+  // that was not converted as it stood (a base that is missing, a text that
+  // lies outside its file, a partial record left out, an area dropped, a
+  // file listed without its description, a menu command Telegard has no
+  // counterpart for). They end the run with exit 0 all the same; the last
+  // screen counts them, and the log and the report list them.
+  std::vector<std::string> warnings;
+
   void Begin(std::string name) { stages.push_back({std::move(name), 0, {}}); }
   // A line about the stage that runs now.
   void Say(std::string line) {
     if (stages.empty()) Begin("set-up");
     stages.back().lines.push_back(std::move(line));
+  }
+  // A warning about the stage that runs now: said in the stage's lines too.
+  void Warn(std::string line) {
+    Say("Warning: " + line);
+    warnings.push_back(std::move(line));
+  }
+  void Tell(ReportLine line) {
+    if (line.warning) {
+      Warn(std::move(line.text));
+    } else {
+      Say(std::move(line.text));
+    }
+  }
+  // A warning when `file`, a file of records, ends in a partial record.
+  void WarnOfPartialRecord(const File& file) {
+    if (auto warning = PartialRecordWarning(file)) Warn(std::move(*warning));
   }
 };
 

@@ -249,6 +249,7 @@ void ConvertUsers(Run& run) {
   store.OpenUsers();
 
   auto count = static_cast<std::int32_t>(source.Size());
+  run.report.WarnOfPartialRecord(source);
   const std::string last = "|15" + PadRight(NumberToText(count - 1), ' ', 5);
   DateTexts today;
   UserBatch batches[2];

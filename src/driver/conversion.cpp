@@ -14,6 +14,7 @@
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
+#include "driver/warnings.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
 #include "platform/error.h"
@@ -44,6 +45,7 @@ bool WriteReport(const std::string& file_name, const Run& run, const std::string
     out << "\n" << stage.name << " (" << seconds << ")\n";
     for (const std::string& line : stage.lines) out << "  " << line << "\n";
   }
+  WriteWarnings(out, run.report);
   out << "\n" << ending << "\n";
   out.close();
   return !out.fail();
@@ -248,6 +250,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     body += (body.empty() ? "" : "\n") + list.substr(0, list.size() - 1);
   }
   if (!body.empty()) said.ending = body + "\n" + said.ending;
+  said.summary = WithWarnings(run.report, said.summary, scratch != nullptr);
   return code;
 }
 

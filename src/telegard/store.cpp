@@ -1,5 +1,7 @@
 #include "telegard/store.h"
 
+#include <algorithm>
+
 #include "platform/dirsearch.h"
 
 namespace korva {
@@ -10,11 +12,24 @@ File TelegardStore::OpenOrCreate(const std::string& name, std::size_t record_siz
   return File::Create(host_, name, record_size);
 }
 
-void TelegardStore::WriteUnderRule(File& file, std::int32_t record, const void* buffer) {
+std::int64_t TelegardStore::WriteUnderRule(File& file, std::int32_t record, const void* buffer) {
   std::int64_t size = file.Size();
-  if (record > size) return;
-  file.Seek(record < 0 ? 0 : record);
+  if (record > size) return 0;
+  const std::int32_t written = record < 0 ? 0 : record;
+  file.Seek(written);
   file.Write(buffer, 1);
+  return std::int64_t{written} + 1;
+}
+
+void TelegardStore::CloseFile(File& file) {
+  if (file.is_open()) file.Close();
+}
+
+void TelegardStore::CutAndClose(File& file, std::int64_t records) {
+  if (!file.is_open()) return;
+  file.Seek(records);
+  file.Truncate();
+  file.Close();
 }
 
 void TelegardStore::LoadTelegardConfig() {
@@ -50,11 +65,12 @@ void TelegardStore::WriteHistoryRecord(std::int32_t record, const HistoryRecord&
 }
 
 void TelegardStore::CloseHistory() {
-  history_file_.CloseQuietly();
+  CloseFile(history_file_);
 }
 
 void TelegardStore::OpenMessageAreas() {
   message_area_file_ = OpenOrCreate(DataFile("MAREAS.DAT"), MessageAreaRecord::kSize);
+  message_areas_written_ = 0;
 }
 
 std::optional<MessageAreaRecord> TelegardStore::ReadMessageAreaRecord(std::int32_t record) {
@@ -66,11 +82,12 @@ std::optional<MessageAreaRecord> TelegardStore::ReadMessageAreaRecord(std::int32
 }
 
 void TelegardStore::WriteMessageAreaRecord(std::int32_t record, const MessageAreaRecord& area) {
-  WriteUnderRule(message_area_file_, record, area.data());
+  message_areas_written_ =
+      std::max(message_areas_written_, WriteUnderRule(message_area_file_, record, area.data()));
 }
 
 void TelegardStore::CloseMessageAreas() {
-  message_area_file_.CloseQuietly();
+  CutAndClose(message_area_file_, message_areas_written_);
 }
 
 void TelegardStore::OpenUsers() {
@@ -78,14 +95,15 @@ void TelegardStore::OpenUsers() {
   // A USERS.DAT made here takes its records a few large writes at a time,
   // not one write a record; an existing one is written through.
   user_file_.HoldWrites(true);
+  users_written_ = 0;
 }
 
 void TelegardStore::WriteUserRecord(std::int32_t record, const UserRecord& user) {
-  WriteUnderRule(user_file_, record, user.data());
+  users_written_ = std::max(users_written_, WriteUnderRule(user_file_, record, user.data()));
 }
 
 void TelegardStore::CloseUsers() {
-  user_file_.CloseQuietly();
+  CutAndClose(user_file_, users_written_);
 }
 
 void TelegardStore::CreateFileAreas() {
@@ -99,7 +117,7 @@ void TelegardStore::AppendFileAreaRecord(const FileAreaRecord& area) {
 }
 
 void TelegardStore::CloseFileAreas() {
-  file_area_file_.CloseQuietly();
+  CloseFile(file_area_file_);
 }
 
 std::string FileListBaseName(const FileAreaRecord& area) {

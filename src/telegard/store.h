@@ -8,6 +8,14 @@
 // does nothing; a negative one becomes 0; the size itself appends.
 // The read rule: a record number not less than the size reads nothing (the
 // caller keeps the record it had); a negative one becomes 0.
+//
+// USERS.DAT and MAREAS.DAT are opened with their contents (the stage reads
+// MAREAS.DAT's record 0 as its template), but what lies past the last record
+// the stage writes belongs to a board that is no longer there (a stale
+// account could still log in): their close cuts the file after that record.
+// A close writes what is held and raises the run-time error when that or the
+// close fails; only a File's destructor, on the way out of an error, closes
+// quietly.
 #pragma once
 
 #include <cstdint>
@@ -59,10 +67,14 @@ class TelegardStore {
   // the file's size.
   std::optional<MessageAreaRecord> ReadMessageAreaRecord(std::int32_t record);
   void WriteMessageAreaRecord(std::int32_t record, const MessageAreaRecord& area);
+  // Cuts MAREAS.DAT after the last record written since OpenMessageAreas
+  // (none: an empty file), then closes it.
   void CloseMessageAreas();
 
   void OpenUsers();
   void WriteUserRecord(std::int32_t record, const UserRecord& user);
+  // Cuts USERS.DAT after the last record written since OpenUsers (none: an
+  // empty file), then closes it.
   void CloseUsers();
 
   // FAREAS.DAT, created empty by the file area stage.
@@ -78,7 +90,10 @@ class TelegardStore {
 
  private:
   File OpenOrCreate(const std::string& name, std::size_t record_size) const;
-  static void WriteUnderRule(File& file, std::int32_t record, const void* buffer);
+  // Returns the number of records up to the one written (0: none written).
+  static std::int64_t WriteUnderRule(File& file, std::int32_t record, const void* buffer);
+  static void CloseFile(File& file);
+  static void CutAndClose(File& file, std::int64_t records);
 
   const std::string& telegard_path_;
   const Host& host_;
@@ -87,6 +102,8 @@ class TelegardStore {
   File history_file_;
   File message_area_file_;
   File user_file_;
+  std::int64_t message_areas_written_ = 0;  // records up to the last one written
+  std::int64_t users_written_ = 0;
   File file_area_file_;
 };
 

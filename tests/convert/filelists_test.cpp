@@ -279,6 +279,12 @@ TEST_F(FileListTest, FiveLineDescriptions) {
                                 {"a.zip", {"a1", "", "", "", ""}, -1},
                                 {"b.zip", {"b1", "b2", "b3", "b4", ""}, -1},
                             }));
+  // A file without a description is as it stood; one whose description is
+  // lost is a warning.
+  EXPECT_EQ(board.run.report.warnings,
+            std::vector<std::string>{"UPLOADS: 1 of 4 files listed without their extended "
+                                     "description, which lies beyond the end of "
+                                     "C:\\RG\\DATA\\EXTENDED.DAT"});
 }
 
 TEST_F(FileListTest, TenLineDescriptionsChainTheirRecords) {
@@ -328,6 +334,12 @@ TEST_F(FileListTest, PartialRecordsAtTheEndOfRenegadeFilesAreIgnored) {
   EXPECT_EQ(entries[1].I32(59), 0);
   EXPECT_EQ(Descriptions().size(), 1u);
   EXPECT_EQ(board.WindowRow(5), "File #    [    2/2    ]   File Name [b.zip       ]");
+  EXPECT_EQ(board.run.report.warnings,
+            (std::vector<std::string>{
+                "UPLOADS: C:\\RG\\DATA\\UPLOADS.DIR ends in a partial record: 100 of its 146 "
+                "bytes after 2 whole records, left out",
+                "UPLOADS: 1 of 2 files listed without their extended description, which lies "
+                "beyond the end of C:\\RG\\DATA\\EXTENDED.DAT"}));
 }
 
 TEST_F(FileListTest, ListsAreReplaced) {

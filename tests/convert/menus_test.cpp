@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/pipe.h"
 #include "convert/menu_reader.h"
 #include "convert/stages.h"
+#include "platform/dirsearch.h"
 #include "platform/error.h"
 #include "support/board.h"
 
@@ -299,6 +303,67 @@ TEST_F(MenuStage, CommandCodesAndOptionsAreTranslated) {
   EXPECT_EQ(commands[0].commandOptions(), "`00");
   EXPECT_EQ(commands[1].commandCode(), "OP");
   EXPECT_EQ(commands[1].commandOptions(), "");
+}
+
+// A command Telegard has no counterpart for is converted all the same, and
+// is a warning of the run: a code written as two blanks, an "OP" option
+// written empty. Codes and options that match no row stay as they are.
+TEST_F(MenuStage, CommandsWithoutATelegardCounterpartAreWarnings) {
+  std::vector<std::string> lines = HeaderLines();
+  for (const auto& [code, options] :
+       std::vector<std::pair<std::string, std::string>>{{"FS", ""},
+                                                        {"OG", ""},
+                                                        {"OP", "21"},
+                                                        {"OP", "2"},
+                                                        {"OP", ""},
+                                                        {"  ", ""},
+                                                        {"*3", "x"}}) {
+    lines = Join(lines, CommandLines("Text", "K", code, options));
+  }
+  WriteMenu("MAIN.MNU", Lines(lines));
+  ConvertMenus(board.run);
+  EXPECT_EQ(CommandsOf("MAIN.MNU").size(), 7u);
+  EXPECT_EQ(board.run.report.warnings,
+            (std::vector<std::string>{
+                "MAIN.MNU: command 2 (OG) has no Telegard counterpart, its code left blank",
+                "MAIN.MNU: command 3 (OP 21) has no Telegard counterpart, its option left empty",
+                "MAIN.MNU: command 7 (*3) has no Telegard counterpart, its code left blank"}));
+}
+
+TEST(MenuPlan, OfNamesThatDifferOnlyInCaseTheFirstIsConverted) {
+  MenuPlan plan = PlanMenus({"FILE.MNU", "MAIN.MNU", "main.mnu", "Main.Mnu", "msg.mnu"});
+  EXPECT_EQ(plan.converted, (std::vector<std::string>{"FILE.MNU", "MAIN.MNU", "msg.mnu"}));
+  ASSERT_EQ(plan.twins.size(), 2u);
+  EXPECT_EQ(plan.twins[0].left, "main.mnu");
+  EXPECT_EQ(plan.twins[0].converted, "MAIN.MNU");
+  EXPECT_EQ(plan.twins[1].left, "Main.Mnu");
+  EXPECT_EQ(plan.twins[1].converted, "MAIN.MNU");
+}
+
+// MAIN.MNU and main.mnu would both become Telegard's MAIN.MNU: the one the
+// directory search finds first is converted, the other is a warning.
+TEST_F(MenuStage, CaseTwinsConvertTheFirstFoundAndWarnOfTheOther) {
+  WriteMenu("MAIN.MNU", Lines(HeaderLines()));
+  // Written by its host name: the DOS name main.mnu is MAIN.MNU.
+  std::ofstream(board.Host(TestBoard::kRenegadeMenus) + "/main.mnu", std::ios::binary)
+      << Lines(Join(HeaderLines(), CommandLines("Read", "R", "MR")));
+  const std::vector<std::string> found =
+      FindFiles(board.run.host, std::string(TestBoard::kRenegadeMenus) + "*.MNU");
+  ASSERT_EQ(found.size(), 2u);
+  ConvertMenus(board.run);
+  std::vector<std::string> written;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(board.Host(TestBoard::kTelegardMenus))) {
+    written.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, std::vector<std::string>{found[0]});
+  EXPECT_EQ(Converted(found[0]).size(), found[0] == "MAIN.MNU" ? 575u : 575u + 234u);
+  EXPECT_EQ(board.run.report.stages.back().lines.front(), "1 menus converted");
+  EXPECT_EQ(board.run.report.warnings,
+            std::vector<std::string>{found[1] +
+                                     ": not converted, its name differs only in case "
+                                     "from " +
+                                     found[0] + ", converted into the same Telegard menu"});
 }
 
 TEST_F(MenuStage, EveryMenuIsConvertedAndTheScreenShowsTheLast) {

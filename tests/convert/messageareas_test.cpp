@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,9 +126,10 @@ TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
   board.keys.Add("2");  // Squish for the rest: no base files here, baseFormat 2
   Run();
 
+  // The record past the converted areas was an area of a board that is gone:
+  // MAREAS.DAT ends after the last area written.
   std::vector<Area> records = Areas();
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(records[5], extra);  // past the converted areas: kept as it was
+  ASSERT_EQ(records.size(), 5u);
   // Record 0: only the base name and format change.
   Area expected = email;
   expected.SetText(82, 8, "EMAIL");
@@ -288,6 +292,81 @@ TEST(MessageAddressText, WritesEveryPart) {
   EXPECT_EQ(AddressText({2, 100, 5, 0}), "2:100/5.0");
   EXPECT_EQ(AddressText({65535, 65535, 65535, 65535}), "65535:65535/65535.65535");
   EXPECT_EQ(AddressText({}), "0:0/0.0");
+}
+
+// Every area, record or text the stage does not convert as it stood is a
+// warning of the run, the same whether the areas are converted in turn or on
+// threads; an area converted as it stood gives none.
+TEST(MessageAreaWarnings, WhatIsNotConvertedAsItStoodIsAWarning) {
+  const std::vector<StoredMessage> two = {Message("a", "b", "one", {"first"}),
+                                          Message("c", "d", "two", {"second"})};
+  auto host = [](const TestBoard& board, const std::string& dos_path) {
+    return board.Host(std::string(TestBoard::kRenegadeMessages) + dos_path);
+  };
+  struct Case {
+    const char* what;
+    std::vector<const char*> keys;
+    std::function<void(const TestBoard&)> edit;  // after EMAIL and GENERAL are written
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"everything as it stood", {"1"}, [](const TestBoard&) {}, {}},
+      {"a missing base",
+       {"1"},
+       [&](const TestBoard& board) { std::filesystem::remove(host(board, "GENERAL.DAT")); },
+       {"GENERAL: skipped, its base files are missing (C:\\RG\\MSGS\\GENERAL.HDR, .DAT)"}},
+      {"texts outside the text file",
+       {"2"},
+       [&](const TestBoard& board) { std::filesystem::resize_file(host(board, "GENERAL.DAT"), 3); },
+       {"GENERAL: 2 of 2 message texts lie outside C:\\RG\\MSGS\\GENERAL.DAT, written empty"}},
+      {"a partial header record",
+       {"1"},
+       [&](const TestBoard& board) {
+         std::filesystem::resize_file(host(board, "GENERAL.HDR"), 2 * 326 + 100);
+       },
+       {"GENERAL: C:\\RG\\MSGS\\GENERAL.HDR ends in a partial record: 100 of its 326 bytes "
+        "after 2 whole records, left out"}},
+      {"a partial area record",
+       {"1"},
+       [](const TestBoard& board) {
+         std::ofstream(board.Host(std::string(TestBoard::kRenegadeData) + "MBASES.DAT"),
+                       std::ios::app)
+             << "partial";
+       },
+       {"C:\\RG\\DATA\\MBASES.DAT ends in a partial record: 7 of its 272 bytes after 1 whole "
+        "records, left out"}},
+      {"the e-mail area dropped",
+       {"D", "J"},
+       [](const TestBoard&) {},
+       {"EMAIL: not converted, as chosen"}},
+      {"every area dropped",
+       {"3"},
+       [](const TestBoard&) {},
+       {"EMAIL: not converted, as chosen", "GENERAL: not converted, as chosen"}},
+  };
+  for (const Case& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      TestBoard board;
+      board.run.host.settings.threads = threads;
+      WriteRenegadeBase(board, "EMAIL", two);
+      WriteRenegadeBase(board, "GENERAL", two);
+      WriteMessageAreas(board, {MessageArea("General", "GENERAL")});
+      c.edit(board);
+      for (const char* key : c.keys) board.keys.Add(key);
+      ConvertMessageAreas(board.run);
+      EXPECT_EQ(board.run.report.warnings, c.warnings);
+    }
+  }
+}
+
+// A missing base is shown on the stage's screen too, not only reported.
+TEST(MessageAreaWarnings, MissingBaseIsShownOnTheScreen) {
+  TestBoard board;
+  WriteRenegadeBase(board, "EMAIL", {});
+  WriteMessageAreas(board, {MessageArea("Lost", "LOST")});
+  board.keys.Add("1");
+  ConvertMessageAreas(board.run);
+  EXPECT_EQ(board.WindowRow(19), "LOST: skipped, its base files are missing");
 }
 
 }  // namespace

@@ -115,19 +115,39 @@ TEST(ReadBack, CatchesBasesDamagedOnPurpose) {
   }
 }
 
+// The user and message area lists hold exactly the records converted: fewer
+// is a mismatch, and so are more (records of an earlier, larger board that
+// the stages should have cut off).
 TEST(ReadBack, ComparesCountsWithTheRenegadeLists) {
-  TestBoard board;
-  board.WriteFile(std::string(TestBoard::kRenegadeData) + "USERS.DAT",
-                  std::string(RenegadeUserRecord::kSize * 4, 'u'));
-  board.WriteFile(std::string(TestBoard::kTelegardData) + "USERS.DAT",
-                  std::string(UserRecord::kSize * 2, 't'));
-  board.WriteFile(std::string(TestBoard::kRenegadeData) + "MBASES.DAT",
-                  std::string(RenegadeMessageAreaRecord::kSize * 2, 0));
-  board.WriteFile(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
-                  std::string(MessageAreaRecord::kSize * 3, 0));
-  std::vector<std::string> problems = ReadBack(board.run);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("2 users for 3 Renegade users"), std::string::npos) << problems[0];
+  struct Case {
+    const char* what;
+    std::size_t renegade_users, telegard_users, renegade_areas, telegard_areas;
+    std::vector<std::string> problems;  // a text each problem holds, in order
+  } cases[] = {
+      {"every count right", 4, 3, 2, 3, {}},
+      {"a user short", 4, 2, 2, 3, {"2 users for 3 Renegade users"}},
+      {"a stale user", 4, 4, 2, 3, {"4 users for 3 Renegade users"}},
+      {"stale users of a board with none", 1, 2, 2, 3, {"2 users for 0 Renegade users"}},
+      {"an area short", 4, 3, 2, 2, {"2 message areas for 2 Renegade areas and the e-mail area"}},
+      {"a stale area", 4, 3, 2, 21, {"21 message areas for 2 Renegade areas and the e-mail area"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard board;
+    board.WriteFile(std::string(TestBoard::kRenegadeData) + "USERS.DAT",
+                    std::string(RenegadeUserRecord::kSize * c.renegade_users, 'u'));
+    board.WriteFile(std::string(TestBoard::kTelegardData) + "USERS.DAT",
+                    std::string(UserRecord::kSize * c.telegard_users, 't'));
+    board.WriteFile(std::string(TestBoard::kRenegadeData) + "MBASES.DAT",
+                    std::string(RenegadeMessageAreaRecord::kSize * c.renegade_areas, 0));
+    board.WriteFile(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
+                    std::string(MessageAreaRecord::kSize * c.telegard_areas, 0));
+    std::vector<std::string> problems = ReadBack(board.run);
+    ASSERT_EQ(problems.size(), c.problems.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
+    }
+  }
 }
 
 // A .FB list whose files point into a .FBE with a broken chain: each file

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -411,18 +412,31 @@ TEST_F(UsersTest, UsersBuiltBesideTheWritingAreThoseBuiltInTurn) {
   EXPECT_EQ(row4, "User # [  999/999  ]");
 }
 
-TEST_F(UsersTest, LongerTelegardFileIsNeverShortened) {
+// The accounts of an earlier, larger board past the last user converted are
+// not this board's: a stale one could still log in. The file ends after the
+// last user.
+TEST_F(UsersTest, LongerTelegardFileIsCutAfterTheLastUser) {
   std::vector<UserRecord> existing(5);
   for (int r = 0; r < 5; ++r) std::fill_n(existing[r].data(), UserRecord::kSize, 0x60 + r);
   board.WriteRecords(kTelegardUsers, existing);
   Convert({User("", 0), User("one", 1), User("two", 2)});
   std::vector<UserRecord> out = Converted();
-  ASSERT_EQ(out.size(), 5u);
+  ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].Text(0), "ONE");
   EXPECT_EQ(out[1].Text(0), "TWO");
-  EXPECT_EQ(out[2], existing[2]);
-  EXPECT_EQ(out[3], existing[3]);
-  EXPECT_EQ(out[4], existing[4]);
+  EXPECT_EQ(board.ReadFile(kTelegardUsers).size(), 2 * UserRecord::kSize);
+}
+
+// A partial record at the end of Renegade's list is no user: it is left out,
+// and the run says so among its warnings.
+TEST_F(UsersTest, PartialRecordAtTheEndIsLeftOutWithAWarning) {
+  board.WriteRecords(kRenegadeUsers, std::vector{User("", 0), User("one", 1)});
+  std::ofstream(board.Host(kRenegadeUsers), std::ios::app) << std::string(600, 'x');
+  ConvertUsers(board.run);
+  ASSERT_EQ(Converted().size(), 1u);
+  EXPECT_EQ(board.run.report.warnings,
+            std::vector<std::string>{"C:\\RG\\DATA\\USERS.DAT ends in a partial record: 600 "
+                                     "of its 1567 bytes after 2 whole records, left out"});
 }
 
 TEST_F(UsersTest, NoUsersToConvert) {
@@ -434,12 +448,12 @@ TEST_F(UsersTest, NoUsersToConvert) {
     Convert(users);
     ASSERT_TRUE(board.Exists(kTelegardUsers));
     EXPECT_TRUE(board.ReadFile(kTelegardUsers).empty());
-    // With one: it is left as it was.
+    // With one: it is emptied, as the board has no users to keep.
     std::vector<UserRecord> existing(2);
     std::fill_n(existing[1].data(), UserRecord::kSize, 0x42);
     board.WriteRecords(kTelegardUsers, existing);
     Convert(users);
-    EXPECT_EQ(Converted(), existing);
+    EXPECT_TRUE(board.ReadFile(kTelegardUsers).empty());
   }
 }
 

@@ -225,5 +225,115 @@ def test_a_run_in_the_other_format_names_what_the_earlier_one_left():
     assert last_line(report) == "The run finished: every stage ran."
 
 
+def append(path, data):
+    def edit(drive):
+        with open(os.path.join(drive, path), "ab") as f:
+            f.write(data)
+    return edit
+
+
+def twin_menu(drive):
+    menus = os.path.join(drive, "RG", "MENUS")
+    shutil.copy(os.path.join(menus, "MAIN.MNU"), os.path.join(menus, "main.mnu"))
+
+
+# What was not converted as it stood, each a warning of a run that still ends
+# with exit 0: (what, extra arguments, board edit, the warning's text (a
+# regular expression)). The sample board has warnings of its own too.
+WARNINGS = [
+    ("a missing base", [], None,
+     r"LOSTBASE: skipped, its base files are missing \(C:\\RG\\MSGS\\LOSTBASE\.HDR, \.DAT\)"),
+    ("texts outside their file", [], shorten("RG/MSGS/GENERAL.DAT", 10),
+     r"GENERAL: 9 of 9 message texts lie outside C:\\RG\\MSGS\\GENERAL\.DAT, written empty"),
+    ("a partial user record", [], append("RG/DATA/USERS.DAT", b"x" * 100),
+     r"C:\\RG\\DATA\\USERS\.DAT ends in a partial record: 100 of its 1567 bytes after \d+ "
+     r"whole records, left out"),
+    ("the e-mail area dropped", ["--area-format", "EMAIL=skip"], None,
+     r"EMAIL: not converted, as chosen"),
+    ("a menu command with no Telegard counterpart", [], None,
+     r"FILES\.MNU: command \d+ \(OG\) has no Telegard counterpart, its code left blank"),
+    ("a menu's case twin", [], twin_menu,
+     r"main\.mnu: not converted, its name differs only in case from MAIN\.MNU, converted into "
+     r"the same Telegard menu"),
+]
+
+
+def test_warnings_are_counted_listed_and_end_with_exit_0():
+    template = make_board()
+    failures = []
+    for what, extra, edit, warning in WARNINGS:
+        with edited_copy(template, edit) as (work, drive):
+            report = os.path.join(work, "report.txt")
+            process = korva(drive, ["--yes", "--messages", "jam", "--no-backup", *ANSWERS, *extra],
+                            "", report)
+            out, err = process.communicate(timeout=120)
+            text = open(report).read() if os.path.exists(report) else ""
+            count = re.search(r"The run finished with (\d+) warnings? \(listed above and in the "
+                              r"report\)\.\n$", out)
+            listed = re.search(r"Warnings: what was not converted as it stood\n((  .*\n)+)", out)
+            if process.returncode != 0:
+                failures.append("%s: exit code %d (%s)" % (what, process.returncode, err))
+            elif not count or not listed:
+                failures.append("%s: the log does not end with the warnings:\n%s" % (what, out))
+            elif not re.search("  " + warning + "\n", re.sub(r"\n    ", " ", listed.group(1))):
+                failures.append("%s: the log's warnings are\n%s" % (what, listed.group(1)))
+            elif not re.search(r"\n%s warnings?: what was not converted as it stood\n(  .*\n)*"
+                               r"  %s\n" % (count.group(1), warning), text):
+                failures.append("%s: the report lists\n%s" % (what, text))
+            elif "  Warning: " not in text or last_line(report) != "The run finished: every stage ran.":
+                failures.append("%s: the report ends %r" % (what, last_line(report)))
+    assert not failures, "\n".join(failures)
+
+
+USER, AREA, RENEGADE_USER, RENEGADE_AREA = 694, 380, 1567, 272
+
+
+def test_converting_over_a_larger_board_leaves_only_the_new_boards_records():
+    """The accounts and areas of the board converted before are not left past
+    the new board's: a stale account could still log in."""
+    large = make_board("--large", "--users", "900", "--message-areas", "20", "--file-areas", "2",
+                       "--files-per-area", "3", "--messages-per-area", "2", "--menus", "2",
+                       "--history-years", "1")
+    small = make_board()
+    report = os.path.join(large.out, "report.txt")
+    for board in (large, small):
+        if board is small:  # the small board's Renegade side, over the large one's
+            shutil.rmtree(os.path.join(large.drive, "RG"))
+            shutil.copytree(os.path.join(small.drive, "RG"), os.path.join(large.drive, "RG"))
+        process = korva(large.drive, ["--yes", "--messages", "jam", "--no-backup", *ANSWERS], "",
+                        report)
+        _, err = process.communicate(timeout=300)
+        assert process.returncode == 0, err
+        assert last_line(report) == "The run finished: every stage ran.", open(report).read()
+    size = lambda *parts: os.path.getsize(os.path.join(large.drive, *parts))
+    renegade_users = size("RG", "DATA", "USERS.DAT") // RENEGADE_USER
+    renegade_areas = size("RG", "DATA", "MBASES.DAT") // RENEGADE_AREA
+    assert renegade_users < 900 and renegade_areas < 20
+    assert size("TG", "DATA", "USERS.DAT") == (renegade_users - 1) * USER
+    assert size("TG", "DATA", "MAREAS.DAT") == (renegade_areas + 1) * AREA
+    assert "Read-back: everything written reads back as it should." in open(report).read()
+
+
+def test_a_disk_that_fills_while_users_dat_is_written_stops_the_run():
+    """USERS.DAT's records are written as the stage closes it: a disk that
+    fills then stops the run there, naming USERS.DAT, and the report never
+    says the users were converted."""
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
+    env.update(KORVA_DRIVE_C=board.drive, KORVA_DISK_SPACE="215000")
+    process = subprocess.run([program("korva_faults"), "--yes", "--messages", "jam",
+                              "--no-backup", *ANSWERS, "--report", report],
+                             capture_output=True, text=True, env=env, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+    assert process.returncode == 101, process.stderr
+    assert "USERS.DAT" in process.stderr, process.stderr
+    text = open(report).read()
+    assert "users converted" not in text, text
+    assert re.fullmatch(r"The run stopped in the users stage: Runtime error 101 at .*USERS\.DAT.*",
+                        last_line(report)), last_line(report)
+
+
 if __name__ == "__main__":
     run_tests(globals())

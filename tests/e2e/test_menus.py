@@ -2,6 +2,8 @@
 the converted Telegard menus read back record by record."""
 
 import os
+import re
+import shutil
 import sys
 
 from harness import board_sums, korva_names, SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
@@ -105,6 +107,26 @@ def test_bad_number_line_stops_with_runtime_error():
     # either installation, has changed, and nothing of the run is left.
     assert board_sums(board) == before
     assert korva_names(board) == []
+
+
+def test_case_twins_convert_the_one_found_first():
+    """MAIN.MNU and main.mnu (here a copy of FILES.MNU) both name Telegard's
+    MAIN.MNU: the one the directory search finds first is converted, whole,
+    and the other is named on the last screen as a warning."""
+    board = make_board()
+    renegade = board.host(board.renegade_menus)
+    shutil.copy(os.path.join(renegade, "FILES.MNU"), os.path.join(renegade, "main.mnu"))
+    code, screen = convert(board)
+    assert code == 0, screen
+    twin = re.search(r"  (\S+): not converted, its name differs only in case from (\S+),", screen)
+    assert twin and {twin.group(1), twin.group(2)} == {"MAIN.MNU", "main.mnu"}, screen
+    assert re.search(r"The run finished with \d+ warnings", screen), screen
+    found = [name for name in os.listdir(board.host(board.telegard_menus))
+             if name.upper() == "MAIN.MNU"]
+    assert found == [twin.group(2)], found
+    source = {"MAIN.MNU": "MAIN.MNU", "main.mnu": "FILES.MNU"}[twin.group(2)]
+    _, commands = read_menu(board, found[0])
+    assert len(commands) == len(dict((n, m) for n, m, _ in menus.MENUS)[source]["commands"])
 
 
 if __name__ == "__main__":

@@ -219,5 +219,34 @@ def test_three_at_the_email_area_converts_no_messages():
     assert os.listdir(board.host(board.telegard_messages)) == []
 
 
+def test_what_was_not_converted_is_on_the_last_screen():
+    """A base whose texts lie outside its text file is converted with empty
+    texts, a missing base is skipped, and the e-mail area dropped with D: the
+    last screen lists each and counts them, and the run still exits 0."""
+    board = make_board()
+    os.truncate(board.host(board.renegade_messages + "GENERAL.DAT"), 10)
+    with Terminal("korva", env=board.env) as term:
+        answer_setup(term, "1")
+        term.wait_for(r"File      \[EMAIL\s*\][\s\S]*Choose:", timeout=60)
+        term.send("D")
+        term.wait_for(r"Choose:", timeout=60)
+        term.send("1")
+        # The missing base is said on the stage's screen as the run passes it.
+        term.wait_for(r"LOSTBASE: skipped, its base files are missing", timeout=60)
+        code = term.wait_exit(timeout=120)
+        screen = term.text()
+    assert code == 0, screen
+    listed = screen[screen.index("Warnings: what was not converted as it stood"):]
+    for warning in ["EMAIL: not converted, as chosen",
+                    "GENERAL: 9 of 9 message texts lie outside C:\\RG\\MSGS\\GENERAL.DAT, written",
+                    "LOSTBASE: skipped, its base files are missing"]:
+        assert "\n  " + warning in listed, screen
+    count = re.search(r"The run finished with (\d+) warnings", listed)
+    assert count, screen
+    assert int(count.group(1)) == len(re.findall(r"\n  \S", listed)), screen
+    texts = [m["text"] for m in read_jam(board, "GENERAL")["messages"]]
+    assert len(texts) == 9 and all(t.strip("\r") == "" for t in texts), texts
+
+
 if __name__ == "__main__":
     run_tests(globals())

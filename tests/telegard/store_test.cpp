@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "support/board.h"
 #include "support/errors.h"
+#include "support/fault_volume.h"
 
 namespace korva {
 namespace {
@@ -84,20 +85,28 @@ struct WriteCase {
   int existing;  // records in the file before (-1: no file)
   std::vector<std::int32_t> writes;
   std::vector<int> fills;  // the fill byte of each record afterwards
+  // The same for USERS.DAT and MAREAS.DAT, whose close cuts the file after
+  // the last record written: what lies past it is a board that is gone.
+  std::vector<int> cut_fills;
 };
 
 const WriteCase kWriteCases[] = {
-    {"a new file, then 0, 1, 2", -1, {0, 1, 2}, {100, 101, 102}},
-    {"a gap is not written", -1, {0, 1, 2, 5}, {100, 101, 102}},
-    {"the size itself appends", 2, {2}, {1, 2, 102}},
-    {"one past the size does nothing", 2, {3}, {1, 2}},
-    {"an existing record is replaced", 3, {1}, {1, 101, 3}},
-    {"a negative number writes record 0", 3, {-1}, {0xFF, 2, 3}},
-    {"the most negative number writes record 0", 2, {INT32_MIN}, {0, 2}},
-    {"the largest number does nothing", 2, {INT32_MAX}, {1, 2}},
-    {"writing past an empty file does nothing", 0, {1}, {}},
-    {"record 0 of an empty file appends", 0, {0}, {100}},
-    {"a longer file keeps its tail", 5, {0, 1}, {100, 101, 3, 4, 5}},
+    {"a new file, then 0, 1, 2", -1, {0, 1, 2}, {100, 101, 102}, {100, 101, 102}},
+    {"a gap is not written", -1, {0, 1, 2, 5}, {100, 101, 102}, {100, 101, 102}},
+    {"the size itself appends", 2, {2}, {1, 2, 102}, {1, 2, 102}},
+    {"one past the size does nothing", 2, {3}, {1, 2}, {}},
+    {"an existing record is replaced", 3, {1}, {1, 101, 3}, {1, 101}},
+    {"a negative number writes record 0", 3, {-1}, {0xFF, 2, 3}, {0xFF}},
+    {"the most negative number writes record 0", 2, {INT32_MIN}, {0, 2}, {0}},
+    {"the largest number does nothing", 2, {INT32_MAX}, {1, 2}, {}},
+    {"writing past an empty file does nothing", 0, {1}, {}, {}},
+    {"record 0 of an empty file appends", 0, {0}, {100}, {100}},
+    {"a longer file keeps its tail, but for the cut", 5, {0, 1}, {100, 101, 3, 4, 5}, {100, 101}},
+    {"the cut is after the last record, not the latest",
+     4,
+     {2, 0},
+     {100, 2, 102, 4},
+     {100, 2, 102}},
 };
 
 TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
@@ -108,23 +117,24 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
     // Writes a record filled with the byte at the record number.
     void (*write)(TelegardStore&, std::int32_t, std::uint8_t);
     void (TelegardStore::*close)();
+    bool cut;  // the close cuts the file after the last record written
   };
   const FileUnderTest files[] = {
       {"USERS.DAT", UserRecord::kSize, &TelegardStore::OpenUsers,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteUserRecord(n, Filled<UserRecord>(fill));
        },
-       &TelegardStore::CloseUsers},
+       &TelegardStore::CloseUsers, true},
       {"HISTORY.DAT", HistoryRecord::kSize, &TelegardStore::OpenHistory,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteHistoryRecord(n, Filled<HistoryRecord>(fill));
        },
-       &TelegardStore::CloseHistory},
+       &TelegardStore::CloseHistory, false},
       {"MAREAS.DAT", MessageAreaRecord::kSize, &TelegardStore::OpenMessageAreas,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteMessageAreaRecord(n, Filled<MessageAreaRecord>(fill));
        },
-       &TelegardStore::CloseMessageAreas},
+       &TelegardStore::CloseMessageAreas, true},
   };
   for (const FileUnderTest& file : files) {
     for (const WriteCase& c : kWriteCases) {
@@ -143,7 +153,7 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
         file.write(store, record, fill);
       }
       (store.*file.close)();
-      EXPECT_EQ(RecordFills(relative, file.size), c.fills);
+      EXPECT_EQ(RecordFills(relative, file.size), file.cut ? c.cut_fills : c.fills);
     }
   }
 }
@@ -171,9 +181,12 @@ TEST_F(StoreTest, ReadRuleForMessageAreas) {
       EXPECT_EQ(*read, Filled<MessageAreaRecord>(static_cast<std::uint8_t>(c.fill)));
     }
   }
-  store.CloseMessageAreas();
+  // Reads change nothing; the close then cuts after the last record
+  // written, and none was.
   EXPECT_EQ(RecordFills("TG/DATA/MAREAS.DAT", MessageAreaRecord::kSize),
             (std::vector<int>{1, 2, 3}));
+  store.CloseMessageAreas();
+  EXPECT_TRUE(Read("TG/DATA/MAREAS.DAT").empty());
 }
 
 TEST_F(StoreTest, NegativeReadOfAnEmptyFileIsError100) {
@@ -203,6 +216,55 @@ TEST_F(StoreTest, ClosingWhatIsNotOpenDoesNothing) {
   store.OpenUsers();
   store.CloseUsers();
   store.CloseUsers();  // a second close is as harmless as the first
+}
+
+// A close writes what the store held back: when the disk fills as it does,
+// the close raises the run-time error naming the file, rather than leaving a
+// file cut short for the stage to report as converted.
+TEST(StoreCloseTest, AFailedFlushAtTheCloseIsTheRuntimeError) {
+  struct FileUnderTest {
+    const char* name;
+    std::size_t size;
+    void (*write_three)(TelegardStore&);
+    void (TelegardStore::*close)();
+  };
+  const FileUnderTest files[] = {
+      {"USERS.DAT", UserRecord::kSize,
+       [](TelegardStore& s) {
+         s.OpenUsers();
+         for (std::int32_t n = 0; n < 3; ++n) s.WriteUserRecord(n, Filled<UserRecord>(1));
+       },
+       &TelegardStore::CloseUsers},
+      {"FAREAS.DAT", FileAreaRecord::kSize,
+       [](TelegardStore& s) {
+         s.CreateFileAreas();
+         for (int n = 0; n < 3; ++n) s.AppendFileAreaRecord(Filled<FileAreaRecord>(1));
+       },
+       &TelegardStore::CloseFileAreas},
+  };
+  for (const FileUnderTest& file : files) {
+    SCOPED_TRACE(file.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/C/TG/DATA");
+    korva::testing::FaultVolume volume;
+    korva::Host host({}, volume);
+    host.settings.MapDrive('C', dir.path() + "/C");
+    const std::string telegard_path = "C:\\TG\\";
+    TelegardStore store(telegard_path, host);
+    TelegardConfig config;
+    config.SetText(2, 79, "C:\\TG\\DATA\\");
+    store.SetTelegardConfig(config);
+
+    file.write_three(store);
+    volume.space_left = static_cast<std::int64_t>(file.size) * 2 + 100;  // the disk fills
+    try {
+      (store.*file.close)();
+      ADD_FAILURE() << "the close raised nothing";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), kDiskWriteError);
+      EXPECT_NE(error.detail().find(file.name), std::string::npos) << error.detail();
+    }
+  }
 }
 
 // CONFIG.TG: every byte of a record with a different value in each, so that
