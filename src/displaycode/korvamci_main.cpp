@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (arguments.version) {
-    std::puts("korvamci 1.0.0");
+    std::fputs(korva::VersionText("korvamci").c_str(), stdout);
     return 0;
   }
   // The environment is read here, once (the drive map); the run is handed it.
