@@ -1,5 +1,6 @@
 // korvamci: rewrites display files, Renegade's MCI and colour codes into Telegard's.
 #include <cstdio>
+#include <string>
 
 #include "console/program.h"
 #include "displaycode/korvamci.h"
@@ -22,7 +23,11 @@ int main(int argc, char** argv) {
   }
   // The environment is read here, once (the drive map); the run is handed it.
   const korva::Host host(korva::ReadHostSettings());
-  return korva::RunOnTerminal(
-      "korvamci", korva::PipeDialect::kKorvaMci,
-      [&](korva::Console& console) { return korva::RunKorvaMci(console, host, arguments); });
+  std::string complaint;
+  const int code =
+      korva::RunOnTerminal("korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {
+        return korva::RunKorvaMci(console, host, arguments, &complaint);
+      });
+  if (!complaint.empty()) std::fprintf(stderr, "korvamci: %s\n", complaint.c_str());
+  return code;
 }

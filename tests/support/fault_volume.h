@@ -29,6 +29,11 @@ class FaultVolume final : public ForwardingVolume {
   std::size_t most_bytes_a_write = 0;
   // Rename fails with this errno value (0: renames work).
   int rename_error = 0;
+  // Making a temporary file, resolving a path, removing a file fail with
+  // these errno values (0: they work).
+  int temporary_error = 0;
+  int realpath_error = 0;
+  int remove_error = 0;
 
   // What was asked of the volume.
   int writes = 0;
@@ -40,7 +45,21 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Open(path, flags, mode);
   }
   int Remove(const std::string& path) override {
-    return read_only ? -EROFS : ForwardingVolume::Remove(path);
+    if (read_only) return -EROFS;
+    if (remove_error != 0) return -remove_error;
+    return ForwardingVolume::Remove(path);
+  }
+  int MakeTemporaryFile(std::string& path_template) override {
+    if (read_only) return -EROFS;
+    if (temporary_error != 0) return -temporary_error;
+    return ForwardingVolume::MakeTemporaryFile(path_template);
+  }
+  int RealPath(const std::string& path, std::string& resolved) override {
+    if (realpath_error != 0) return -realpath_error;
+    return ForwardingVolume::RealPath(path, resolved);
+  }
+  int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) override {
+    return read_only ? -EROFS : ForwardingVolume::CopyPermissions(fd, mode, owner, group);
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (read_only) return -EROFS;

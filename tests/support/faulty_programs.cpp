@@ -1,6 +1,7 @@
 // korva and korvamci on a volume that fills up, for the end-to-end tests of
 // a full disk: KORVA_DISK_SPACE gives the bytes the run may still write. The
 // programs themselves are the real ones; only the volume beneath differs.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,9 +22,13 @@ int main(int argc, char** argv) {
   if (name.rfind("korvamci", 0) == 0) {
     const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);
     const korva::Host host(korva::ReadHostSettings(), volume);
-    return korva::RunOnTerminal(
-        "korvamci", korva::PipeDialect::kKorvaMci,
-        [&](korva::Console& console) { return korva::RunKorvaMci(console, host, arguments); });
+    std::string complaint;
+    const int code = korva::RunOnTerminal(
+        "korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {
+          return korva::RunKorvaMci(console, host, arguments, &complaint);
+        });
+    if (!complaint.empty()) std::fprintf(stderr, "korvamci: %s\n", complaint.c_str());
+    return code;
   }
   return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc),
                           korva::ReadHostSettings(), volume);
