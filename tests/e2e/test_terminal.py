@@ -185,7 +185,7 @@ def spawn_on_pty(args, env, term="xterm-256color", controlling=True):
 
     process = subprocess.Popen([program("korva"), *args], stdin=slave, stdout=slave,
                                stderr=subprocess.PIPE, preexec_fn=child,
-                               env={**os.environ, **env, "TERM": term})
+                               env={**os.environ, "LC_ALL": "C.UTF-8", **env, "TERM": term})
     os.close(slave)
     return process, master
 
