@@ -63,9 +63,9 @@ TEST(Options, BadCommandLinesNameTheOption) {
 // version, the copyright and the licence, as GNU tools do.
 TEST(Options, HelpAndVersion) {
   const std::string usage = KorvaUsage();
-  for (const char* option : {"-h, --help", "--version", "--log FILE", "--report FILE", "--check",
-                             "--dry-run", "--no-backup", "--yes", "--drive", "KORVA_THREADS",
-                             "TMPDIR"}) {
+  for (const char* option :
+       {"-h, --help", "--version", "--log FILE", "--report FILE", "--check", "--dry-run",
+        "--no-backup", "--yes", "--drive", "KORVA_THREADS", "TMPDIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(ParseOptions({"-h"}).options.help);

@@ -234,29 +234,42 @@ def korva_child(pane_pid):
 
 
 def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
-    """(what, how the run is ended, exit code, words on standard error and in the
-    report's last line). Ctrl-C keeps the run-time error 255 (test_endings)."""
+    """(what, how the run is ended, on a controlling terminal or not, when, exit
+    code, the word on standard error and in the report's last line). Ctrl-C
+    keeps the run-time error 255 (test_endings)."""
     def sigterm(process, master):
         process.send_signal(signal.SIGTERM)
 
     def close_terminal(process, master):
         os.close(master)
 
+    at_confirmation = (b"Proceed with conversion?", [], "at the confirmation")
+    # A board whose message stage takes a while; the screen is drawn all along.
+    in_messages = (b"Converting message areas", ["--yes", "--messages", "jam"],
+                   "in the message areas stage")
     cases = [
-        ("SIGTERM", sigterm, True, 143, "SIGTERM"),
-        ("the terminal closed (SIGHUP)", close_terminal, True, 129, "SIGHUP"),
-        ("the terminal gone under its writes (EIO)", close_terminal, False, 129, "SIGHUP"),
+        ("SIGTERM", sigterm, True, at_confirmation, 143, "SIGTERM"),
+        ("SIGTERM", sigterm, True, in_messages, 143, "SIGTERM"),
+        ("the terminal closed (SIGHUP)", close_terminal, True, at_confirmation, 129, "SIGHUP"),
+        ("the terminal closed (SIGHUP)", close_terminal, True, in_messages, 129, "SIGHUP"),
+        ("the terminal gone under a key wait (EIO)", close_terminal, False, at_confirmation,
+         129, "SIGHUP"),
+        ("the terminal gone under its writes (EIO)", close_terminal, False, in_messages, 129,
+         "SIGHUP"),
     ]
     failures = []
-    for what, end, controlling, code, words in cases:
-        board = make_board()
+    for what, end, controlling, (shown, args, where), code, words in cases:
+        what = "%s %s" % (what, where)
+        board = make_board("--large", "--users", "300", "--file-areas", "2", "--files-per-area", "20",
+                           "--message-areas", "4", "--messages-per-area", "20000", "--menus", "3") \
+            if args else make_board()
         report = os.path.join(board.out, "report.txt")
-        process, master = spawn_on_pty(["--report", report, *ANSWERS], board.env,
+        process, master = spawn_on_pty(["--report", report, *ANSWERS, *args], board.env,
                                        controlling=controlling)
-        read_until(master, b"Proceed with conversion?")
+        read_until(master, shown, timeout=60)
         end(process, master)
         try:
-            returncode = process.wait(timeout=30)
+            returncode = process.wait(timeout=60)
         except subprocess.TimeoutExpired:
             process.kill()
             returncode = "no end"
@@ -268,8 +281,8 @@ def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
         if words not in err:
             failures.append("%s: standard error is %r" % (what, err))
         last = open(report).read().rstrip("\n").split("\n")[-1] if os.path.exists(report) else ""
-        if not re.fullmatch(r"The run stopped at the confirmation: Runtime error %d at .*\. .*%s.*"
-                            % (code, words), last):
+        if not re.fullmatch(r"The run stopped %s: Runtime error %d at .*\. .*%s.*"
+                            % (where, code, words), last):
             failures.append("%s: the report ends %r" % (what, last))
         if os.path.exists(os.path.join(board.out, "core")):
             failures.append("%s: a core file" % what)
