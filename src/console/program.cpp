@@ -95,10 +95,11 @@ int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
                  std::string(program_name).c_str());
   }
   if (!terminal.type_known()) {
-    std::fprintf(stderr,
-                 "%s: the terminal type '%s' is not in the terminfo database; the screens "
-                 "were written as plain lines.\n",
-                 std::string(program_name).c_str(), terminal.type().c_str());
+    const std::string why = terminal.type().empty() ? std::string("TERM is not set")
+                                                    : "the terminal type '" + terminal.type() +
+                                                          "' is not in the terminfo database";
+    std::fprintf(stderr, "%s: %s; the screens were written as plain lines.\n",
+                 std::string(program_name).c_str(), why.c_str());
   }
   return code;
 }

@@ -216,6 +216,20 @@ def test_a_dumb_terminal_gets_the_plain_screens_with_the_prompts():
     assert "Processing: Converting message areas" in text and "*DONE*" in text
 
 
+def test_a_terminal_type_terminfo_does_not_know_gets_the_plain_screens_too():
+    process, master = spawn_on_pty([], {}, term="no-such-terminal")
+    try:
+        seen = read_until(master, b"Proceed with conversion? [Yes]: ")
+        os.write(master, b"N")
+        seen += read_until(master, b"Aborted.")
+        assert process.wait(timeout=30) == 0
+    finally:
+        os.close(master)
+    assert b"\x1b" not in seen, seen[:300]
+    err = process.stderr.read().decode()
+    assert "the terminal type 'no-such-terminal' is not in the terminfo database" in err, err
+
+
 def test_outside_utf8_the_pc_characters_are_ascii():
     with Terminal("korva", env={"LC_ALL": "C"}) as term:
         term.wait_for("Proceed with conversion?")
