@@ -12,6 +12,7 @@ std::int64_t NowMs() {
 }  // namespace
 
 char Console::ReadKey() {
+  if (display_ != nullptr) display_->BeforeKey(screen_);
   Present(true);
   return keyboard_.ReadKey();
 }

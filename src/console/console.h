@@ -15,6 +15,8 @@ class Display {
  public:
   virtual ~Display() = default;
   virtual void Show(const Screen& screen) = 0;
+  // Before the program waits for a key (a display of lines writes the prompt).
+  virtual void BeforeKey(Screen&) {}
   // The speaker's tone (a 300 Hz tone for 30 ms on the PC).
   virtual void Tone() = 0;
 };

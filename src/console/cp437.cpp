@@ -28,7 +28,38 @@ constexpr std::array<const char8_t*, 256> kGlyphs{
     u8"Ω", u8"δ",  u8"∞", u8"φ", u8"ε", u8"∩", u8"≡", u8"±", u8"≥",  u8"≤", u8"⌠", u8"⌡", u8"÷",
     u8"≈", u8"°",  u8"∙", u8"·", u8"√", u8"ⁿ", u8"²", u8"■", u8" ",
 };
+// The same characters in ASCII: control glyphs, accented letters, box
+// lines, blocks and Greek letters by their nearest plain character.
+constexpr std::string_view kControlStandIns = " oovo**.ooomfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view kHighStandIns =
+    "CueaaaaceeeiiiAA"  // 128
+    "EaAooouuyOUcLYPf"  // 144
+    "aiounNao?--%%!<>"  // 160
+    ".:#|++++++|+++++"  // 176
+    "++++-++++++++=++"  // 192
+    "+++++++++++#_||"   // 208
+    "-aBGpSsutFTOd8fe"  // 223: the upper half block, then Greek and the rest
+    "n=+><||/~o..vn2#"  // 239
+    " ";                // 255
+static_assert(kControlStandIns.size() == 32);
+static_assert(kHighStandIns.size() == 128);
 }  // namespace
+
+char Cp437ToAscii(std::uint8_t ch) {
+  if (ch < 32) return kControlStandIns[ch];
+  if (ch == 127) return '^';
+  if (ch < 127) return static_cast<char>(ch);
+  return kHighStandIns[ch - 128];
+}
+
+std::string_view Cp437Glyph(std::uint8_t ch, bool utf8) {
+  static const auto kAscii = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = Cp437ToAscii(static_cast<std::uint8_t>(c));
+    return table;
+  }();
+  return utf8 ? Cp437ToUtf8(ch) : std::string_view(&kAscii[ch], 1);
+}
 
 std::string_view Cp437ToUtf8(std::uint8_t ch) {
   const char8_t* glyph = kGlyphs[ch];

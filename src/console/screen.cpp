@@ -34,16 +34,73 @@ void Screen::GotoXY(int column, int row) {
   ++version_;
 }
 
+namespace {
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+}  // namespace
+
+void Screen::RecordAbove() {
+  for (int row = recorded_above_ + 1; row < top_; ++row) {
+    *transcript_ += TrimRight(RowText(row)) + "\n";
+  }
+  recorded_above_ = std::max(recorded_above_, top_ - 1);
+}
+
+void Screen::RecordRow(int row, bool stays) {
+  const std::string text = TrimRight(RowText(row));
+  Recorded& before = recorded_[static_cast<std::size_t>(row - 1)];
+  if (!before.any) {
+    *transcript_ += text + "\n";
+  } else if (before.open) {
+    // A prompt: what follows it on the row, or the row anew when it changed.
+    const std::string prompt = TrimRight(before.text);
+    if (text.compare(0, prompt.size(), prompt) == 0) {
+      *transcript_ += text.substr(std::min(before.text.size(), text.size())) + "\n";
+    } else {
+      *transcript_ += "\n" + text + "\n";
+    }
+  } else if (text != before.text) {
+    *transcript_ += text + "\n";  // changed since it was recorded
+  }
+  before = stays ? Recorded{true, false, text} : Recorded{};
+}
+
 void Screen::Record(int first, int last) {
   if (transcript_ == nullptr) return;
-  auto line = [&](int row) {
-    std::string text = RowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    *transcript_ += text + "\n";
-  };
-  for (int row = recorded_above_ + 1; row < top_; ++row) line(row);
-  recorded_above_ = std::max(recorded_above_, top_ - 1);
-  for (int row = first; row <= last; ++row) line(row);
+  RecordAbove();
+  for (int row = first; row <= last; ++row) RecordRow(row);
+  // A row recorded before (a prompt's) that is blank now still ends its line.
+  for (int row = std::max(first, last + 1); row <= bottom_; ++row) {
+    Recorded& before = recorded_[static_cast<std::size_t>(row - 1)];
+    if (before.open) *transcript_ += "\n";
+    before = {};
+  }
+}
+
+void Screen::RecordPrompt() {
+  if (transcript_ == nullptr) return;
+  RecordAbove();
+  for (int row = top_; row < y_; ++row) RecordRow(row, true);
+  const std::string row_text = RowText(y_);
+  const std::size_t keep = std::max(static_cast<std::size_t>(x_ - 1), TrimRight(row_text).size());
+  const std::string prompt = row_text.substr(0, keep);
+  Recorded& before = recorded_[static_cast<std::size_t>(y_ - 1)];
+  if (!before.any) {
+    *transcript_ += prompt;
+  } else if (before.open) {
+    if (prompt.compare(0, before.text.size(), before.text) == 0) {
+      *transcript_ += prompt.substr(before.text.size());
+    } else {
+      *transcript_ += "\n" + prompt;
+    }
+  } else if (TrimRight(prompt) == before.text) {
+    return;  // the row stands as it was recorded
+  } else {
+    *transcript_ += prompt;
+  }
+  before = Recorded{true, true, prompt};
 }
 
 int Screen::LastUsedRow() const {
@@ -55,12 +112,18 @@ int Screen::LastUsedRow() const {
 }
 
 void Screen::ScrollUp() {
-  Record(top_, top_);
+  if (transcript_ != nullptr) {
+    RecordAbove();
+    RecordRow(top_);
+  }
   for (int row = top_; row < bottom_; ++row) {
     for (int column = left_; column <= right_; ++column) {
       cells_[Index(column, row)] = cells_[Index(column, row + 1)];
     }
+    recorded_[static_cast<std::size_t>(row - 1)] =
+        std::move(recorded_[static_cast<std::size_t>(row)]);
   }
+  recorded_[static_cast<std::size_t>(bottom_ - 1)] = {};
   for (int column = left_; column <= right_; ++column) {
     cells_[Index(column, bottom_)] = Cell{' ', attribute};
   }

@@ -80,6 +80,12 @@ class Screen {
   void KeepTranscript(std::string* out) { transcript_ = out; }
   // Appends what is on the screen now and not yet recorded (at the end).
   void RecordRest() { Record(top_, LastUsedRow()); }
+  // For a terminal that shows only lines (one that cannot move its cursor):
+  // before a key is awaited, records the rows above the cursor and the
+  // cursor's row up to the cursor (the prompt), with no line end. Such a row
+  // is recorded again when it leaves the screen only as far as it has
+  // changed: the rest of a prompt's row (the answer), or the whole row anew.
+  void RecordPrompt();
 
  private:
   static int Index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
@@ -87,7 +93,16 @@ class Screen {
   void ScrollUp();
   // Records rows first to last of the window (and the rows above it once).
   void Record(int first, int last);
+  void RecordAbove();
+  // Records a row as it leaves the screen (or, with `stays`, as it stands).
+  void RecordRow(int row, bool stays = false);
   int LastUsedRow() const;
+  // What of a row the transcript has had already, for RecordPrompt.
+  struct Recorded {
+    bool any = false;   // the row is in the transcript
+    bool open = false;  // as a prompt, with no line end after it
+    std::string text;
+  };
 
   std::array<Cell, kColumns * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
@@ -96,6 +111,7 @@ class Screen {
   std::uint64_t version_ = 0;
   std::string* transcript_ = nullptr;
   int recorded_above_ = 0;  // rows 1 to this one, above the window, are in the transcript
+  std::array<Recorded, kRows> recorded_{};
 };
 
 }  // namespace korva

@@ -1,11 +1,8 @@
 #include "displaycode/korvamci.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -92,43 +89,68 @@ std::optional<std::string> FreeBackupName(const Host& host, const std::string& d
   return std::nullopt;
 }
 
+// What a file was when it was read: its identity, size and modification
+// time. Another program that writes to it meanwhile changes one of them.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const struct stat& st) {
+  return FileState{st.st_dev, st.st_ino, st.st_size,
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+[[noreturn]] void RaiseHostError(int negated_errno, const std::string& what) {
+  const int code = DosErrorFromErrno(-negated_errno);
+  RaiseRuntimeError(code, what + ": " + DosErrorText(code));
+}
+
 // Gives the file at `host_path` its new content in one step: the content goes
 // into a new hidden file in the same directory (which a directory search never
-// finds), which takes the old file's permissions and is renamed over it. On any
-// failure the old file is as it was and the new one is removed.
-void ReplaceContent(const Host& host, const std::string& host_path, std::string_view content) {
-  std::string target = host_path;
-  if (char* real = ::realpath(host_path.c_str(), nullptr)) {  // a link's file, not the link
-    target = real;
-    std::free(real);
+// finds), which takes the old file's permissions and is renamed over it, but
+// only when the file is still as it was read (`read`); false, and nothing
+// changed, when it is not. On any failure the old file is as it was and the
+// new one is removed. Every call goes through the host's volume.
+bool ReplaceContent(const Host& host, const std::string& host_path, std::string_view content,
+                    const FileState& read) {
+  Volume& volume = host.volume();
+  std::string target;  // a link's file, not the link
+  if (int failed = volume.RealPath(host_path, target); failed != 0) {
+    RaiseHostError(failed, "finding the file " + host_path + " stands for");
   }
   std::string temporary = target.substr(0, target.find_last_of('/') + 1) + ".korvamci-XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    int code = DosErrorFromErrno(errno);
-    RaiseRuntimeError(code, "creating a new file beside " + target + ": " + DosErrorText(code));
-  }
+  int fd = volume.MakeTemporaryFile(temporary);
+  if (fd < 0) RaiseHostError(fd, "creating a new file beside " + target);
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (volume.Status(target, st) == 0) {
     // The old file's permissions and, where this process may give a file
     // away, its owner.
-    if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (volume.CopyPermissions(fd, st.st_mode & 07777, st.st_uid, st.st_gid) != 0) {
       // Kept as the process made it.
     }
   }
-  ::close(fd);
+  volume.Close(fd);
   try {
     File out = File::Create(host, temporary, 1);
     out.WriteAt(0, content.data(), content.size());
     out.Close();
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-      int code = DosErrorFromErrno(errno);
-      RaiseRuntimeError(code, "replacing " + target + ": " + DosErrorText(code));
+    // Another program may have written to the file since it was read.
+    if (volume.Status(target, st) != 0 || !(StateOf(st) == read)) {
+      volume.Remove(temporary);
+      return false;
+    }
+    if (int renamed = volume.Rename(temporary, target); renamed != 0) {
+      RaiseHostError(renamed, "replacing " + target);
     }
   } catch (...) {
-    ::unlink(temporary.c_str());
+    volume.Remove(temporary);
     throw;
   }
+  return true;
 }
 
 // A line of the file list, in light grey (names are written as they stand:
@@ -142,31 +164,61 @@ void ShowNote(Console& console, const std::string& note) {
   WritePlain(console, "  " + note + "\r\n");
 }
 
-// One file, its name shown: opened, backed up, converted. False when it was
-// left as it is because every backup name is taken.
-bool ConvertFile(Console& console, const Host& host, const std::string& directory,
-                 const std::string& name, const ColourScheme& scheme) {
-  File file = File::Open(host, directory + name, 1, kOpenReadWrite);
-  std::string content(static_cast<std::size_t>(file.SizeInBytes()), '\0');
-  content.resize(file.ReadSome(content.data(), content.size()));
-  file.Close();
+// How often a file that another program changes while it is converted is
+// read again before it is left as it is.
+constexpr int kReadAttempts = 4;
 
-  const auto backup_name = FreeBackupName(host, directory, name);
-  const std::string usual_backup = FileBaseName(name) + ".BAK";
-  if (!backup_name) {
-    ShowNote(console, "every backup name from " + usual_backup + " to " + FileBaseName(name) +
-                          BackupExtension(kBackupNames - 1) + " is taken: left as it is");
-    return false;
-  }
-  if (*backup_name != usual_backup) {
-    ShowNote(console, usual_backup + " is kept; this file's backup is " + *backup_name);
-  }
-  File backup = File::Create(host, directory + *backup_name, 1);
-  backup.Write(content.data(), content.size());
-  backup.Close();
+enum class Converted { kDone, kNoBackupName, kChangedMeanwhile };
 
-  ReplaceContent(host, file.host_path(), TranslateDisplayBuffer(content, scheme));
-  return true;
+// One file, its name shown: opened, backed up, converted. A file that
+// changes between its reading and its replacing is read again (and its
+// backup made again), up to kReadAttempts times; then it is left as it is,
+// its backup of this run removed.
+Converted ConvertFile(Console& console, const Host& host, const std::string& directory,
+                      const std::string& name, const ColourScheme& scheme) {
+  std::optional<std::string> backup_name;
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    File file = File::Open(host, directory + name, 1, kOpenReadWrite);
+    struct stat st;
+    if (int failed = host.volume().Status(file.host_path(), st); failed != 0) {
+      RaiseHostError(failed, "reading " + file.host_path());
+    }
+    const FileState read = StateOf(st);
+    std::string content(static_cast<std::size_t>(file.SizeInBytes()), '\0');
+    content.resize(file.ReadSome(content.data(), content.size()));
+    file.Close();
+
+    const std::string usual_backup = FileBaseName(name) + ".BAK";
+    if (!backup_name) {
+      backup_name = FreeBackupName(host, directory, name);
+      if (!backup_name) {
+        ShowNote(console, "every backup name from " + usual_backup + " to " + FileBaseName(name) +
+                              BackupExtension(kBackupNames - 1) + " is taken: left as it is");
+        return Converted::kNoBackupName;
+      }
+      if (*backup_name != usual_backup) {
+        ShowNote(console, usual_backup + " is kept; this file's backup is " + *backup_name);
+      }
+    }
+    // The backup holds what was read (this run's own backup is made again
+    // when the file is read again).
+    File backup = File::Create(host, directory + *backup_name, 1);
+    backup.Write(content.data(), content.size());
+    backup.Close();
+
+    if (ReplaceContent(host, file.host_path(), TranslateDisplayBuffer(content, scheme), read)) {
+      return Converted::kDone;
+    }
+  }
+  File::Delete(host, directory + *backup_name);
+  ShowNote(console, "another program kept changing it while it was converted: left as it is");
+  return Converted::kChangedMeanwhile;
+}
+
+// A data file (USERS.DAT, FBASES.DAT, ...) is records, not a display file:
+// rewriting it would shift its records.
+bool IsDataFile(std::string_view name) {
+  return UpperCase(FileExtension(std::string(name))) == ".DAT";
 }
 
 }  // namespace
@@ -210,15 +262,24 @@ const char* KorvaMciUsage() {
          "numbers of a failed file operation.\n";
 }
 
-int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments) {
+int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments,
+                std::string* complaint) {
   WriteBanner(console,
               "|15 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility     ",
               "KORVAMCI - the Renegade to Telegard v3.0 display-code converter of KORVA",
               "Help and support: README.md in the KORVA folder");
   if (arguments.file_specs.empty() || !FileExists(host, kSchemeFile)) {
     WriteSyntax(console);
+    if (arguments.file_specs.empty()) return 0;
     // Given files to convert but no colour scheme, the run did nothing.
-    return arguments.file_specs.empty() ? 0 : 1;
+    if (complaint != nullptr) {
+      std::string here;
+      if (host.volume().RealPath(".", here) != 0) here = "the current directory";
+      *complaint = "there is no SCHEME.DAT in " + here +
+                   " (the current directory): run korvamci where Renegade's SCHEME.DAT is, or "
+                   "copy it here";
+    }
+    return 1;
   }
   const ColourScheme scheme = LoadScheme(host);
   const auto scheme_identity = IdentityOf(host, kSchemeFile);
@@ -241,8 +302,12 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
         ShowNote(console, "the colour scheme of this run: left as it is");
         continue;
       }
+      if (IsDataFile(name)) {
+        ShowNote(console, "a data file of records, not a display file: left as it is");
+        continue;
+      }
       try {
-        if (!ConvertFile(console, host, directory, name, scheme)) code = 1;
+        if (ConvertFile(console, host, directory, name, scheme) != Converted::kDone) code = 1;
       } catch (const std::bad_alloc&) {
         RaiseRuntimeError(kHeapOverflow, "no memory to hold and convert " + directory + name);
       }

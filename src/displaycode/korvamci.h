@@ -47,7 +47,17 @@ const char* KorvaMciUsage();
 // file of the same base name) the first free one of ".BK1" to ".BK9" and
 // ".B10" to ".B99", which the screen names. Names with one of these
 // extensions are passed over, and so is the SCHEME.DAT the run reads, which
-// is only ever read.
-int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments);
+// is only ever read, and every other .DAT file (Renegade's data files are
+// records, which a rewrite would shift): each is named with a note.
+//
+// A file that another program changes while it is converted (its size,
+// modification time or identity differ, just before the new content takes
+// its place, from when it was read) is read again, up to a few times; then it
+// is left as it is with a note, and the exit code is 1.
+//
+// Without SCHEME.DAT, `complaint` (when given) receives the line for
+// standard error that names the directory looked in.
+int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments,
+                std::string* complaint = nullptr);
 
 }  // namespace korva

@@ -1,5 +1,6 @@
 // korvamci: rewrites display files, Renegade's MCI and colour codes into Telegard's.
 #include <cstdio>
+#include <string>
 
 #include "console/program.h"
 #include "displaycode/korvamci.h"
@@ -17,12 +18,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (arguments.version) {
-    std::puts("korvamci 1.0.0");
+    std::fputs(korva::VersionText("korvamci").c_str(), stdout);
     return 0;
   }
   // The environment is read here, once (the drive map); the run is handed it.
   const korva::Host host(korva::ReadHostSettings());
-  return korva::RunOnTerminal(
-      "korvamci", korva::PipeDialect::kKorvaMci,
-      [&](korva::Console& console) { return korva::RunKorvaMci(console, host, arguments); });
+  std::string complaint;
+  const int code =
+      korva::RunOnTerminal("korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {
+        return korva::RunKorvaMci(console, host, arguments, &complaint);
+      });
+  if (!complaint.empty()) std::fprintf(stderr, "korvamci: %s\n", complaint.c_str());
+  return code;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "console/program.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -31,7 +32,7 @@ const FormatWord* FindFormat(const std::string& word) {
 }  // namespace
 
 std::string KorvaVersion() {
-  return "korva 1.0.0";
+  return VersionText("korva");
 }
 
 std::string KorvaUsage() {
@@ -56,12 +57,16 @@ std::string KorvaUsage() {
          "                              check it, say what would be written, delete it\n"
          "  --no-backup                 do not make the safety copy of the Telegard files\n"
          "  --report FILE               write a plain-text report of the run to FILE\n"
-         "  --help                      show this text\n"
-         "  --version                   show the version\n"
+         "  --log FILE                  write the plain-text log of the run (every screen\n"
+         "                              as it stood before it was cleared) to FILE\n"
+         "  -h, --help                  show this text\n"
+         "  --version                   show the version and the licence\n"
          "\n"
          "Environment: KORVA_DRIVE_X maps drive X:; RENEGADE, RG, BBS and TELEGARD, TG,\n"
          "BBS offer the two directories; KORVA_SHARE=0 runs without region locks;\n"
-         "NO_COLOR draws the screens without colours.\n"
+         "KORVA_THREADS=N uses at most N threads for each kind of work; TMPDIR is where\n"
+         "the dry run's scratch copy goes; NO_COLOR draws the screens without colours;\n"
+         "TERM names the terminal (its terminfo entry says what it can do).\n"
          "\n"
          "Exit codes: 0 done, or N at the confirmation; 1 the read-back found a\n"
          "mismatch, the keys ran out or the terminal is too small; 2 bad options, an\n"
@@ -116,6 +121,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (arg == "--report") {
       if (!take_value() || value.empty()) return fail("option --report needs a file name");
       o.report_file = value;
+    } else if (arg == "--log") {
+      if (!take_value() || value.empty()) return fail("option --log needs a file name");
+      o.log_file = value;
     } else if (arg == "--renegade" || arg == "--telegard") {
       if (!take_value() || value.empty()) return fail("option " + arg + " needs a directory");
       (arg == "--renegade" ? o.renegade : o.telegard) = value;

@@ -18,6 +18,7 @@ struct Options {
   bool dry_run = false;    // --dry-run: convert into a scratch copy of the Telegard side
   bool no_backup = false;  // --no-backup: skip the safety copy
   std::optional<std::string> report_file;
+  std::optional<std::string> log_file;  // --log FILE: the plain-text log of the run
   // Answers.
   std::optional<std::string> renegade;       // --renegade DIR
   std::optional<std::string> telegard;       // --telegard DIR
@@ -37,6 +38,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 // The usage text of --help.
 std::string KorvaUsage();
+// The text of --version: the version, the copyright line and the licence.
 std::string KorvaVersion();
 
 }  // namespace korva

@@ -1,6 +1,10 @@
 #include "driver/program.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "console/program.h"
 #include "driver/check.h"
@@ -41,7 +45,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     return 0;
   }
   if (options.version) {
-    std::printf("%s\n", KorvaVersion().c_str());
+    std::fputs(KorvaVersion().c_str(), stdout);
     return 0;
   }
   for (const auto& [letter, directory] : options.drives) host_settings.MapDrive(letter, directory);
@@ -69,16 +73,50 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
       return 2;
     }
   }
+  // The plain-text log of --log, written through the run's volume.
+  int log_fd = -1;
+  std::int64_t log_written = 0;
+  TerminalSettings terminal_settings;
+  if (options.log_file) {
+    std::string why;
+    if (!HostFileWritable(*options.log_file, &why)) {
+      std::fprintf(stderr, "korva: --log: cannot write %s\n", why.c_str());
+      return 2;
+    }
+    log_fd = volume.Open(*options.log_file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (log_fd < 0) {
+      std::fprintf(stderr, "korva: --log: cannot write %s: %s\n", options.log_file->c_str(),
+                   std::strerror(-log_fd));
+      return 2;
+    }
+    terminal_settings.log = [&](std::string_view bytes) {
+      while (!bytes.empty()) {
+        ssize_t n = volume.WriteAt(log_fd, bytes.data(), bytes.size(), log_written);
+        if (n == -EINTR) continue;
+        if (n <= 0) return false;
+        log_written += n;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      }
+      return true;
+    };
+  }
   RunSettings settings;
   settings.dry_run = options.dry_run;
   settings.no_backup = options.no_backup;
   settings.report_file = options.report_file;
   RunOutcome outcome;
-  int code = RunOnTerminal("korva", PipeDialect::kKorva, [&](Console& console) {
-    Run run(console, host_settings, volume);
-    ApplyAnswers(options, run.answers);
-    return RunConversion(run, settings, &outcome);
-  });
+  int code = RunOnTerminal(
+      "korva", PipeDialect::kKorva,
+      [&](Console& console) {
+        Run run(console, host_settings, volume);
+        ApplyAnswers(options, run.answers);
+        return RunConversion(run, settings, &outcome);
+      },
+      terminal_settings);
+  if (log_fd >= 0 && volume.Close(log_fd) != 0 && code == 0) {
+    std::fprintf(stderr, "korva: the log %s could not be written\n", options.log_file->c_str());
+    code = 2;
+  }
   std::fputs(outcome.summary.c_str(), stdout);
   std::fflush(stdout);
   if (!outcome.complaint.empty()) std::fprintf(stderr, "korva: %s\n", outcome.complaint.c_str());

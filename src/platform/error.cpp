@@ -1,11 +1,13 @@
 #include "platform/error.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string_view>
 #include <system_error>
 
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 
 namespace korva {
@@ -67,8 +69,8 @@ int DosErrorFromErrno(int error_number) {
     case EAGAIN:
     case EDEADLK:
       return kLockViolation;
-    case EINTR:
-      return kBreak;
+    case EINTR:  // a signal cut the call short: the ending it asked for
+      return InterruptExitCode();
     default:
       return kDiskReadError;
   }
@@ -100,6 +102,10 @@ std::string DosErrorText(int code) {
       return "range check error";
     case kBreak:
       return "interrupted by Ctrl-C";
+    case 128 + SIGHUP:
+      return "the terminal was closed (SIGHUP)";
+    case 128 + SIGTERM:
+      return "ended by SIGTERM";
     default:
       return "error";
   }

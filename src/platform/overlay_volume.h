@@ -8,6 +8,7 @@
 // themselves.
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +38,10 @@ class OverlayVolume final : public ForwardingVolume {
   int Rename(const std::string& from, const std::string& to) override;
   int MakeDirectory(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  // Temporary files beside a file (korvamci's) are not made on a dry run's
+  // overlay: they would be made on the host.
+  int MakeTemporaryFile(std::string&) override { return -EROFS; }
+  int CopyPermissions(int, mode_t, uid_t, gid_t) override { return -EROFS; }
   std::int64_t FreeSpace(const std::string& path) override;
   // From the merged listing of the host's directory and its stand-in.
   std::optional<std::string> FindIgnoringCase(const std::string& directory,

@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -98,6 +99,8 @@ class StagingVolume final : public ForwardingVolume {
   int MakeDirectory(const std::string& path) override;
   int Link(const std::string& from, const std::string& to) override;
   int RemoveDirectory(const std::string& path) override;
+  int MakeTemporaryFile(std::string&) override { return -EPERM; }
+  int CopyPermissions(int, mode_t, uid_t, gid_t) override { return -EPERM; }
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::optional<std::string> FindIgnoringCase(const std::string& directory,
                                               const std::string& name) override;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/dirlistings.h"
@@ -138,6 +139,24 @@ class HostVolume final : public Volume {
     return Result(::fchown(fd, owner, group));
   }
   int ChangeMode(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }
+  int RealPath(const std::string& path, std::string& resolved) override {
+    if (Unusable(path)) return -ENOENT;
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
+    if (!real) return -errno;
+    resolved = real.get();
+    return 0;
+  }
+  int MakeTemporaryFile(std::string& path_template) override {
+    if (Unusable(path_template)) return -ENOENT;
+    return Result(::mkostemp(path_template.data(), O_CLOEXEC));
+  }
+  int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) override {
+    if (::fchmod(fd, mode) != 0) return -errno;
+    if (::fchown(fd, owner, group) != 0) {
+      // Kept as the process made it.
+    }
+    return 0;
+  }
 
  private:
   DirectoryListings listings_;

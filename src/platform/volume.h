@@ -73,6 +73,18 @@ class Volume {
   // fchown(2) and fchmod(2) of a descriptor.
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
   virtual int ChangeMode(int fd, mode_t mode) = 0;
+  // korvamci's replacing of a file in one step: the new content goes into a
+  // temporary file beside the link's target, takes the old file's
+  // permissions, and is renamed over it.
+  // realpath(3): the path with every link, "." and ".." resolved.
+  virtual int RealPath(const std::string& path, std::string& resolved) = 0;
+  // mkstemp(3): creates and opens a new file whose name is `path_template`
+  // with its last six "X" replaced (the name is given back there); returns
+  // the descriptor, close-on-exec.
+  virtual int MakeTemporaryFile(std::string& path_template) = 0;
+  // fchmod(2), then fchown(2) when the process may give the file away (its
+  // failure is no error: the file is kept as the process made it).
+  virtual int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) = 0;
 };
 
 // The host's own files. One serves every run; what it keeps is the host's
@@ -128,6 +140,15 @@ class ForwardingVolume : public Volume {
     return base_.ChangeOwner(fd, owner, group);
   }
   int ChangeMode(int fd, mode_t mode) override { return base_.ChangeMode(fd, mode); }
+  int RealPath(const std::string& path, std::string& resolved) override {
+    return base_.RealPath(path, resolved);
+  }
+  int MakeTemporaryFile(std::string& path_template) override {
+    return base_.MakeTemporaryFile(path_template);
+  }
+  int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) override {
+    return base_.CopyPermissions(fd, mode, owner, group);
+  }
 
  protected:
   Volume& base() { return base_; }

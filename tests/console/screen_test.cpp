@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/pipe.h"
 #include "console/renderer.h"
 #include "platform/keyboard.h"
@@ -131,35 +132,125 @@ TEST_F(PipeTest, WritePipeAtMovesInsideTheWindowOnly) {
   EXPECT_EQ(korva.screen().At(14, 9).ch, 'x');
 }
 
-TEST(Renderer, DrawsColoursAndPcCharacters) {
+// The sequences come from the terminal's terminfo entry.
+TEST(Renderer, DrawsWithTheTerminalsOwnSequences) {
+  const TerminalCapabilities xterm = LoadTerminalCapabilities("xterm-256color");
+  ASSERT_TRUE(xterm.addressable);
   Screen screen;
   screen.attribute = 0x19;  // light blue on blue
   screen.Put("\xDB");
   screen.attribute = 0x8C;  // blinking light red on black
   screen.Put("A");
-  Renderer renderer;
+  Renderer renderer(xterm);
   std::string frame = renderer.Frame(screen);
-  EXPECT_NE(frame.find("\x1b[0;94;44m\xE2\x96\x88"), std::string::npos);  // U+2588
-  EXPECT_NE(frame.find("\x1b[0;91;40;5mA"), std::string::npos);
+  EXPECT_EQ(frame.rfind("\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u);  // hide, reset, clear
+  EXPECT_NE(frame.find("\x1b(B\x1b[m\x1b[94m\x1b[44m\xE2\x96\x88"), std::string::npos);  // U+2588
+  EXPECT_NE(frame.find("\x1b[91m\x1b[40m\x1b[5mA"), std::string::npos);
   // The next frame sends only what changed.
   screen.GotoXY(1, 2);
   screen.attribute = 0x02;
   screen.Put("\xB2");
   std::string next = renderer.Frame(screen);
-  EXPECT_NE(next.find("\x1b[2;1H\x1b[0;32;40m\xE2\x96\x93"), std::string::npos);
+  EXPECT_NE(next.find("\x1b[2;1H\x1b(B\x1b[m\x1b[32m\x1b[40m\xE2\x96\x93"), std::string::npos);
   EXPECT_EQ(next.find('A'), std::string::npos);
-  EXPECT_EQ(AttributeSequence(0x07), "\x1b[0;37;40m");
-  EXPECT_EQ(AttributeSequence(0x70), "\x1b[0;30;47m");
+}
+
+// A table of terminals: how each shows light red on blue, and whether it
+// can show the screens at all.
+TEST(Renderer, EachTerminalByItsEntry) {
+  struct Case {
+    const char* term;
+    bool addressable;
+    const char* light_red_on_blue;  // the attribute's sequence; empty: no colours
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, "\x1b(B\x1b[m\x1b[91m\x1b[44m"},
+      {"linux", true, "\x1b[m\x0f\x1b[1m\x1b[31m\x1b[44m"},  // 8 colours: bright is bold
+      {"vt100", true, ""},                                   // no colours; padding dropped
+      {"dumb", false, ""},
+  };
+  for (const Case& c : cases) {
+    bool known = false;
+    const TerminalCapabilities caps = LoadTerminalCapabilities(c.term, &known);
+    EXPECT_TRUE(known) << c.term;
+    EXPECT_EQ(caps.addressable, c.addressable) << c.term;
+    if (*c.light_red_on_blue != '\0') {
+      EXPECT_EQ(AttributeSequence(caps, 0x1C), c.light_red_on_blue) << c.term;
+    } else {
+      EXPECT_EQ(caps.colours, 0) << c.term;
+    }
+    if (c.addressable) {
+      EXPECT_EQ(caps.MoveTo(3, 2).find("$<"), std::string::npos) << c.term;
+      EXPECT_NE(caps.MoveTo(3, 2).find("2;3H"), std::string::npos) << c.term;
+    }
+  }
+  bool known = true;
+  EXPECT_FALSE(LoadTerminalCapabilities("no-such-terminal", &known).addressable);
+  EXPECT_FALSE(known);
 }
 
 TEST(Renderer, WithoutColourTheSameCellsAndNoColourAttributes) {
+  const TerminalCapabilities xterm = LoadTerminalCapabilities("xterm-256color");
   Screen screen;
   screen.attribute = 0x19;
   screen.Put("\xDB A");
-  std::string frame = Renderer(false).Frame(screen);
+  std::string frame = Renderer(xterm, false).Frame(screen);
   EXPECT_NE(frame.find("\xE2\x96\x88 A"), std::string::npos);
-  EXPECT_EQ(frame.find(";40m"), std::string::npos);
-  EXPECT_EQ(frame.find(";44m"), std::string::npos);
+  EXPECT_EQ(frame.find("[40m"), std::string::npos);
+  EXPECT_EQ(frame.find("[44m"), std::string::npos);
+}
+
+// Outside a UTF-8 locale the PC characters are drawn as ASCII stand-ins.
+TEST(Renderer, OutsideUtf8AsciiStandIns) {
+  const TerminalCapabilities xterm = LoadTerminalCapabilities("xterm-256color");
+  Screen screen;
+  screen.Put("\xDC\xDB\xDF\xB2\xB1\xC4\xB3\xDA\x82\x87\x8D A");
+  std::string frame = Renderer(xterm, false, false).Frame(screen);
+  EXPECT_NE(frame.find("_#-#:-|+eci A"), std::string::npos) << frame;
+  for (unsigned char c : frame) EXPECT_LT(c, 0x80);
+  for (int ch = 0; ch < 256; ++ch) {
+    const char stand_in = Cp437ToAscii(static_cast<std::uint8_t>(ch));
+    EXPECT_TRUE(stand_in >= 32 && stand_in < 127) << ch;
+  }
+}
+
+// A terminal of lines: before each key, the rows above the cursor and the
+// prompt; when the screen is cleared, only what was not written yet.
+TEST(Screen, LinesWithPromptsWriteEachRowOnce) {
+  std::string log;
+  Screen screen;
+  screen.KeepTranscript(&log);
+  screen.Put("banner");
+  screen.SetWindow(1, 3, 80, 25);
+  screen.Put("Warning.\r\n\r\nProceed? [Yes]: ");
+  screen.RecordPrompt();
+  EXPECT_EQ(log, "banner\n\nWarning.\n\nProceed? [Yes]: ");
+  screen.RecordPrompt();  // a key that did nothing: nothing more
+  EXPECT_EQ(log, "banner\n\nWarning.\n\nProceed? [Yes]: ");
+  screen.Put("\r\n\r\nPath: C:\\RG");
+  screen.RecordPrompt();
+  screen.Put("\\");  // typed at the prompt
+  screen.RecordPrompt();
+  screen.Put("\r\n");
+  log.clear();
+  screen.GotoXY(1, 1);
+  screen.Put("Changed.");  // a row written before that changed is written again
+  screen.ClearWindow();
+  EXPECT_EQ(log, "Changed.\n\n");  // and the open prompt's line ended
+  EXPECT_EQ(screen.RowText(3).substr(0, 2), "  ");
+}
+
+TEST(Screen, LinesWithPromptsKeepTheWholeDialogue) {
+  std::string log;
+  Screen screen;
+  screen.KeepTranscript(&log);
+  screen.Put("Proceed? [Yes]: ");
+  screen.RecordPrompt();
+  screen.Put("\r\n\r\nPath: C:\\RG");
+  screen.RecordPrompt();
+  screen.Put("\\\r\nDone.");
+  screen.RecordRest();
+  EXPECT_EQ(log, "Proceed? [Yes]: \n\nPath: C:\\RG\\\nDone.\n");
 }
 
 // The log of a run whose output is no terminal: what leaves the screen, in

@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
+#include "support/fault_volume.h"
 
 namespace korva {
 namespace {
@@ -525,6 +526,130 @@ TEST_F(KorvaMciTest, ADirectoryWhereTheBackupWouldGoIsPassedOver) {
   EXPECT_EQ(Read("A.TXT"), "~UA a");
   EXPECT_EQ(Read("A.BK1"), "%LO a");
   EXPECT_TRUE(fs::is_directory("a.bak"));
+}
+
+// Renegade's data files are records: korvamci '*.*' in RENEGADE\DATA must
+// not rewrite them (their records would no longer line up).
+TEST_F(KorvaMciTest, DataFilesAreLeftAsTheyAreWithANote) {
+  WriteScheme();
+  const std::string records("%LO^1\x00\x01%BN", 11);
+  for (const char* name : {"USERS.DAT", "fbases.dat", "Mbases.Dat"}) Write(name, records);
+  Write("WELCOME.ANS", "%LO hi");
+  EXPECT_EQ(Run({"*.*"}), 0);
+  for (const char* name : {"USERS.DAT", "fbases.dat", "Mbases.Dat"}) {
+    EXPECT_EQ(Read(name), records) << name;
+  }
+  EXPECT_EQ(Read("WELCOME.ANS"), "~UA hi");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Mbases.Dat", "SCHEME.DAT", "USERS.DAT",
+                                               "WELCOME.ANS", "WELCOME.BAK", "fbases.dat"}));
+  const std::vector<std::string> output = Output();
+  EXPECT_EQ(std::count(output.begin(), output.end(),
+                       "  a data file of records, not a display file: left as it is"),
+            3);
+}
+
+TEST_F(KorvaMciTest, WithoutSchemeDatStandardErrorNamesTheDirectory) {
+  Write("A.TXT", "%LO a");
+  std::vector<const char*> argv = {"korvamci", "A.TXT"};
+  std::string complaint;
+  EXPECT_EQ(RunKorvaMci(console_, host_, ParseKorvaMciArguments(2, argv.data()), &complaint), 1);
+  EXPECT_NE(complaint.find("no SCHEME.DAT in " + fs::canonical(dir_).string()), std::string::npos)
+      << complaint;
+  EXPECT_EQ(Read("A.TXT"), "%LO a");
+}
+
+// Another program writes to the file while korvamci converts it: each time
+// the new content is about to take its place, a line is appended.
+class AppendingVolume final : public ForwardingVolume {
+ public:
+  AppendingVolume(std::string file, int times)
+      : ForwardingVolume(RealVolume()), file_(std::move(file)), times_(times) {}
+  int MakeTemporaryFile(std::string& path_template) override {
+    if (appended_ < times_) {
+      std::ofstream(file_, std::ios::app) << "line " << ++appended_ << "\n";
+    }
+    return ForwardingVolume::MakeTemporaryFile(path_template);
+  }
+  int appended() const { return appended_; }
+
+ private:
+  std::string file_;
+  int times_;
+  int appended_ = 0;
+};
+
+TEST_F(KorvaMciTest, AFileChangedWhileItIsConvertedIsReadAgainOrLeftAsItIs) {
+  struct Case {
+    int changes;     // how many times the other program writes
+    int code;        // the exit code
+    bool converted;  // the file took its converted content
+  };
+  for (const Case c : {Case{1, 0, true}, Case{3, 0, true}, Case{100, 1, false}}) {
+    SCOPED_TRACE(c.changes);
+    for (const std::string& name : Names()) fs::remove(name);
+    WriteScheme();
+    Write("NEWS.ANS", "%LO\n");
+    AppendingVolume volume(fs::absolute("NEWS.ANS").string(), c.changes);
+    const Host host(HostSettings{}, volume);
+    std::vector<const char*> argv = {"korvamci", "NEWS.ANS"};
+    ScriptedKeyboard keys;
+    Console console(keys, nullptr, PipeDialect::kKorvaMci);
+    EXPECT_EQ(RunKorvaMci(console, host, ParseKorvaMciArguments(2, argv.data())), c.code);
+    std::string appended;
+    for (int n = 1; n <= volume.appended(); ++n) appended += "line " + std::to_string(n) + "\n";
+    if (c.converted) {
+      // Every line the other program wrote is in the file and its backup.
+      EXPECT_EQ(Read("NEWS.ANS"), "~UA\n" + appended);
+      EXPECT_EQ(Read("NEWS.BAK"), "%LO\n" + appended);
+    } else {
+      EXPECT_EQ(Read("NEWS.ANS"), "%LO\n" + appended);  // left as it is, nothing lost
+      EXPECT_FALSE(Exists("NEWS.BAK"));
+      std::string screen;
+      for (int row = 7; row <= Screen::kRows; ++row) screen += console.screen().RowText(row);
+      EXPECT_NE(screen.find("  another program kept changing it while it was converted: left as "
+                            "it is"),
+                std::string::npos);
+    }
+    for (const std::string& name : Names()) EXPECT_NE(name.rfind(".korvamci-", 0), 0u) << name;
+  }
+}
+
+// The replacing's host calls go through the volume, which can fail them:
+// each failure stops the run with its DOS error, the file as it was and no
+// temporary file left.
+TEST_F(KorvaMciTest, TheReplacingsHostCallsFailThroughTheVolume) {
+  struct Case {
+    const char* what;
+    int testing::FaultVolume::*error;
+    int errno_value;
+    int dos_error;
+  };
+  const Case cases[] = {
+      {"realpath", &testing::FaultVolume::realpath_error, EACCES, kAccessDenied},
+      {"mkstemp", &testing::FaultVolume::temporary_error, ENOSPC, kDiskWriteError},
+      {"rename", &testing::FaultVolume::rename_error, EXDEV, kDiskReadError},
+      {"rename", &testing::FaultVolume::rename_error, EACCES, kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) fs::remove(name);
+    WriteScheme();
+    Write("A.TXT", "%LO a");
+    testing::FaultVolume volume;
+    volume.*c.error = c.errno_value;
+    const Host host(HostSettings{}, volume);
+    std::vector<const char*> argv = {"korvamci", "A.TXT"};
+    ScriptedKeyboard keys;
+    Console console(keys, nullptr, PipeDialect::kKorvaMci);
+    try {
+      RunKorvaMci(console, host, ParseKorvaMciArguments(2, argv.data()));
+      ADD_FAILURE() << "the run went on";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), c.dos_error);
+    }
+    EXPECT_EQ(Read("A.TXT"), "%LO a");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "SCHEME.DAT"}));
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ TEST(Options, GoodCommandLines) {
   ParsedOptions p = ParseOptions({"--renegade", "C:\\RG", "--telegard=C:\\TG", "--renegade-version",
                                   "10-31", "--messages", "Squish", "--area-format", "general=skip",
                                   "--area-format=NETMAIL=jam", "--yes", "--drive", "c=/srv/bbs",
-                                  "--report", "out.txt", "--no-backup"});
+                                  "--report", "out.txt", "--no-backup", "--log", "korva.log"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_EQ(*o.renegade, "C:\\RG");
@@ -23,6 +23,7 @@ TEST(Options, GoodCommandLines) {
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0], (std::pair<char, std::string>{'C', "/srv/bbs"}));
   EXPECT_EQ(*o.report_file, "out.txt");
+  EXPECT_EQ(*o.log_file, "korva.log");
   EXPECT_FALSE(o.check);
   EXPECT_FALSE(ParseOptions({}).options.yes);
   EXPECT_EQ(*ParseOptions({"--renegade-version=10-05"}).options.extended_lines, 4);
@@ -48,12 +49,31 @@ TEST(Options, BadCommandLinesNameTheOption) {
       {{"--drive", "1=/x"}, "--drive"},
       {{"--yes=no"}, "--yes"},
       {{"--report"}, "--report"},
+      {{"--log"}, "--log"},
+      {{"--log="}, "--log"},
   };
   for (const Case& c : cases) {
     ParsedOptions p = ParseOptions(c.args);
     EXPECT_NE(p.error.find(c.names), std::string::npos) << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos);  // one line
   }
+}
+
+// --help names every option it takes, -h among them; --version says the
+// version, the copyright and the licence, as GNU tools do.
+TEST(Options, HelpAndVersion) {
+  const std::string usage = KorvaUsage();
+  for (const char* option :
+       {"-h, --help", "--version", "--log FILE", "--report FILE", "--check", "--dry-run",
+        "--no-backup", "--yes", "--drive", "KORVA_THREADS", "TMPDIR"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(ParseOptions({"-h"}).options.help);
+  const std::string version = KorvaVersion();
+  EXPECT_EQ(version.rfind("korva 1.0.0\n", 0), 0u) << version;
+  EXPECT_NE(version.find("\nCopyright (C) "), std::string::npos) << version;
+  EXPECT_NE(version.find("\nLicense "), std::string::npos) << version;
+  EXPECT_NE(version.find("NO WARRANTY"), std::string::npos) << version;
 }
 
 TEST(Options, HelpFitsIn80Columns) {

@@ -40,6 +40,11 @@ class Terminal:
         self.tmux = ["tmux", "-S", os.path.join(self.workdir, "tmux")]
         self.exit_file = os.path.join(self.workdir, "exit")
         self.env = dict(env or {})
+        # The programs draw the PC characters as UTF-8 only in a UTF-8
+        # locale: unless a test says otherwise, they run in one, whatever
+        # the machine's own locale is.
+        if not any(k in self.env for k in ("LC_ALL", "LC_CTYPE", "LANG")):
+            self.env["LC_ALL"] = "C.UTF-8"
         self.cwd = cwd or self.workdir
         exe = program(command) if "/" not in command else command
         line = " ".join(shlex.quote(a) for a in [exe, *args])

@@ -118,7 +118,7 @@ class Server:
             self.process = subprocess.Popen(
                 [JAMNNTPD, "-p", str(self.port), "-g", w("groups"), "-a", w("allow"),
                  "-u", w("users"), "-x", w("xlat"), "-l", w("log"), "-noecholog",
-                 "-def_flowed", "on", "-max", "2"],
+                 "-def_flowed", "on", "-max", "2", "-keepsoftcr"],
                 cwd=self.work, stdin=subprocess.DEVNULL, stdout=self.output,
                 stderr=subprocess.STDOUT)
             # It logs this line once it listens on the port.
@@ -356,12 +356,15 @@ def assert_served_whole(board):
 
 def test_sample_board_served_by_jamnntpd():
     board = make_board()
-    # Characters of code page 437 above 127 in every field, a line that
+    # Characters of code page 437 above 127 in every field (0x8D, "\u00ec", among
+    # them: jamnntpd keeps it only with -keepsoftcr), a line that
     # starts with a dot and one that is a lone dot; and one more deleted
     # message, the last of its area.
     add_renegade_message(board, "GENERAL", "J\u00f6rg M\u00fcller", "\u00c5sa \u00d6berg",
                          "Caf\u00e9 \u00bd price \u2591\u2592\u2593",
                          ["\u2554\u2550\u2550\u2557 \u00a3 \u00a5 \u00df \u00e6\u00c6\u00e5",
+                          # 0x8D, which FidoNet software may take for a soft line end
+                          "cos\u00ec \u00ec\u00ec",
                           ".a line with a dot", ".", "\u2518 the end"])
     add_renegade_message(board, "GENERAL", "bob", "All", "Spam again", ["BUY"], status=0x01)
     assert_served_whole(board)

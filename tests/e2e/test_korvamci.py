@@ -82,8 +82,29 @@ def test_syntax_without_scheme_dat():
             screen = term.text()
             assert SYNTAX_FIRST in screen and SYNTAX_LAST in screen
             assert "*Done*" not in screen
+            # Standard error names the directory it looked in.
+            assert "korvamci: there is no SCHEME.DAT in %s" % os.path.realpath(path) in \
+                screen.replace("\n", ""), screen
         assert read(path, "WELCOME.ANS") == b"%LO"
         assert sorted(os.listdir(path)) == ["WELCOME.ANS"]
+
+
+def test_star_dot_star_in_the_data_directory_leaves_the_data_files():
+    # Renegade's data files hold '%' and '^' bytes in their records; rewritten,
+    # their records would no longer line up.
+    records = bytes(range(256)) * 4 + b"%LO^1%BN#05"
+    data = {name: records for name in ("USERS.DAT", "FBASES.DAT", "MBASES.DAT", "HISTORY.DAT",
+                                       "EXTENDED.DAT")}
+    with board_dir({"SCHEME.DAT": scheme_bytes(), "NEWS.ANS": b"%LO", **data}) as path:
+        with Terminal("korvamci", args=["*.*"], cwd=path) as term:
+            assert term.wait_exit() == 0, term.text()
+            screen = term.text()
+        for name in data:
+            assert read(path, name) == records, name
+        assert read(path, "NEWS.ANS") == b"~UA"
+        assert sorted(os.listdir(path)) == sorted(["SCHEME.DAT", "NEWS.ANS", "NEWS.BAK", *data])
+        assert screen.count("a data file of records, not a display file: left as it is") == 5
+        assert "the colour scheme of this run: left as it is" in screen
 
 
 def test_converts_files_with_backups():

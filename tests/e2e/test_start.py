@@ -1,6 +1,12 @@
-"""korva's start in a real terminal: banner, confirmation, terminal restored."""
+"""korva's start in a real terminal: banner, confirmation, terminal restored;
+and the scripts that build and start it, which first check what they need."""
 
-from harness import Terminal, row_colours, run_tests
+import os
+import shutil
+import subprocess
+import tempfile
+
+from harness import SOURCE, Terminal, row_colours, run_tests
 
 BLUE_ON_BLUE_TITLE = 94  # light blue foreground (PC colour 9)
 
@@ -77,6 +83,51 @@ def test_small_terminal_is_refused():
         code = term.wait_exit()
         assert code != 0
         assert "needs a terminal of at least 80 x 25" in term.text()
+
+
+def path_without(*names, failing_gxx=False):
+    """A PATH directory holding every program of this machine's but `names`;
+    with `failing_gxx`, a g++ that finds no header (as without its -dev package)."""
+    directory = tempfile.mkdtemp(prefix="korva-path-")
+    for bin_dir in ("/usr/local/bin", "/usr/bin", "/bin"):
+        if not os.path.isdir(bin_dir):
+            continue
+        for name in os.listdir(bin_dir):
+            target = os.path.join(directory, name)
+            if name in names or os.path.lexists(target):
+                continue
+            os.symlink(os.path.join(bin_dir, name), target)
+    if failing_gxx:
+        gxx = os.path.join(directory, "g++")
+        os.remove(gxx)
+        with open(gxx, "w") as f:
+            f.write("#!/bin/sh\necho 'fatal error: no such header' >&2\nexit 1\n")
+        os.chmod(gxx, 0o755)
+    return directory
+
+
+def test_the_scripts_say_the_one_apt_get_line_that_is_missing():
+    cases = [
+        ("sample", dict(names=("cmake",)), "apt-get install cmake"),
+        ("test", dict(names=("cmake",)), "apt-get install cmake"),
+        ("sample", dict(failing_gxx=True), "apt-get install libncurses-dev"),
+        ("test", dict(names=("tmux",), failing_gxx=True),
+         "apt-get install tmux libncurses-dev libgtest-dev libgmock-dev"),
+    ]
+    failures = []
+    for script, missing, line in cases:
+        directory = path_without(*missing.get("names", ()),
+                                 failing_gxx=missing.get("failing_gxx", False))
+        try:
+            done = subprocess.run([os.path.join(SOURCE, "scripts", script)],
+                                  env={**os.environ, "PATH": directory}, capture_output=True,
+                                  text=True, timeout=60)
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+        if done.returncode != 1 or not done.stderr.rstrip().endswith(line) or done.stdout:
+            failures.append("%s without %s: exit %d, %r %r" % (script, missing, done.returncode,
+                                                              done.stdout, done.stderr))
+    assert not failures, "\n".join(failures)
 
 
 if __name__ == "__main__":

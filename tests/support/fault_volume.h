@@ -39,6 +39,11 @@ class FaultVolume final : public ForwardingVolume {
   // Writes to a file whose name ends with this (ignoring case) land with
   // their last byte changed (empty: none).
   std::string garble_name;
+  // Making a temporary file, resolving a path, removing a file fail with
+  // these errno values (0: they work).
+  int temporary_error = 0;
+  int realpath_error = 0;
+  int remove_error = 0;
 
   // What was asked of the volume.
   int writes = 0;
@@ -58,7 +63,21 @@ class FaultVolume final : public ForwardingVolume {
     return fd;
   }
   int Remove(const std::string& path) override {
-    return read_only ? -EROFS : ForwardingVolume::Remove(path);
+    if (read_only) return -EROFS;
+    if (remove_error != 0) return -remove_error;
+    return ForwardingVolume::Remove(path);
+  }
+  int MakeTemporaryFile(std::string& path_template) override {
+    if (read_only) return -EROFS;
+    if (temporary_error != 0) return -temporary_error;
+    return ForwardingVolume::MakeTemporaryFile(path_template);
+  }
+  int RealPath(const std::string& path, std::string& resolved) override {
+    if (realpath_error != 0) return -realpath_error;
+    return ForwardingVolume::RealPath(path, resolved);
+  }
+  int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) override {
+    return read_only ? -EROFS : ForwardingVolume::CopyPermissions(fd, mode, owner, group);
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (read_only) return -EROFS;

@@ -4,6 +4,7 @@
 // KORVA_RENAMES_BEFORE_FAILING renames have worked; KORVA_GARBLE a file name
 // whose writes land with their last byte changed (a disk that garbles). The
 // programs themselves are the real ones; only the volume beneath differs.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,9 +30,13 @@ int main(int argc, char** argv) {
   if (name.rfind("korvamci", 0) == 0) {
     const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);
     const korva::Host host(korva::ReadHostSettings(), volume);
-    return korva::RunOnTerminal(
-        "korvamci", korva::PipeDialect::kKorvaMci,
-        [&](korva::Console& console) { return korva::RunKorvaMci(console, host, arguments); });
+    std::string complaint;
+    const int code = korva::RunOnTerminal(
+        "korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {
+          return korva::RunKorvaMci(console, host, arguments, &complaint);
+        });
+    if (!complaint.empty()) std::fprintf(stderr, "korvamci: %s\n", complaint.c_str());
+    return code;
   }
   return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc),
                           korva::ReadHostSettings(), volume);
