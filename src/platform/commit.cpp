@@ -270,6 +270,31 @@ std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& di
   return unfinished;
 }
 
+std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
+  static const std::set<std::string> kBeforeTheJournal = {"RESTORE.TXT", "RESTORE.SH",
+                                                          "JOURNAL.NEW"};
+  std::vector<std::string> names;
+  std::vector<std::string> removed;
+  if (volume.ListDirectory(directory, names) != 0) return removed;
+  for (const std::string& name : names) {
+    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
+    const std::string folder = Join(directory, name);
+    struct stat status;
+    if (volume.Status(folder, status, /*follow_links=*/false) != 0 || !S_ISDIR(status.st_mode)) {
+      continue;
+    }
+    std::vector<std::string> inside;
+    if (volume.ListDirectory(folder, inside) != 0) continue;
+    if (!std::all_of(inside.begin(), inside.end(),
+                     [](const std::string& n) { return kBeforeTheJournal.contains(n); })) {
+      continue;
+    }
+    for (const std::string& n : inside) volume.Remove(Join(folder, n));
+    if (volume.RemoveDirectory(folder) == 0) removed.push_back(folder);
+  }
+  return removed;
+}
+
 std::string RestoreScript(const CommitJournal& journal, const std::string& heading) {
   std::string script =
       "#!/bin/sh\n"

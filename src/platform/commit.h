@@ -63,6 +63,11 @@ bool CommitFinished(Volume& volume, const std::string& folder);
 // not finished.
 std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
 
+// The commit folders in `directory` whose commit never began (the run was
+// stopped before its journal was whole): they hold nothing but RESTORE.TXT,
+// RESTORE.SH and a half journal, and are removed.
+std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory);
+
 // A shell script that puts back what the commit changed, whether it
 // finished or stopped part way: each old file copied back over its target,
 // each file the run made new removed, each staged file left over removed.

@@ -1,8 +1,8 @@
-"""A BBS or tosser that opens a message base while korva is writing it: its
-open is let through at once, and under the base's lock it finds the base
-whole, every message the header counts in the index, every index record
-pointing at a header and every header at its text. korva goes on around it
-and finishes the base."""
+"""A BBS or tosser that opens a message base while korva converts: korva
+writes its new bases into staged files of their own, so the other program
+finds the old base whole until the commit and the new one whole after it,
+and its open is let through at once. A tosser that adds a message to the
+old base meanwhile stops the commit, and its message is kept."""
 
 import fcntl
 import os
@@ -50,35 +50,69 @@ def read_under_lock(base):
         os.close(jhr)
 
 
-def test_a_reader_mid_conversion_finds_the_base_whole():
+ANSWERS = ["--renegade", "C:\\RG", "--telegard", "C:\\TG", "--renegade-version", "10-31"]
+
+
+def test_a_reader_sees_the_old_base_until_the_commit_then_the_new_one_whole():
     board = make_board("--large", "--users", "20", "--file-areas", "1", "--files-per-area", "5",
                        "--message-areas", "3", "--messages-per-area", str(MESSAGES),
                        "--menus", "2", "--long-every", "0", "--history-years", "0")
     base = os.path.join(board.drive, "TG", "MSGS", "MA002")
+    env = {"KORVA_DRIVE_C": board.drive}
+    args = ["--yes", *ANSWERS, "--messages", "jam", "--no-backup"]
+    # An earlier conversion left the base the BBS reads.
+    with Terminal("korva", args=args, env=env, stdin="/dev/null") as term:
+        assert term.wait_exit(timeout=120) == 0, term.text()
+    old = os.stat(base + ".JHR").st_ino
     seen = []
-    with Terminal("korva", args=["--yes", "--renegade", "C:\\RG", "--telegard", "C:\\TG",
-                                 "--renegade-version", "10-31", "--messages", "jam",
-                                 "--no-backup"],
-                  env={"KORVA_DRIVE_C": board.drive}, stdin="/dev/null") as term:
+    with Terminal("korva", args=args, env=env, stdin="/dev/null") as term:
         deadline = time.monotonic() + 120
         while term.exited() is None and time.monotonic() < deadline:
-            # The four files are there once the new base is made.
-            if os.path.exists(base + ".JLR") and os.path.exists(base + ".JHR"):
-                seen.append(read_under_lock(base))
-                time.sleep(0.03)  # and leaves korva time to take the lock
-            else:
-                time.sleep(0.001)
+            records, opened = read_under_lock(base)
+            seen.append((os.stat(base + ".JHR").st_ino, records, opened))
+            time.sleep(0.005)
         code = term.wait_exit(timeout=60)
         screen = term.text()
     assert code == 0, screen
-    assert "Read-back: everything written reads back as it should." in screen, screen
-    assert seen, "the base was never seen"
-    # The reader was let in while korva was still writing the base, and at
-    # once: the longest wait is korva's batch, not the host's lease-break
-    # time of many seconds.
-    assert any(records < MESSAGES for records, _ in seen), seen[:3]
-    assert max(opened for _, opened in seen) < 2.0, max(opened for _, opened in seen)
-    assert os.path.getsize(base + ".JDX") == 8 * MESSAGES
+    seen.append((os.stat(base + ".JHR").st_ino, *read_under_lock(base)))
+    # Every look found a whole base, the old one until the commit put the
+    # new one in its place, and never had to wait for korva.
+    assert all(records == MESSAGES for _, records, _ in seen), seen[:3]
+    inodes = [inode for inode, _, _ in seen]
+    assert inodes[0] == old and inodes[-1] != old, (old, inodes[0], inodes[-1])
+    assert inodes == sorted(inodes, key=lambda inode: inode != old), "the old base came back"
+    assert max(opened for _, _, opened in seen) < 2.0, max(opened for _, _, opened in seen)
+
+
+def test_a_tossers_message_during_the_run_stops_the_commit_and_is_kept():
+    board = make_board()
+    env = {"KORVA_DRIVE_C": board.drive}
+    with Terminal("korva", args=["--yes", *ANSWERS, "--messages", "jam"], env=env,
+                  stdin="/dev/null") as term:
+        assert term.wait_exit(timeout=120) == 0, term.text()
+    base = os.path.join(board.drive, "TG", "MSGS", "GENERAL")
+    with Terminal("korva", args=ANSWERS, env=env) as term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        term.wait_for("Choose:", timeout=60)
+        # While korva waits at the first area, a tosser adds a message to the
+        # old base, under its lock.
+        jhr = os.open(base + ".JHR", os.O_RDWR)
+        fcntl.lockf(jhr, fcntl.LOCK_EX, 1, 0)
+        with open(base + ".JDT", "ab") as f:
+            f.write(b"A message the tosser brought\r")
+        os.pwrite(jhr, struct.pack("<I", 4242), 8)  # ModCounter
+        fcntl.lockf(jhr, fcntl.LOCK_UN, 1, 0)
+        os.close(jhr)
+        theirs = {ext: open(base + ext, "rb").read() for ext in (".JHR", ".JDT", ".JDX")}
+        term.send("1")
+        code = term.wait_exit(timeout=60)
+        screen = term.text().replace("\n", "")
+    assert code != 0, screen
+    assert "GENERAL" in screen and "another program changed" in screen, screen
+    for ext, data in theirs.items():
+        with open(base + ext, "rb") as f:
+            assert f.read() == data, ext  # nothing of the tosser's is lost
 
 
 if __name__ == "__main__":

@@ -1,0 +1,176 @@
+"""All or nothing: a run converts into staged files and puts them in place
+only at its commit, after the read-back. Whatever stops it before then
+leaves both installations byte for byte as they were; kill -9 at any point
+leaves every file either as before or as after, or a journal that the next
+run finishes; RESTORE.SH then gives the tree before."""
+
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import board_sums, korva_names, make_board, program, run_tests
+
+NOW = "1995-05-09 06:13:20"
+ANSWERS = ["--yes", "--renegade", "C:\\RG", "--telegard", "C:\\TG", "--messages", "jam"]
+
+
+def korva(board, *extra, env=None, name="korva"):
+    """korva unattended, its keys from /dev/null, in a session of its own."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
+    environment.update({"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW}, **(env or {}))
+    version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
+    return subprocess.Popen([program(name), *ANSWERS, "--renegade-version", version, *extra],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=environment,
+                            start_new_session=True)
+
+
+def copy_of(template):
+    """A fresh copy of the template board (removed when the script ends)."""
+    work = tempfile.mkdtemp(prefix="korva-all-or-nothing-")
+    shutil.copytree(template.out, work, symlinks=True, dirs_exist_ok=True)
+    board = type(template).__new__(type(template))
+    board.__dict__.update(template.__dict__)
+    board.out = work
+    board.drive = os.path.join(work, "C")
+    return board
+
+
+def last_line(path):
+    with open(path) as f:
+        return f.read().rstrip("\n").split("\n")[-1]
+
+
+def read_only(path):
+    return lambda board: os.chmod(os.path.join(board.drive, path), 0o555)
+
+
+def remove(path):
+    return lambda board: os.remove(os.path.join(board.drive, path))
+
+
+def no_number(board):
+    menus = os.path.join(board.drive, "RG", "MENUS")
+    name = sorted(os.listdir(menus))[-1]
+    with open(os.path.join(menus, name), "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[9] = b"x"  # the header's first number line
+    with open(os.path.join(menus, name), "wb") as f:
+        f.write(b"\r\n".join(lines))
+
+
+def in_message_stage(board):
+    """True once a staged base is there: the run is in the message stage."""
+    return bool(glob.glob(os.path.join(board.drive, "TG", "MSGS", ".korva-new-*")))
+
+
+# (what, board edit, program, its environment, a signal sent in the message
+#  stage, the exit codes it may end with)
+STOPS = [
+    ("no Renegade HISTORY.DAT", remove("RG/DATA/HISTORY.DAT"), "korva", {}, None, {2}),
+    ("a read-only message directory", read_only("TG/MSGS"), "korva", {}, None, {5}),
+    ("a menu number line without a number", no_number, "korva", {}, None, {106}),
+    ("a read-back mismatch", None, "korva_faults", {"KORVA_GARBLE": "MA001.JDX"}, None, {1}),
+    ("Ctrl-C in the message stage", None, "korva", {}, signal.SIGINT, {255}),
+    ("SIGTERM in the message stage", None, "korva", {}, signal.SIGTERM, {143, 255}),
+    ("a full disk while staging", None, "korva_faults", {"KORVA_DISK_SPACE": "300000"}, None,
+     {101}),
+    ("a full disk at the commit's journal", None, "korva_faults",
+     {"KORVA_RENAME_ERROR": "28", "KORVA_RENAMES_BEFORE_FAILING": "0"}, None, {101}),
+]
+
+
+def test_a_run_stopped_before_its_commit_changes_nothing():
+    template = make_board("--large", "--users", "50", "--file-areas", "2", "--menus", "4", "--history-years", "1", "--message-areas", "4", "--messages-per-area", "3000",
+                          "--long-every", "0")
+    failures = []
+    for what, edit, name, env, sig, codes in STOPS:
+        board = copy_of(template)
+        if edit:
+            edit(board)
+        before = board_sums(board)
+        report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
+        process = korva(board, "--report", report, env=env, name=name)
+        if sig is not None:
+            deadline = time.time() + 60
+            while not in_message_stage(board) and process.poll() is None \
+                    and time.time() < deadline:
+                time.sleep(0.001)
+            process.send_signal(sig)
+        _, err = process.communicate(timeout=120)
+        for path, _, _ in os.walk(board.out):
+            os.chmod(path, 0o755)
+        if process.returncode not in codes:
+            failures.append("%s: exit code %d (%s)" % (what, process.returncode, err))
+        if board_sums(board) != before:
+            changed = sorted(k for k in set(before) | set(board_sums(board))
+                             if before.get(k) != board_sums(board).get(k))
+            failures.append("%s: files changed: %s" % (what, changed[:5]))
+        if korva_names(board):
+            failures.append("%s: left %s" % (what, korva_names(board)[:3]))
+        if glob.glob(os.path.join(board.drive, "TG", "KORVA-*")):
+            failures.append("%s: a safety folder was made" % what)
+        ending = last_line(report) if os.path.exists(report) else ""
+        if not ending.endswith("Nothing of either installation was changed."):
+            failures.append("%s: the report ends %r" % (what, ending))
+        shutil.rmtree(board.out, ignore_errors=True)
+        shutil.rmtree(os.path.dirname(report), ignore_errors=True)
+    assert not failures, "\n".join(failures)
+
+
+def test_kill_9_at_any_point_leaves_before_after_or_a_journal():
+    template = make_board("--large", "--users", "50", "--file-areas", "2", "--menus", "4", "--history-years", "1", "--message-areas", "4", "--messages-per-area", "3000",
+                          "--long-every", "0")
+    before = board_sums(template)
+    clean = copy_of(template)
+    process = korva(clean)
+    started = time.time()
+    process.communicate(timeout=120)
+    whole = time.time() - started
+    assert process.returncode == 0
+    after = board_sums(clean)
+    assert after != before
+    states = {"before": 0, "after": 0, "journal": 0}
+    points = 12
+    for point in range(points):
+        board = copy_of(template)
+        process = korva(board)
+        time.sleep(whole * point / points)
+        process.send_signal(signal.SIGKILL)
+        process.communicate(timeout=60)
+        now = {k: v for k, v in board_sums(board).items() if not k.endswith("KORVA.LCK")}
+        journals = [j for j in glob.glob(os.path.join(board.drive, "TG", "KORVA-*", "JOURNAL"))
+                    if not os.path.exists(os.path.join(os.path.dirname(j), "DONE"))]
+        if now == before:
+            states["before"] += 1
+        elif now == after:
+            states["after"] += 1
+        else:
+            assert journals, "killed at %d/%d: neither before nor after, and no journal" % (
+                point, points)
+            states["journal"] += 1
+        # The next run finishes what it finds and gives the clean run's tree.
+        process = korva(board)
+        _, err = process.communicate(timeout=120)
+        assert process.returncode == 0, err
+        assert board_sums(board) == after, "after the next run (killed at %d)" % point
+        assert korva_names(board) == []
+        # Each safety folder's RESTORE.SH, the latest first, gives the tree before.
+        folders = sorted(glob.glob(os.path.join(board.drive, "TG", "KORVA-*")),
+                         key=lambda f: (len(f), f), reverse=True)
+        for folder in folders:
+            subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True,
+                           capture_output=True)
+        assert board_sums(board) == before, "after RESTORE.SH (killed at %d)" % point
+        shutil.rmtree(board.out, ignore_errors=True)
+    assert states["before"] > 0 and states["before"] + states["after"] + states["journal"] == \
+        points, states
+
+
+if __name__ == "__main__":
+    run_tests(globals())
