@@ -55,7 +55,11 @@ std::string KorvaUsage() {
          "  --check                     check that the run can go ahead; write nothing\n"
          "  --dry-run                   convert into a scratch copy of the Telegard files,\n"
          "                              check it, say what would be written, delete it\n"
-         "  --no-backup                 do not make the safety copy of the Telegard files\n"
+         "  --keep DIR                  with --dry-run: leave the converted files in DIR\n"
+         "  --no-backup                 keep no safety folder: the old Telegard files go\n"
+         "                              at the commit\n"
+         "  --restore FOLDER            put back what the run of that safety folder\n"
+         "                              (KORVA-date-time) changed, unless changed since\n"
          "  --report FILE               write a plain-text report of the run to FILE\n"
          "  --log FILE                  write the plain-text log of the run (every screen\n"
          "                              as it stood before it was cleared) to FILE\n"
@@ -118,6 +122,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(o.no_backup)) return fail("option --no-backup takes no value");
     } else if (arg == "--yes") {
       if (!flag(o.yes)) return fail("option --yes takes no value");
+    } else if (arg == "--keep") {
+      if (!take_value() || value.empty()) return fail("option --keep needs a directory");
+      o.keep_directory = value;
+    } else if (arg == "--restore") {
+      if (!take_value() || value.empty()) return fail("option --restore needs a folder");
+      o.restore_folder = value;
     } else if (arg == "--report") {
       if (!take_value() || value.empty()) return fail("option --report needs a file name");
       o.report_file = value;
@@ -164,6 +174,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       return fail("unknown option '" + arguments[i] + "'");
     }
   }
+  if (o.keep_directory && !o.dry_run) return fail("option --keep goes with --dry-run");
   return parsed;
 }
 

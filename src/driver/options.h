@@ -17,6 +17,10 @@ struct Options {
   bool check = false;      // --check: resolve everything, write nothing
   bool dry_run = false;    // --dry-run: convert into a scratch copy of the Telegard side
   bool no_backup = false;  // --no-backup: skip the safety copy
+  // --dry-run --keep DIR: the dry run's converted files are left in DIR.
+  std::optional<std::string> keep_directory;
+  // --restore FOLDER: put back what the run of that safety folder changed.
+  std::optional<std::string> restore_folder;
   std::optional<std::string> report_file;
   std::optional<std::string> log_file;  // --log FILE: the plain-text log of the run
   // Answers.

@@ -10,6 +10,8 @@
 #include "driver/check.h"
 #include "driver/conversion.h"
 #include "driver/options.h"
+#include "driver/staging.h"
+#include "platform/fileops.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/probe.h"
@@ -49,6 +51,14 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     return 0;
   }
   for (const auto& [letter, directory] : options.drives) host_settings.MapDrive(letter, directory);
+  if (options.restore_folder) {
+    const Host host(host_settings, volume);
+    std::string said;
+    int code = RestoreSafetyFolder(host, AbsoluteHostPath(*options.restore_folder), said);
+    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n", code == 0 ? "" : "korva: --restore: ",
+                 said.c_str());
+    return code;
+  }
   if (options.check) {
     ScriptedKeyboard no_keys;
     Console console(no_keys);
@@ -103,6 +113,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   RunSettings settings;
   settings.dry_run = options.dry_run;
   settings.no_backup = options.no_backup;
+  settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
   RunOutcome outcome;
   int code = RunOnTerminal(

@@ -172,5 +172,41 @@ def test_kill_9_at_any_point_leaves_before_after_or_a_journal():
         points, states
 
 
+def test_restore_and_keep():
+    board = make_board()
+    before = board_sums(board)
+    # --dry-run --keep DIR: the converted files stay in DIR, the installation
+    # as it was.
+    keep = os.path.join(tempfile.mkdtemp(prefix="korva-keep-"), "view")
+    process = korva(board, "--dry-run", "--keep", keep)
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err
+    assert board_sums(board) == before
+    kept = glob.glob(os.path.join(keep, "**", "GENERAL.JHR"), recursive=True)
+    assert kept and open(kept[0], "rb").read(4) == b"JAM\0", out
+    shutil.rmtree(os.path.dirname(keep))
+    # A run, then korva --restore of its folder: the tree before.
+    process = korva(board)
+    process.communicate(timeout=120)
+    assert process.returncode == 0
+    folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+    restore = subprocess.run([program("korva"), "--restore", folder], capture_output=True,
+                             text=True)
+    assert restore.returncode == 0, restore.stderr
+    assert board_sums(board) == before
+    # Refused once a file the run put in place has changed since.
+    process = korva(board)
+    process.communicate(timeout=120)
+    folder = sorted(glob.glob(os.path.join(board.drive, "TG", "KORVA-*")), key=len)[-1]
+    with open(os.path.join(board.drive, "TG", "DATA", "USERS.DAT"), "ab") as f:
+        f.write(b"x")
+    changed = board_sums(board)
+    restore = subprocess.run([program("korva"), "--restore", folder], capture_output=True,
+                             text=True)
+    assert restore.returncode == 1, restore.stderr
+    assert "USERS.DAT" in restore.stderr, restore.stderr
+    assert board_sums(board) == changed
+
+
 if __name__ == "__main__":
     run_tests(globals())
