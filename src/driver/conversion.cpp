@@ -11,6 +11,7 @@
 #include "convert/readback.h"
 #include "convert/stages.h"
 #include "driver/banner.h"
+#include "driver/check.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "platform/dirsearch.h"
@@ -151,6 +152,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     }
   }
   RequireMappedDrives(run.host, plan);
+  const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
   if (settings.dry_run) {
     scratch = std::make_unique<ScratchCopy>(run.host, plan);
     run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
