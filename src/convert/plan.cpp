@@ -78,10 +78,13 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "EXTENDED.DAT", "Renegade extended descriptions");
   b.Write(tg_data + "FAREAS.DAT", "Telegard file areas");
   for (const auto& area : ReadAll<RenegadeFileAreaRecord>(run.host, rg_data + "FBASES.DAT")) {
+    const auto refused = RefusedFileList(area, rg_data, tg);
     for (DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, tg)) {
+      // A list that is skipped lands nowhere.
+      if (refused && cut.what == "file list directory") continue;
       plan.cuts.push_back({area.fileName(), std::move(cut)});
     }
-    if (auto refused = RefusedFileList(area, rg_data, tg)) {
+    if (refused) {
       // CONFIG.TG's file list path, refused whatever the area's record says.
       const bool from_configuration = !area.listInAreaDirectory() &&
                                       RefusedDosPath(tg.fileListPath() + "X.FB").has_value();
@@ -144,6 +147,7 @@ VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade)
   const PathProbe extended = ProbePath(host, rg_data + "EXTENDED.DAT");
   if (extended.kind != PathProbe::kFile) return fit;  // the check says what is there
   File lines = File::OpenRead(host, rg_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
+  fit.known = true;
   const std::int64_t bytes = lines.SizeInBytes();
   lines.Close();
   fit.lines = bytes / static_cast<std::int64_t>(RenegadeDescriptionLine::kSize);

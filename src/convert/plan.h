@@ -60,6 +60,7 @@ RunPlan PlanRun(const Run& run);
 // lines, every group the file lists point at lies inside the file, and (when
 // both would) no group lies past the last one the lists point at.
 struct VersionFit {
+  bool known = false;  // EXTENDED.DAT was there to be read
   bool fits_1005 = true;
   bool fits_1031 = true;
   std::int64_t lines = 0;       // records of EXTENDED.DAT

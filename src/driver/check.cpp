@@ -25,12 +25,13 @@ constexpr std::size_t kIndent = 12;  // under the row's path
 // `text` as lines of at most 80 columns, the first after `first`, the others
 // indented by `indent`: broken at a space, else after a path separator, else
 // where the line is full.
-std::string Wrapped(const std::string& first, const std::string& text, std::size_t indent) {
+std::string Wrapped(const std::string& first, const std::string& text, std::size_t indent,
+                    std::size_t width = kWidth) {
   std::string out;
   std::string line = first;
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t room = kWidth > line.size() ? kWidth - line.size() : 0;
+    const std::size_t room = width > line.size() ? width - line.size() : 0;
     if (text.size() - pos <= room) return out + line + text.substr(pos) + "\n";
     std::size_t cut = std::string::npos;
     std::size_t next = 0;
@@ -208,11 +209,8 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
         table.Row("replace", path, file.what);
         return;
       case PathProbe::kMissing:
-        if (!probe.directory_writable) {
-          table.Fault("READ-ONLY", path, file.what + ": its directory takes no new file",
-                      "make the directory writable", kAccessDenied);
-          return;
-        }
+        // A directory that takes no new file is one problem, said in the
+        // directories' rows.
         if (file.required) {
           table.Fault("MISSING", path, file.what,
                       "install Telegard v3.0 there, or correct --telegard", kFileNotFound);
@@ -288,8 +286,7 @@ bool FileInTheWay(const Host& host, const PlannedFile& file) {
       probe.dangling_link) {
     return true;
   }
-  return (probe.kind == PathProbe::kFile && !probe.writable) ||
-         (probe.kind == PathProbe::kMissing && !probe.directory_writable);
+  return probe.kind == PathProbe::kFile && !probe.writable;
 }
 
 // Files of the plan the run reads from the Renegade installation, by what
@@ -323,6 +320,8 @@ void CheckClashes(Table& table, const RunPlan& plan) {
 // paths, the Renegade version, the menus and the --area-format names.
 void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped,
                bool for_run) {
+  // First, so that a file that clashes gets no other row.
+  CheckClashes(table, plan);
   std::set<std::string> seen;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     PlannedFile file = plan.files[i];
@@ -344,21 +343,40 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     table.Row(any ? "replace" : "create", file.dos_path, file.what);
     i = last;
   }
-  CheckClashes(table, plan);
 
   // A file list directory that the 40 characters cut puts the list in
   // another place than its directory names: the run stops. An area
   // directory cut that way only points the area elsewhere.
   int cut_notes = 0;
+  // One problem for each directory text, with every area it would move.
+  std::vector<std::pair<const RunPlan::AreaCut*, std::string>> list_cuts;
+  for (const RunPlan::AreaCut& area : plan.cuts) {
+    if (area.cut.what != "file list directory") continue;
+    auto same = std::find_if(list_cuts.begin(), list_cuts.end(), [&](const auto& c) {
+      return c.first->cut.whole == area.cut.whole;
+    });
+    if (same == list_cuts.end()) {
+      list_cuts.emplace_back(&area, area.area);
+    } else {
+      same->second += ", " + area.area;
+    }
+  }
+  for (const auto& [area, names] : list_cuts) {
+    table.Fault("CUT", area->cut.cut,
+                "file list directory of " + names +
+                    ": Telegard keeps 40 characters, so the list would be written in another "
+                    "directory",
+                "shorten " + area->cut.from + ", " + ShownDosPath(area->cut.whole) +
+                    ", to 40 characters",
+                kPathNotFound);
+  }
   for (const RunPlan::AreaCut& area : plan.cuts) {
     const std::string what =
         area.cut.what + " of " + area.area + ": Telegard keeps 40 characters";
     const std::string fix =
         "shorten " + area.cut.from + ", " + ShownDosPath(area.cut.whole) + ", to 40 characters";
     if (area.cut.what == "file list directory") {
-      table.Fault("CUT", area.cut.cut + area.area + ".FB",
-                  what + ", so its list would be written in another directory", fix,
-                  kPathNotFound);
+      continue;
     } else {
       table.Row("CUT", area.cut.cut, what);
       table.text += Wrapped(std::string(kIndent, ' ') + "fix: ", fix, kIndent + 5);
@@ -398,7 +416,8 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     const VersionFit fit = FitRenegadeVersions(run.host, rg);
     std::string line = "Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
                        " lines) fits " + fit.Said() + ".";
-    if (run.answers.extended_lines && !fit.fits(*run.answers.extended_lines)) {
+    if (!fit.known) line = "Renegade version: EXTENDED.DAT cannot be read to tell.";
+    if (fit.known && run.answers.extended_lines && !fit.fits(*run.answers.extended_lines)) {
       line += std::string(" --renegade-version ") +
               (*run.answers.extended_lines == 9 ? "10-31" : "10-05") +
               " does not: extended descriptions would be read wrong.";
@@ -583,14 +602,24 @@ DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run)
   }
   if (table.problems.empty()) return locks;
   const std::size_t count = table.problems.size();
-  WritePipe(run.console, "|12The run cannot go ahead: " + std::to_string(count) +
-                             " problem(s), as korva --check says. Nothing was written.\r\n");
+  // Lines of 79 columns: one of 80 would leave the cursor past the edge.
+  auto screen_lines = [](const std::string& first, const std::string& text, std::size_t indent) {
+    std::string lines = Wrapped(first, text, indent, kWidth - 1);
+    std::string out;
+    for (char c : lines) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  WritePipe(run.console, "|12");
+  WritePlain(run.console, screen_lines("", "The run cannot go ahead: " + std::to_string(count) +
+                                               " problem(s), as korva --check says. Nothing "
+                                               "was written.",
+                                       0));
   for (const Problem& p : table.problems) {
     const std::string said = p.status + " " + ShownDosPath(p.path) + ": " + p.what;
     WritePipe(run.console, "|12");
-    WritePlain(run.console, said + "\r\n");
+    WritePlain(run.console, screen_lines("", said, 2));
     WritePipe(run.console, "|07");
-    WritePlain(run.console, "  fix: " + p.fix + "\r\n");
+    WritePlain(run.console, screen_lines("  fix: ", p.fix, 7));
     run.report.Say("Problem: " + said + " (fix: " + p.fix + ")");
   }
   const Problem& first = table.problems.front();

@@ -50,7 +50,9 @@ std::optional<VersionFit> FitOfAnsweredBoard(Run& run) {
     File file = File::OpenRead(run.host, marker, RenegadeConfig::kSize);
     file.Read(config.data(), 1);
     file.Close();
-    return FitRenegadeVersions(run.host, config);
+    VersionFit fit = FitRenegadeVersions(run.host, config);
+    if (!fit.known) return std::nullopt;
+    return fit;
   } catch (const RuntimeError&) {
     return std::nullopt;
   }

@@ -99,14 +99,9 @@ def test_bad_number_line_stops_with_runtime_error():
     code, screen = convert(board)
     assert code == 106, screen
     assert "Runtime error 106 at " in screen, screen
-    assert "Menu [NEWUSER.MNU ]" in screen, screen
-    # The menus before it in the directory are converted, it is left as far
-    # as it got (created, its header not yet whole), and the later ones are
-    # not touched.
-    for name in ("FILES.MNU", "MAIN.MNU", "MSGS.MNU"):
-        header, _ = read_menu(board, name)
-        assert text(header, 303) != "", name
-    assert os.path.getsize(board.host(board.telegard_menus + "NEWUSER.MNU")) == 0
+    # Found before anything is written, as --check finds it: no menu is made.
+    assert "UNUSABLE C:\\RG\\MENUS\\NEWUSER.MNU" in screen, screen
+    assert not os.path.exists(board.host(board.telegard_menus + "NEWUSER.MNU"))
     assert not os.path.exists(board.host(board.telegard_menus + "SYSOP.MNU"))
 
 

@@ -241,10 +241,11 @@ def test_menu_of_binary_garbage():
     sums = Sums(board)
     code, screen = run(board)
     stopped_with(code, screen, 106)
-    assert "Menu [GARBAGE.MNU ]" in screen, screen
-    assert os.path.getsize(os.path.join(board.drive, "TG", "MENUS", "GARBAGE.MNU")) == 0
+    # Found before anything is written, as --check finds it.
+    assert "UNUSABLE C:\\RG\\MENUS\\GARBAGE.MNU" in screen, screen
+    assert "The run cannot go ahead: 1 problem(s)" in screen, screen
     sums.renegade_unchanged()
-    sums.restore_puts_telegard_back()
+    sums.telegard_unchanged()
 
 
 def test_config_tg_shorter_than_a_record():
@@ -269,18 +270,20 @@ def read_only(path):
 
 
 def test_read_only_telegard_directories():
-    # The message directory: the stage stops at the first base it would make.
+    # The message directory: the run stops before it writes anything, the
+    # directory named once.
     board = make_board()
     messages = os.path.join(board.drive, "TG", "MSGS")
     sums = Sums(board)
     read_only(messages)
     code, screen = run(board)
     stopped_with(code, screen, 5)
-    assert "Converting message areas" in screen, screen
+    assert "The run cannot go ahead: 1 problem(s)" in screen, screen
+    assert "READ-ONLY C:\\TG\\MSGS\\: directory" in screen, screen
     assert os.listdir(messages) == []
     sums.renegade_unchanged()
     os.chmod(messages, 0o755)
-    sums.restore_puts_telegard_back()
+    sums.telegard_unchanged()
 
     # The main directory: the run's lock file cannot be made there, and the
     # run stops before anything is written, with the safety copy or without.
