@@ -86,8 +86,8 @@ RunPlan PlanRun(const Run& run) {
     }
     if (refused) {
       // CONFIG.TG's file list path, refused whatever the area's record says.
-      const bool from_configuration = !area.listInAreaDirectory() &&
-                                      RefusedDosPath(tg.fileListPath() + "X.FB").has_value();
+      const bool from_configuration =
+          !area.listInAreaDirectory() && RefusedDosPath(tg.fileListPath() + "X.FB").has_value();
       plan.refused.push_back(
           {"file list of " + ShownDosPath(area.fileName()), *refused, from_configuration});
       continue;

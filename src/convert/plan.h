@@ -63,8 +63,8 @@ struct VersionFit {
   bool known = false;  // EXTENDED.DAT was there to be read
   bool fits_1005 = true;
   bool fits_1031 = true;
-  std::int64_t lines = 0;       // records of EXTENDED.DAT
-  std::int64_t last_group = -1; // the highest group a file list points at
+  std::int64_t lines = 0;        // records of EXTENDED.DAT
+  std::int64_t last_group = -1;  // the highest group a file list points at
   // The one version that fits (4 or 9), else nothing.
   std::optional<int> only() const {
     if (fits_1005 == fits_1031) return std::nullopt;

@@ -136,8 +136,7 @@ class Table {
       out += Wrapped(lead, p.status + " " + ShownDosPath(p.path) + ": " + p.what, lead.size());
       out += Wrapped(std::string(lead.size(), ' ') + "fix: ", p.fix, lead.size() + 5);
     }
-    return out + "\nThe run cannot go ahead: " + std::to_string(problems.size()) +
-           " problem(s).\n";
+    return out + "\nThe run cannot go ahead: " + std::to_string(problems.size()) + " problem(s).\n";
   }
 
   const Host& host;
@@ -190,8 +189,7 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
   if (file.written) {
     if (probe.dangling_link && probe.kind == PathProbe::kNoDirectory) {
       table.Fault("BLOCKED", path,
-                  file.what + ": a link to " + probe.link_target +
-                      ", whose directory is not there",
+                  file.what + ": a link to " + probe.link_target + ", whose directory is not there",
                   "remove the link, or make its target's directory", kPathNotFound);
       return;
     }
@@ -352,9 +350,8 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
   std::vector<std::pair<const RunPlan::AreaCut*, std::string>> list_cuts;
   for (const RunPlan::AreaCut& area : plan.cuts) {
     if (area.cut.what != "file list directory") continue;
-    auto same = std::find_if(list_cuts.begin(), list_cuts.end(), [&](const auto& c) {
-      return c.first->cut.whole == area.cut.whole;
-    });
+    auto same = std::find_if(list_cuts.begin(), list_cuts.end(),
+                             [&](const auto& c) { return c.first->cut.whole == area.cut.whole; });
     if (same == list_cuts.end()) {
       list_cuts.emplace_back(&area, area.area);
     } else {
@@ -362,17 +359,16 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     }
   }
   for (const auto& [area, names] : list_cuts) {
-    table.Fault("CUT", area->cut.cut,
-                "file list directory of " + names +
-                    ": Telegard keeps 40 characters, so the list would be written in another "
-                    "directory",
-                "shorten " + area->cut.from + ", " + ShownDosPath(area->cut.whole) +
-                    ", to 40 characters",
-                kPathNotFound);
+    table.Fault(
+        "CUT", area->cut.cut,
+        "file list directory of " + names +
+            ": Telegard keeps 40 characters, so the list would be written in another "
+            "directory",
+        "shorten " + area->cut.from + ", " + ShownDosPath(area->cut.whole) + ", to 40 characters",
+        kPathNotFound);
   }
   for (const RunPlan::AreaCut& area : plan.cuts) {
-    const std::string what =
-        area.cut.what + " of " + area.area + ": Telegard keeps 40 characters";
+    const std::string what = area.cut.what + " of " + area.area + ": Telegard keeps 40 characters";
     const std::string fix =
         "shorten " + area.cut.from + ", " + ShownDosPath(area.cut.whole) + ", to 40 characters";
     if (area.cut.what == "file list directory") {
@@ -393,14 +389,14 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
   const ConfiguredPath configured[] = {
       {tg.fileListPath(), "CONFIG.TG's file list path", "correct the file list path in CONFIG.TG"},
       {tg.messagePath(), "CONFIG.TG's message path", "correct the message path in CONFIG.TG"},
-      {rg.messagePath(), "RENEGADE.DAT's message path",
-       "correct the message path in RENEGADE.DAT"},
+      {rg.messagePath(), "RENEGADE.DAT's message path", "correct the message path in RENEGADE.DAT"},
   };
   for (const RunPlan::RefusedArea& area : plan.refused) {
     if (!area.from_configuration) {
       table.Row("REFUSED", area.path.shown, area.what + ": skipped, " + area.path.reason, true);
-      table.text += Wrapped(std::string(kIndent, ' ') + "fix: ",
-                            "correct the path in the area's record", kIndent + 5);
+      table.text +=
+          Wrapped(std::string(kIndent, ' ') + "fix: ", "correct the path in the area's record",
+                  kIndent + 5);
       continue;
     }
     for (const ConfiguredPath& c : configured) {
@@ -447,8 +443,8 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
   for (const std::string& dir : plan.directories) {
     if (Unmapped(run.host, dir)) continue;  // said above
     if (auto refused = RefusedDosPath(dir)) {
-      table.Fault("REFUSED", dir, "directory: " + *refused,
-                  "correct the directory in CONFIG.TG", kPathNotFound, true);
+      table.Fault("REFUSED", dir, "directory: " + *refused, "correct the directory in CONFIG.TG",
+                  kPathNotFound, true);
       continue;
     }
     const PathProbe probe = ProbePath(run.host, dir);
@@ -501,7 +497,8 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
   }
   if (cut_notes > 0) {
     table.text += "\n" + std::to_string(cut_notes) + " area director" +
-                  (cut_notes == 1 ? "y is" : "ies are") + " cut to another directory (CUT above).\n";
+                  (cut_notes == 1 ? "y is" : "ies are") +
+                  " cut to another directory (CUT above).\n";
   }
 }
 
@@ -516,9 +513,8 @@ bool LoadRecord(Table& table, const std::string& path, RecordType& record) {
     file.Read(record.data(), 1);
     return true;
   } catch (const RuntimeError& error) {
-    table.Fault("UNUSABLE", path, error.detail(), "put a whole file there (" +
-                                                      std::to_string(RecordType::kSize) +
-                                                      " bytes at least)",
+    table.Fault("UNUSABLE", path, error.detail(),
+                "put a whole file there (" + std::to_string(RecordType::kSize) + " bytes at least)",
                 error.code());
     return false;
   }
@@ -544,8 +540,7 @@ CheckResult Check(Run& run) {
       table.text += Wrapped("Drive " + std::string(1, letter) + ": ", *mapped, 10);
     }
   }
-  table.text +=
-      "(A host path is shown where it is not the drive's directory and the path.)\n\n";
+  table.text += "(A host path is shown where it is not the drive's directory and the path.)\n\n";
 
   std::set<char> unmapped;
   if (!run.answers.renegade_path) {
@@ -573,8 +568,7 @@ CheckResult Check(Run& run) {
       CheckPlan(run, PlanRun(run), table, unmapped, false);
     } else {
       if (renegade_loaded) CheckFile(table, {scheme, "Renegade colour scheme"}, unmapped);
-      table.Line(
-          "The files of the run are checked once both configurations can be read.");
+      table.Line("The files of the run are checked once both configurations can be read.");
     }
   }
   return {table.text + table.Ending(), static_cast<int>(table.problems.size())};
@@ -610,9 +604,10 @@ DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run)
     return out;
   };
   WritePipe(run.console, "|12");
-  WritePlain(run.console, screen_lines("", "The run cannot go ahead: " + std::to_string(count) +
-                                               " problem(s), as korva --check says. Nothing "
-                                               "was written.",
+  WritePlain(run.console, screen_lines("",
+                                       "The run cannot go ahead: " + std::to_string(count) +
+                                           " problem(s), as korva --check says. Nothing "
+                                           "was written.",
                                        0));
   for (const Problem& p : table.problems) {
     const std::string said = p.status + " " + ShownDosPath(p.path) + ": " + p.what;
@@ -623,8 +618,10 @@ DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run)
     run.report.Say("Problem: " + said + " (fix: " + p.fix + ")");
   }
   const Problem& first = table.problems.front();
-  RaiseRuntimeError(first.code, std::to_string(count) + " problem(s) found before writing, the "
-                                    "first: " + ShownDosPath(first.path) + ": " + first.what +
+  RaiseRuntimeError(first.code, std::to_string(count) +
+                                    " problem(s) found before writing, the "
+                                    "first: " +
+                                    ShownDosPath(first.path) + ": " + first.what +
                                     "; nothing was changed");
 }
 
@@ -648,8 +645,7 @@ std::optional<std::string> RefusedCommandLine(Run& run,
     if (report_file) {
       const PathIdentity report = IdentifyHostPath(run.host, *report_file);
       for (const PlannedFile& file : plan.files) {
-        if (!Unmapped(run.host, file.dos_path) &&
-            IdentifyPath(run.host, file.dos_path) == report) {
+        if (!Unmapped(run.host, file.dos_path) && IdentifyPath(run.host, file.dos_path) == report) {
           return "--report: " + *report_file + " is " + ShownDosPath(file.dos_path) + ", the " +
                  file.what + " of the " + (file.renegade ? "Renegade" : "Telegard") +
                  " installation; give a file of its own";

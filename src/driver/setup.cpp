@@ -68,8 +68,7 @@ void ChooseVersion(Run& run) {
             "|03(|111|03) Version 10-05 Exp or earlier (5-line descriptions)\r\n"
             "|03(|112|03) Version 10-31 Exp           (10-line descriptions)\r\n\r\n");
   if (fit && fit->only()) {
-    WritePipe(run.console,
-              "|03EXTENDED.DAT fits version |11" + fit->Said() + "|03.\r\n\r\n");
+    WritePipe(run.console, "|03EXTENDED.DAT fits version |11" + fit->Said() + "|03.\r\n\r\n");
   }
   WritePipe(run.console, "|12Selection? [10-05]: |15");
   // --yes takes the version that fits when only one does.

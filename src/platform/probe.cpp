@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/dospath.h"
@@ -111,8 +111,7 @@ PathProbe ProbePath(const Host& host, std::string_view dos_path) {
   probe.host_directory = DirectoryPart(*host_path);
   probe.too_long = TooLong(*host_path);
   struct stat dir {};
-  if (probe.too_long || volume.Status(probe.host_directory, dir) != 0 ||
-      !S_ISDIR(dir.st_mode)) {
+  if (probe.too_long || volume.Status(probe.host_directory, dir) != 0 || !S_ISDIR(dir.st_mode)) {
     probe.kind = PathProbe::kNoDirectory;
     return probe;
   }

@@ -171,8 +171,8 @@ bool DirectoryLocks::Take(const std::string& host_directory) {
     ::close(fd);
     return error != EWOULDBLOCK;
   }
-  fds_.push_back({fd, static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino)});
+  fds_.push_back(
+      {fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
   return true;
 }
 

@@ -587,6 +587,26 @@ def test_two_runs_at_once():
         shutil.rmtree(os.path.dirname(report))
         during.telegard_unchanged()
 
+        # A second CONFIG.TG naming the same data and message directories:
+        # refused, as what it would write is held.
+        os.makedirs(os.path.join(board.drive, "TG2"))
+        shutil.copy(os.path.join(board.drive, "TG", "CONFIG.TG"),
+                    os.path.join(board.drive, "TG2", "CONFIG.TG"))
+        with Terminal("korva", args=answers(telegard="C:\\TG2"), env=env,
+                      stdin="/dev/null") as second:
+            code = second.wait_exit(timeout=30)
+            screen = second.text()
+        assert code == 33, screen
+        assert re.search(r"BUSY C:\\TG\\(DATA|MSGS|MENUS|FILES)\\: directory: another korva run is",
+                         screen), screen
+        during.telegard_unchanged()
+        assert os.listdir(os.path.join(board.drive, "TG2")) == ["CONFIG.TG"]
+        check = check_output(board, "--telegard", "C:\\TG2")
+        assert check.returncode == 1, check.stdout
+        assert re.search(r"BUSY\s+C:\\TG\\DATA\\\s+directory: another korva run is writing",
+                         check.stdout), check.stdout
+        shutil.rmtree(os.path.join(board.drive, "TG2"))
+
         assert finish_pass(first, "1") == 0, first.text()
         assert DONE in first.text()
     assert not os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
@@ -598,6 +618,54 @@ def test_two_runs_at_once():
     restore(board, STAMP)
     before.telegard_unchanged()
     before.check_outside()
+
+
+def as_nobody(*args):
+    return subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                           program("korva"), *args], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+
+
+def test_a_user_without_root():
+    """--check tests what the run can do as the user who runs it: a Renegade
+    file this user cannot read is a problem, a lock file left by a root run
+    is not."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("  (skipped: needs root and setpriv to become another user)")
+        return
+    board = hostile_board()
+    for directory, dirs, files in os.walk(board.out):
+        for name in dirs + files:
+            os.chmod(os.path.join(directory, name), 0o777 if name in dirs else 0o666)
+    os.chmod(board.out, 0o777)
+    os.chmod(os.path.dirname(board.drive), 0o777)
+    lock = os.path.join(board.drive, "TG", "KORVA.LCK")
+    with open(lock, "w") as f:
+        f.write("korva run of 19950508-230000, process 4242\n")
+    os.chmod(lock, 0o644)  # root's, as a root run left it
+    history = os.path.join(board.drive, "RG", "DATA", "HISTORY.DAT")
+    os.chmod(history, 0o600)
+    snap = Snapshot(board)
+    drive = "--drive", "C=" + board.drive
+    out = as_nobody("--check", *drive, "--renegade", "C:\\RG", "--telegard", "C:\\TG")
+    assert out.returncode == 1, out.stdout + out.stderr
+    assert re.search(r"UNREADABLE\s+C:\\RG\\DATA\\HISTORY.DAT\s+Renegade history: this user",
+                     out.stdout), out.stdout
+    assert "The run cannot go ahead: 1 problem(s)." in out.stdout, out.stdout
+    run = as_nobody(*answers(*drive))
+    assert run.returncode == 5, run.stdout + run.stderr
+    assert "HISTORY.DAT: Renegade history: this user cannot read it" in run.stderr, run.stderr
+    # Stopped before writing; the left-over lock file went with the run.
+    assert {k: v for k, v in snap.telegard.items() if k != "KORVA.LCK"} == snap.telegard_now()
+    assert safety_folders(board) == []
+    os.chmod(history, 0o644)
+    out = as_nobody("--check", *drive, "--renegade", "C:\\RG", "--telegard", "C:\\TG")
+    assert out.returncode == 0, out.stdout
+    run = as_nobody(*answers(*drive))
+    assert run.returncode == 0, run.stdout + run.stderr
+    assert DONE in run.stdout, run.stdout
+    assert not os.path.exists(lock)
+    snap.check_outside()
 
 
 if __name__ == "__main__":
