@@ -60,7 +60,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
       return error.code();
     }
   }
-  {
+  if (options.report_file || !options.area_formats.empty()) {
     // What the run could not do as asked, before it reads anything.
     ScriptedKeyboard no_keys;
     Console console(no_keys);
