@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "convert/fileareas.h"
+#include "convert/filelists.h"
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
 #include "platform/dirsearch.h"
 #include "platform/dospath.h"
 #include "platform/file.h"
+#include "platform/probe.h"
 
 namespace korva {
 
@@ -39,11 +41,12 @@ class PlanBuilder {
   RunPlan& plan_;
 };
 
-// Reads every record of a Renegade list file, when it is there.
+// Reads every record of a Renegade list file, when it is there as an
+// ordinary file (a FIFO or a device is never opened: the check names it).
 template <typename RecordType>
 std::vector<RecordType> ReadAll(const Host& host, const std::string& path) {
   std::vector<RecordType> records;
-  if (!FileExists(host, path)) return records;
+  if (ProbePath(host, path).kind != PathProbe::kFile) return records;
   File file = File::OpenRead(host, path, RecordType::kSize);
   std::int64_t count = file.Size();
   records.resize(static_cast<std::size_t>(count));
@@ -75,11 +78,18 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "EXTENDED.DAT", "Renegade extended descriptions");
   b.Write(tg_data + "FAREAS.DAT", "Telegard file areas");
   for (const auto& area : ReadAll<RenegadeFileAreaRecord>(run.host, rg_data + "FBASES.DAT")) {
+    const auto refused = RefusedFileList(area, rg_data, tg);
     for (DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, tg)) {
+      // A list that is skipped lands nowhere.
+      if (refused && cut.what == "file list directory") continue;
       plan.cuts.push_back({area.fileName(), std::move(cut)});
     }
-    if (auto refused = RefusedFileList(area, rg_data, tg)) {
-      plan.refused.push_back({"file list of " + ShownDosPath(area.fileName()), *refused});
+    if (refused) {
+      // CONFIG.TG's file list path, refused whatever the area's record says.
+      const bool from_configuration =
+          !area.listInAreaDirectory() && RefusedDosPath(tg.fileListPath() + "X.FB").has_value();
+      plan.refused.push_back(
+          {"file list of " + ShownDosPath(area.fileName()), *refused, from_configuration});
       continue;
     }
     b.Read(RenegadeFileListName(area, rg_data), "file list of " + area.fileName());
@@ -97,7 +107,10 @@ RunPlan PlanRun(const Run& run) {
   plan.message_bases = bases;
   for (const std::string& base : bases) {
     if (auto refused = RefusedMessageBase(run, base)) {
-      plan.refused.push_back({"message base of " + ShownDosPath(base), *refused});
+      const bool from_configuration = RefusedDosPath(rg.messagePath() + "X.HDR").has_value() ||
+                                      RefusedDosPath(tg.messagePath() + "X.JHR").has_value();
+      plan.refused.push_back(
+          {"message base of " + ShownDosPath(base), *refused, from_configuration});
       continue;
     }
     // A base whose files are missing is skipped, not an error.
@@ -120,6 +133,60 @@ RunPlan PlanRun(const Run& run) {
   b.Directory(tg.menuPath());
   b.Directory(tg.messagePath());
   return plan;
+}
+
+std::string VersionFit::Said() const {
+  if (fits_1005 && fits_1031) return "both 10-05 and 10-31";
+  if (!fits_1005 && !fits_1031) return "neither 10-05 nor 10-31";
+  return fits_1005 ? "10-05" : "10-31";
+}
+
+VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade) {
+  VersionFit fit;
+  const std::string rg_data = renegade.dataDir();
+  const PathProbe extended = ProbePath(host, rg_data + "EXTENDED.DAT");
+  if (extended.kind != PathProbe::kFile) return fit;  // the check says what is there
+  File lines = File::OpenRead(host, rg_data + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
+  fit.known = true;
+  const std::int64_t bytes = lines.SizeInBytes();
+  lines.Close();
+  fit.lines = bytes / static_cast<std::int64_t>(RenegadeDescriptionLine::kSize);
+  const bool whole = bytes % static_cast<std::int64_t>(RenegadeDescriptionLine::kSize) == 0;
+
+  for (const auto& area : ReadAll<RenegadeFileAreaRecord>(host, rg_data + "FBASES.DAT")) {
+    if (RefusedBaseName(area.fileName()) || RefusedDosPath(RenegadeFileListName(area, rg_data))) {
+      continue;
+    }
+    const std::string list = RenegadeFileListName(area, rg_data);
+    if (ProbePath(host, list).kind != PathProbe::kFile) continue;
+    File file = File::OpenRead(host, list, RenegadeFileEntry::kSize);
+    RenegadeFileEntry entry;
+    // A batch at a time: a list of any length holds little memory.
+    constexpr std::size_t kBatch = 512;
+    std::vector<std::uint8_t> batch(kBatch * RenegadeFileEntry::kSize);
+    for (;;) {
+      std::size_t got = file.ReadSome(batch.data(), kBatch) / RenegadeFileEntry::kSize;
+      for (std::size_t k = 0; k < got; ++k) {
+        std::copy_n(batch.data() + k * RenegadeFileEntry::kSize, RenegadeFileEntry::kSize,
+                    entry.data());
+        fit.last_group = std::max<std::int64_t>(fit.last_group, entry.descriptionGroup());
+      }
+      if (got < kBatch) break;
+    }
+  }
+  auto fits = [&](std::int64_t per_file) {
+    return whole && fit.lines % per_file == 0 && (fit.last_group + 1) * per_file <= fit.lines;
+  };
+  auto tight = [&](std::int64_t per_file) {
+    return fits(per_file) && (fit.last_group + 1) * per_file == fit.lines;
+  };
+  fit.fits_1005 = fits(4);
+  fit.fits_1031 = fits(9);
+  if (fit.fits_1005 && fit.fits_1031 && tight(4) != tight(9)) {
+    fit.fits_1005 = tight(4);
+    fit.fits_1031 = tight(9);
+  }
+  return fit;
 }
 
 std::vector<std::string> ExistingWrittenFiles(const Host& host, const RunPlan& plan) {

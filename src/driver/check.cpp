@@ -1,12 +1,10 @@
 #include "driver/check.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <set>
 
+#include "console/pipe.h"
 #include "convert/menus.h"
-#include "convert/plan.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "platform/dirsearch.h"
@@ -21,113 +19,508 @@ namespace korva {
 
 namespace {
 
+constexpr std::size_t kWidth = 80;
+constexpr std::size_t kIndent = 12;  // under the row's path
+
+// `text` as lines of at most 80 columns, the first after `first`, the others
+// indented by `indent`: broken at a space, else after a path separator, else
+// where the line is full.
+std::string Wrapped(const std::string& first, const std::string& text, std::size_t indent,
+                    std::size_t width = kWidth) {
+  std::string out;
+  std::string line = first;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t room = width > line.size() ? width - line.size() : 0;
+    if (text.size() - pos <= room) return out + line + text.substr(pos) + "\n";
+    std::size_t cut = std::string::npos;
+    std::size_t next = 0;
+    for (std::size_t k = pos + room; k > pos; --k) {
+      if (text[k] == ' ') {
+        cut = k;
+        next = k + 1;
+        break;
+      }
+    }
+    if (cut == std::string::npos) {
+      for (std::size_t k = pos + room; k > pos; --k) {
+        if (text[k - 1] == '/' || text[k - 1] == '\\') {
+          cut = k;
+          break;
+        }
+      }
+      if (cut == std::string::npos) cut = pos + std::max<std::size_t>(room, 1);
+      next = cut;
+    }
+    out += line + text.substr(pos, cut - pos) + "\n";
+    pos = next;
+    line = std::string(indent, ' ');
+  }
+}
+
+struct Problem {
+  std::string status, path, what, fix;
+  int code;
+};
+
 class Table {
  public:
   explicit Table(const Host& host_in) : host(host_in) {}
   // A row: what is at the DOS path, what the file is, and the host path it
-  // stands for; a problem adds what would fix it. A refused path stands for
-  // no host path.
+  // stands for (beside it when it fits, else on its own indented line). A
+  // refused path stands for no host path.
   void Row(const std::string& status, const std::string& path, const std::string& what,
-           const std::string& fix = {}, bool refused = false) {
-    auto host_path = refused ? std::nullopt : ResolveDosPath(host, path);
-    char line[1024];
-    std::snprintf(line, sizeof line, "  %-9s %-36s %-30s %s\n", status.c_str(), path.c_str(),
-                  what.c_str(),
-                  host_path                         ? host_path->c_str()
-                  : refused || RefusedDosPath(path) ? "(refused)"
-                                                    : "(drive not mapped)");
-    text += line;
-    if (!fix.empty()) text += "            fix: " + fix + "\n";
+           bool refused = false) {
+    // A path with a problem has its row already.
+    if (problem_paths.contains(UpperCase(path))) return;
+    RowText(status, path, what, refused);
   }
+  void RowText(const std::string& status, const std::string& path, const std::string& what,
+               bool refused) {
+    auto host_path = refused ? std::nullopt : ResolveDosPath(host, path);
+    std::string where = host_path                         ? *host_path
+                        : refused || RefusedDosPath(path) ? "(refused)"
+                                                          : "(drive not mapped)";
+    // The host path is said when it is not simply the drive's directory
+    // followed by the path (said once, above the table).
+    if (host_path && *host_path == PlainHostPath(path)) where.clear();
+    const std::string head = "  " + PadTo(status, 9) + " ";
+    const std::string shown = ShownDosPath(path);
+    std::string line = head + PadTo(shown, 27) + " " + what;
+    if (line.size() > kWidth) line = head + shown + "  " + what;
+    if (line.size() <= kWidth) {
+      if (!where.empty() && line.size() + 2 + where.size() <= kWidth) {
+        text += line + "  " + where + "\n";
+        return;
+      }
+      text += line + "\n";
+    } else {
+      text += Wrapped(head, shown + "  " + what, kIndent);
+    }
+    if (!where.empty()) text += Wrapped(std::string(kIndent, ' '), where, kIndent);
+  }
+  // The host path a DOS path with a drive letter stands for when every name
+  // is as written: the drive's directory, then the names.
+  std::string PlainHostPath(const std::string& path) const {
+    if (!HasDriveLetter(path)) return {};
+    auto mapped = DriveMapping(host, path[0]);
+    if (!mapped) return {};
+    std::string plain = *mapped;
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    std::string rest = path.substr(2);
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    if (rest.empty() || rest[0] != '/') plain += '/';
+    return plain + rest;
+  }
+  // A row for a problem, with what fixes it; a second problem at the same
+  // path is the same problem said again, and left out.
+  void Fault(const std::string& status, const std::string& path, const std::string& what,
+             const std::string& fix, int code, bool refused = false) {
+    if (!problem_paths.insert(UpperCase(path)).second) return;
+    RowText(status, path, what, refused);
+    text += Wrapped(std::string(kIndent, ' ') + "fix: ", fix, kIndent + 5);
+    problems.push_back({status, path, what, fix, code});
+  }
+  void Line(const std::string& words) { text += Wrapped("", words, 2); }
+  static std::string PadTo(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+  }
+  // The problems again, each with what fixes it, and the verdict.
+  std::string Ending() const {
+    if (problems.empty()) return "\nThe run can go ahead.\n";
+    std::string out = "\nThe problems, each with what fixes it:\n";
+    int number = 0;
+    for (const Problem& p : problems) {
+      std::string lead = "  " + std::to_string(++number) + ". ";
+      out += Wrapped(lead, p.status + " " + ShownDosPath(p.path) + ": " + p.what, lead.size());
+      out += Wrapped(std::string(lead.size(), ' ') + "fix: ", p.fix, lead.size() + 5);
+    }
+    return out + "\nThe run cannot go ahead: " + std::to_string(problems.size()) + " problem(s).\n";
+  }
+
   const Host& host;
   std::string text{};
+  std::vector<Problem> problems{};
+  std::set<std::string> problem_paths{};
 };
-
-// What stops the run from writing the file at `probe`, in words; empty when
-// nothing does (a missing directory is said in the directories' rows).
-struct WriteProblem {
-  std::string status, what, fix;
-};
-std::optional<WriteProblem> ProblemWriting(const PathProbe& probe) {
-  switch (probe.kind) {
-    case PathProbe::kDirectory:
-      return WriteProblem{"BLOCKED", "a directory has the file's name",
-                          "move the directory out of the way"};
-    case PathProbe::kOther:
-      return WriteProblem{"BLOCKED", "no ordinary file has the file's name",
-                          "move it out of the way"};
-    case PathProbe::kFile:
-      if (probe.writable) return std::nullopt;
-      return WriteProblem{"READ-ONLY", "the file cannot be written", "make it writable"};
-    case PathProbe::kMissing:
-      if (probe.directory_writable) return std::nullopt;
-      return WriteProblem{"READ-ONLY", "its directory takes no new file",
-                          "make the directory writable"};
-    default:
-      return std::nullopt;
-  }
-}
 
 std::string DriveFix(char letter) {
   std::string l(1, UpperChar(letter));
   return "map the drive: --drive " + l + "=DIR or KORVA_DRIVE_" + l + "=DIR";
 }
 
-// One entry of the table: unmapped drive, present, or missing.
-void CheckFile(Table& table, CheckResult& result, const PlannedFile& file,
-               std::set<char>& unmapped) {
-  if (HasDriveLetter(file.dos_path) && !DriveMapping(table.host, file.dos_path[0])) {
-    unmapped.insert(UpperChar(file.dos_path[0]));
-    table.Row("UNMAPPED", file.dos_path, file.what, DriveFix(file.dos_path[0]));
-    ++result.problems;
+bool Unmapped(const Host& host, const std::string& dos_path) {
+  return HasDriveLetter(dos_path) && !DriveMapping(host, dos_path[0]);
+}
+
+std::string TooLongWhat(const PathProbe& probe) {
+  return "its host path (" + std::to_string(probe.host_path.size()) +
+         " characters) is longer than this host takes, or holds a name that is";
+}
+
+// One planned file: what stands in the way of the run reading or writing
+// it, as a problem, else what the run will do with it.
+void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) {
+  const std::string& path = file.dos_path;
+  if (Unmapped(table.host, path)) {
+    unmapped.insert(UpperChar(path[0]));
+    table.Fault("UNMAPPED", path, file.what, DriveFix(path[0]), kInvalidDrive);
+    return;
+  }
+  if (auto refused = RefusedDosPath(path)) {
+    table.Fault("REFUSED", path, file.what + ": " + *refused,
+                "correct the path where it is configured", kPathNotFound, true);
+    return;
+  }
+  const PathProbe probe = ProbePath(table.host, path);
+  if (probe.too_long) {
+    table.Fault("TOO LONG", path, file.what + ": " + TooLongWhat(probe),
+                "use shorter directories, or map a drive letter nearer to them", kPathNotFound);
+    return;
+  }
+  if (probe.kind == PathProbe::kOther) {
+    table.Fault("BLOCKED", path,
+                file.what + ": " + probe.other_kind + " is in its place, not an ordinary file",
+                file.written ? "move it out of the way" : "put the file itself there",
+                kAccessDenied);
     return;
   }
   if (file.written) {
-    if (auto problem = ProblemWriting(ProbePath(table.host, file.dos_path))) {
-      table.Row(problem->status, file.dos_path, file.what + ": " + problem->what, problem->fix);
-      ++result.problems;
+    if (probe.dangling_link && probe.kind == PathProbe::kNoDirectory) {
+      table.Fault("BLOCKED", path,
+                  file.what + ": a link to " + probe.link_target + ", whose directory is not there",
+                  "remove the link, or make its target's directory", kPathNotFound);
       return;
     }
+    switch (probe.kind) {
+      case PathProbe::kDirectory:
+        table.Fault("BLOCKED", path, file.what + ": a directory has the file's name",
+                    "move the directory out of the way", kAccessDenied);
+        return;
+      case PathProbe::kFile:
+        if (!probe.writable) {
+          table.Fault("READ-ONLY", path, file.what + ": the file cannot be written",
+                      "make it writable", kAccessDenied);
+          return;
+        }
+        table.Row("replace", path, file.what);
+        return;
+      case PathProbe::kMissing:
+        // A directory that takes no new file is one problem, said in the
+        // directories' rows.
+        if (file.required) {
+          table.Fault("MISSING", path, file.what,
+                      "install Telegard v3.0 there, or correct --telegard", kFileNotFound);
+          return;
+        }
+        table.Row("create", path, file.what);
+        return;
+      default:
+        // A missing directory is said in the directories' rows.
+        if (file.required) {
+          table.Fault("MISSING", path, file.what,
+                      "install Telegard v3.0 there, or correct --telegard", kPathNotFound);
+        }
+        return;
+    }
   }
-  bool exists = FileExists(table.host, file.dos_path);
-  if (exists) {
-    table.Row(file.written ? "replace" : "ok", file.dos_path, file.what);
-  } else if (file.written && !file.required) {
-    table.Row("create", file.dos_path, file.what);
-  } else if (!file.required) {
-    table.Row("absent", file.dos_path, file.what + " (skipped)");
-  } else {
-    table.Row("MISSING", file.dos_path, file.what,
+  if (probe.kind == PathProbe::kFile) {
+    if (!probe.readable) {
+      table.Fault("UNREADABLE", path, file.what + ": this user cannot read it",
+                  "let the user running korva read it (chmod, chown)", kAccessDenied);
+      return;
+    }
+    table.Row("ok", path, file.what);
+    return;
+  }
+  if (probe.kind == PathProbe::kDirectory) {
+    table.Fault("BLOCKED", path, file.what + ": a directory has the file's name",
+                "put the file itself there", kAccessDenied);
+    return;
+  }
+  if (!file.required) {
+    table.Row("absent", path, file.what + " (skipped)");
+    return;
+  }
+  table.Fault("MISSING", path, file.what,
               file.renegade ? "copy it from the Renegade board, or correct --renegade"
-                            : "install Telegard v3.0 there, or correct --telegard");
-    ++result.problems;
-  }
+                            : "install Telegard v3.0 there, or correct --telegard",
+              probe.kind == PathProbe::kMissing ? kFileNotFound : kPathNotFound);
 }
 
 // The variables that offer an installation, in the order the set-up tries
 // them: one on an unmapped drive would be passed over, and a later one or the
 // program's own directory offered instead.
-void CheckVariables(Table& table, CheckResult& result,
-                    std::initializer_list<std::string_view> variables, const std::string& marker,
-                    std::set<char>& unmapped) {
+void CheckVariables(Table& table, std::initializer_list<std::string_view> variables,
+                    const std::string& marker, std::set<char>& unmapped) {
   for (std::string_view variable : variables) {
     const std::string value = table.host.settings.Variable(variable);
     const std::string candidate = AddBackslash(value) + marker;
     if (FileExists(table.host, candidate)) return;
     if (HasDriveLetter(value) && !DriveMapping(table.host, value[0])) {
       unmapped.insert(UpperChar(value[0]));
-      table.Row("UNMAPPED", candidate, "from " + std::string(variable) + ", passed over",
-                DriveFix(value[0]));
-      ++result.problems;
+      table.Fault("UNMAPPED", candidate, "from " + std::string(variable) + ", passed over",
+                  DriveFix(value[0]), kInvalidDrive);
     }
   }
 }
 
-}  // namespace
+// The files of one message base (BASE.J* or BASE.SQ*) from `i` on.
+std::size_t LastOfBase(const RunPlan& plan, std::size_t i) {
+  std::size_t last = i;
+  while (last + 1 < plan.files.size() && plan.files[last + 1].written && plan.files[i].written &&
+         plan.files[last + 1].what == plan.files[i].what) {
+    ++last;
+  }
+  return last;
+}
 
-CheckResult CheckInstallations(Run& run) {
-  CheckResult result;
-  Table table(run.host);
+// Whether the file would get a row of a problem of its own.
+bool FileInTheWay(const Host& host, const PlannedFile& file) {
+  if (Unmapped(host, file.dos_path) || RefusedDosPath(file.dos_path)) return true;
+  const PathProbe probe = ProbePath(host, file.dos_path);
+  if (probe.too_long || probe.kind == PathProbe::kOther || probe.kind == PathProbe::kDirectory ||
+      probe.dangling_link) {
+    return true;
+  }
+  return probe.kind == PathProbe::kFile && !probe.writable;
+}
+
+// Files of the plan the run reads from the Renegade installation, by what
+// they are on the host, and every Telegard file the run would write over
+// one of them (whatever path leads there: a shared directory, a link, a
+// spelling in another case).
+void CheckClashes(Table& table, const RunPlan& plan) {
+  std::vector<std::pair<PathIdentity, const PlannedFile*>> read;
+  for (const PlannedFile& file : plan.files) {
+    if (!file.renegade || Unmapped(table.host, file.dos_path)) continue;
+    PathIdentity identity = IdentifyPath(table.host, file.dos_path);
+    if (identity.known) read.emplace_back(std::move(identity), &file);
+  }
+  for (const PlannedFile& file : plan.files) {
+    if (!file.written || Unmapped(table.host, file.dos_path)) continue;
+    const PathIdentity identity = IdentifyPath(table.host, file.dos_path);
+    for (const auto& [other, source] : read) {
+      if (!(other == identity)) continue;
+      table.Fault("CLASH", file.dos_path,
+                  file.what + " would be written over " + source->what + " " +
+                      ShownDosPath(source->dos_path) +
+                      ", which the run reads from the Renegade installation",
+                  "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
+                  kAccessDenied);
+      break;
+    }
+  }
+}
+
+// The rows of the plan: every file and directory, the cuts and refused
+// paths, the Renegade version, the menus and the --area-format names.
+void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped,
+               bool for_run) {
+  // First, so that a file that clashes gets no other row.
+  CheckClashes(table, plan);
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    PlannedFile file = plan.files[i];
+    if (!seen.insert(UpperCase(file.dos_path)).second) continue;
+    const std::size_t last = LastOfBase(plan, i);
+    bool in_the_way = false;
+    for (std::size_t j = i; j <= last; ++j)
+      in_the_way = in_the_way || FileInTheWay(run.host, plan.files[j]);
+    if (in_the_way || last == i) {
+      // Each file of the base on a row of its own, to say which is in the way.
+      for (std::size_t j = i; j <= last; ++j) CheckFile(table, plan.files[j], unmapped);
+      i = last;
+      continue;
+    }
+    bool any = false;
+    for (std::size_t j = i; j <= last; ++j)
+      any = any || FileExists(run.host, plan.files[j].dos_path);
+    file.dos_path = file.dos_path.substr(0, file.dos_path.size() - 2) + "*";
+    table.Row(any ? "replace" : "create", file.dos_path, file.what);
+    i = last;
+  }
+
+  // A file list directory that the 40 characters cut puts the list in
+  // another place than its directory names: the run stops. An area
+  // directory cut that way only points the area elsewhere.
+  int cut_notes = 0;
+  // One problem for each directory text, with every area it would move.
+  std::vector<std::pair<const RunPlan::AreaCut*, std::string>> list_cuts;
+  for (const RunPlan::AreaCut& area : plan.cuts) {
+    if (area.cut.what != "file list directory") continue;
+    auto same = std::find_if(list_cuts.begin(), list_cuts.end(),
+                             [&](const auto& c) { return c.first->cut.whole == area.cut.whole; });
+    if (same == list_cuts.end()) {
+      list_cuts.emplace_back(&area, area.area);
+    } else {
+      same->second += ", " + area.area;
+    }
+  }
+  for (const auto& [area, names] : list_cuts) {
+    table.Fault(
+        "CUT", area->cut.cut,
+        "file list directory of " + names +
+            ": Telegard keeps 40 characters, so the list would be written in another "
+            "directory",
+        "shorten " + area->cut.from + ", " + ShownDosPath(area->cut.whole) + ", to 40 characters",
+        kPathNotFound);
+  }
+  for (const RunPlan::AreaCut& area : plan.cuts) {
+    const std::string what = area.cut.what + " of " + area.area + ": Telegard keeps 40 characters";
+    const std::string fix =
+        "shorten " + area.cut.from + ", " + ShownDosPath(area.cut.whole) + ", to 40 characters";
+    if (area.cut.what == "file list directory") {
+      continue;
+    } else {
+      table.Row("CUT", area.cut.cut, what);
+      table.text += Wrapped(std::string(kIndent, ' ') + "fix: ", fix, kIndent + 5);
+      ++cut_notes;
+    }
+  }
+  // A path of an area's own record that the host refuses: the area is
+  // skipped. One from a configuration would skip every area: a problem.
+  const TelegardConfig& tg = run.telegard.config();
+  const RenegadeConfig& rg = run.renegade_config;
+  struct ConfiguredPath {
+    std::string path, what, fix;
+  };
+  const ConfiguredPath configured[] = {
+      {tg.fileListPath(), "CONFIG.TG's file list path", "correct the file list path in CONFIG.TG"},
+      {tg.messagePath(), "CONFIG.TG's message path", "correct the message path in CONFIG.TG"},
+      {rg.messagePath(), "RENEGADE.DAT's message path", "correct the message path in RENEGADE.DAT"},
+  };
+  for (const RunPlan::RefusedArea& area : plan.refused) {
+    if (!area.from_configuration) {
+      table.Row("REFUSED", area.path.shown, area.what + ": skipped, " + area.path.reason, true);
+      table.text +=
+          Wrapped(std::string(kIndent, ' ') + "fix: ", "correct the path in the area's record",
+                  kIndent + 5);
+      continue;
+    }
+    for (const ConfiguredPath& c : configured) {
+      if (auto reason = RefusedDosPath(c.path + "X.JHR")) {
+        table.Fault("REFUSED", c.path, c.what + ": " + *reason + "; every area would be skipped",
+                    c.fix, kPathNotFound, true);
+        break;
+      }
+    }
+  }
+  // The Renegade version: which one EXTENDED.DAT fits.
+  if (!plan.files.empty()) {
+    const VersionFit fit = FitRenegadeVersions(run.host, rg);
+    std::string line = "Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
+                       " lines) fits " + fit.Said() + ".";
+    if (!fit.known) line = "Renegade version: EXTENDED.DAT cannot be read to tell.";
+    if (fit.known && run.answers.extended_lines && !fit.fits(*run.answers.extended_lines)) {
+      line += std::string(" --renegade-version ") +
+              (*run.answers.extended_lines == 9 ? "10-31" : "10-05") +
+              " does not: extended descriptions would be read wrong.";
+    }
+    table.text += "\n";
+    table.Line(line);
+  }
+  // Another korva run converting into the installation, or writing into one
+  // of its directories through another CONFIG.TG: a run started now would
+  // stop. The run itself holds these.
+  const bool installation_busy = !for_run && RunLock::Held(run.host, InstallationLockFile(run));
+  if (installation_busy) {
+    table.Fault("BUSY", InstallationLockFile(run), "another korva run is converting into it",
+                "wait until that run has finished", kLockViolation);
+  } else if (!for_run) {
+    // A lock file left by a run of another user that this user can neither
+    // open nor remove would stop the run.
+    const PathProbe lock = ProbePath(run.host, InstallationLockFile(run));
+    if (lock.kind == PathProbe::kFile && !lock.writable && !lock.directory_writable) {
+      table.Fault("LOCKED", InstallationLockFile(run),
+                  "a lock file left by a run of another user, which this user can neither "
+                  "open nor remove",
+                  "remove it (no run holds it)", kAccessDenied);
+    }
+  }
+  table.text += "\nDirectories written:\n";
+  for (const std::string& dir : plan.directories) {
+    if (Unmapped(run.host, dir)) continue;  // said above
+    if (auto refused = RefusedDosPath(dir)) {
+      table.Fault("REFUSED", dir, "directory: " + *refused, "correct the directory in CONFIG.TG",
+                  kPathNotFound, true);
+      continue;
+    }
+    const PathProbe probe = ProbePath(run.host, dir);
+    if (probe.too_long) {
+      table.Fault("TOO LONG", dir, "directory: " + TooLongWhat(probe),
+                  "use shorter directories, or map a drive letter nearer to them", kPathNotFound);
+    } else if (probe.kind == PathProbe::kDirectory && probe.writable) {
+      if (!for_run && !installation_busy && DirectoryLocks::Held(probe.host_path)) {
+        table.Fault("BUSY", dir, "directory: another korva run is writing into it",
+                    "wait until that run has finished", kLockViolation);
+      } else {
+        table.Row("ok", dir, "directory");
+      }
+    } else if (probe.kind == PathProbe::kDirectory) {
+      table.Fault("READ-ONLY", dir, "directory", "make the directory writable", kAccessDenied);
+    } else {
+      table.Fault("MISSING", dir, "directory", "create it, or correct the directory in CONFIG.TG",
+                  kPathNotFound);
+    }
+  }
+  // A menu with a number line that holds no number stops the run.
+  for (const PlannedFile& file : plan.files) {
+    if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 ||
+        ProbePath(run.host, file.dos_path).kind != PathProbe::kFile) {
+      continue;
+    }
+    try {
+      ReadMenu(run, SplitDosPath(file.dos_path).second);
+    } catch (const RuntimeError& error) {
+      table.Fault("UNUSABLE", file.dos_path, error.detail(),
+                  "correct the line: it must hold a number, or be empty", error.code());
+    }
+  }
+  // An --area-format name that names no message area.
+  std::string areas;
+  for (const std::string& base : plan.message_bases)
+    areas += (areas.empty() ? "" : ", ") + ShownDosPath(base);
+  for (const auto& [name, key] : run.answers.area_formats) {
+    bool named = false;
+    for (const std::string& base : plan.message_bases) named = named || UpperCase(base) == name;
+    if (!named) {
+      table.Fault("UNKNOWN", name, "--area-format names no message area; the areas are " + areas,
+                  "give the base name of one of the areas", 2, true);
+    }
+  }
+  if (!unmapped.empty()) {
+    table.text += "\nUnmapped drive letters:";
+    for (char letter : unmapped) table.text += std::string(" ") + letter + ":";
+    table.text += "\n";
+  }
+  if (cut_notes > 0) {
+    table.text += "\n" + std::to_string(cut_notes) + " area director" +
+                  (cut_notes == 1 ? "y is" : "ies are") +
+                  " cut to another directory (CUT above).\n";
+  }
+}
+
+// Loads a record file's first record for the check, when it is an ordinary
+// file there; false when the check cannot use it (and the row says why, or
+// the plan's row will).
+template <typename RecordType>
+bool LoadRecord(Table& table, const std::string& path, RecordType& record) {
+  if (ProbePath(table.host, path).kind != PathProbe::kFile) return false;
+  try {
+    File file = File::OpenRead(table.host, path, RecordType::kSize);
+    file.Read(record.data(), 1);
+    return true;
+  } catch (const RuntimeError& error) {
+    table.Fault("UNUSABLE", path, error.detail(),
+                "put a whole file there (" + std::to_string(RecordType::kSize) + " bytes at least)",
+                error.code());
+    return false;
+  }
+}
+
+void Locate(Run& run) {
   run.renegade_path =
       AddBackslash(run.answers.renegade_path
                        ? UpperCase(*run.answers.renegade_path)
@@ -136,156 +529,145 @@ CheckResult CheckInstallations(Run& run) {
       AddBackslash(run.answers.telegard_path
                        ? UpperCase(*run.answers.telegard_path)
                        : LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG"));
-  table.text = "Renegade: " + run.renegade_path + "\nTelegard: " + run.telegard_path + "\n\n";
+}
+
+CheckResult Check(Run& run) {
+  Table table(run.host);
+  Locate(run);
+  table.text = "Renegade: " + run.renegade_path + "\nTelegard: " + run.telegard_path + "\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (auto mapped = DriveMapping(run.host, letter)) {
+      table.text += Wrapped("Drive " + std::string(1, letter) + ": ", *mapped, 10);
+    }
+  }
+  table.text += "(A host path is shown where it is not the drive's directory and the path.)\n\n";
 
   std::set<char> unmapped;
   if (!run.answers.renegade_path) {
-    CheckVariables(table, result, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT", unmapped);
+    CheckVariables(table, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT", unmapped);
   }
   if (!run.answers.telegard_path) {
-    CheckVariables(table, result, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG", unmapped);
+    CheckVariables(table, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG", unmapped);
   }
-  bool renegade_there = FileExists(run.host, run.renegade_path + "RENEGADE.DAT");
-  bool telegard_there = FileExists(run.host, run.telegard_path + "CONFIG.TG");
-  if (!renegade_there || !telegard_there) {
-    if (!renegade_there) {
-      CheckFile(table, result, {run.renegade_path + "RENEGADE.DAT", "Renegade configuration"},
-                unmapped);
-    }
-    if (!telegard_there) {
-      CheckFile(table, result,
-                {run.telegard_path + "CONFIG.TG", "Telegard configuration", false, true, false},
-                unmapped);
-    }
-    result.table = table.text + "\nThe run cannot go ahead: " + std::to_string(result.problems) +
-                   " problem(s).\n";
-    return result;
+  const std::string renegade_marker = run.renegade_path + "RENEGADE.DAT";
+  const std::string telegard_marker = run.telegard_path + "CONFIG.TG";
+  bool renegade_there = FileExists(run.host, renegade_marker);
+  bool telegard_there = FileExists(run.host, telegard_marker);
+  if (!renegade_there) CheckFile(table, {renegade_marker, "Renegade configuration"}, unmapped);
+  if (!telegard_there) {
+    CheckFile(table, {telegard_marker, "Telegard configuration", false, true, false}, unmapped);
   }
-  try {
-    File renegade =
-        File::OpenRead(run.host, run.renegade_path + "RENEGADE.DAT", RenegadeConfig::kSize);
-    renegade.Read(run.renegade_config.data(), 1);
-  } catch (const RuntimeError& error) {
-    table.Row("UNUSABLE", run.renegade_path + "RENEGADE.DAT", error.detail());
-    ++result.problems;
-  }
-  try {
-    File scheme =
-        File::OpenRead(run.host, run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
-    scheme.Read(run.colour_scheme.data(), 1);
-  } catch (const RuntimeError& error) {
-    table.Row("UNUSABLE", run.renegade_config.dataDir() + "SCHEME.DAT", error.detail());
-    ++result.problems;
-  }
-  try {
-    File file = File::OpenRead(run.host, run.telegard_path + "CONFIG.TG", TelegardConfig::kSize);
+  if (renegade_there && telegard_there) {
+    const bool renegade_loaded = LoadRecord(table, renegade_marker, run.renegade_config);
+    const std::string scheme = run.renegade_config.dataDir() + "SCHEME.DAT";
+    if (renegade_loaded) LoadRecord(table, scheme, run.colour_scheme);
     TelegardConfig config;
-    file.Read(config.data(), 1);
-    run.telegard.SetTelegardConfig(config);
-  } catch (const RuntimeError& error) {
-    table.Row("UNUSABLE", run.telegard_path + "CONFIG.TG", error.detail());
-    ++result.problems;
-  }
-
-  RunPlan plan = PlanRun(run);
-  std::set<std::string> seen;
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    PlannedFile file = plan.files[i];
-    if (!seen.insert(UpperCase(file.dos_path)).second) continue;
-    // The files of one message base are one row: BASE.J* or BASE.SQ*.
-    std::size_t last = i;
-    while (last + 1 < plan.files.size() && plan.files[last + 1].written && file.written &&
-           plan.files[last + 1].what == file.what) {
-      ++last;
-    }
-    bool member_problem = false;
-    for (std::size_t j = i + 1; j <= last; ++j) {
-      const PlannedFile& member = plan.files[j];
-      member_problem =
-          member_problem ||
-          (HasDriveLetter(member.dos_path) && !DriveMapping(run.host, member.dos_path[0])) ||
-          ProblemWriting(ProbePath(run.host, member.dos_path)).has_value();
-    }
-    if (member_problem || ProblemWriting(ProbePath(run.host, file.dos_path))) {
-      // Each file of the base on a row of its own, to say which is in the way.
-      for (std::size_t j = i; j <= last; ++j) CheckFile(table, result, plan.files[j], unmapped);
-      i = last;
-      continue;
-    }
-    if (last > i) {
-      bool any = false;
-      for (std::size_t j = i; j <= last; ++j)
-        any = any || FileExists(run.host, plan.files[j].dos_path);
-      file.dos_path = file.dos_path.substr(0, file.dos_path.size() - 2) + "*";
-      table.Row(any ? "replace" : "create", file.dos_path, file.what);
-      i = last;
-      continue;
-    }
-    CheckFile(table, result, file, unmapped);
-  }
-  // Not a problem that stops the run, but the area ends up pointing elsewhere.
-  for (const RunPlan::AreaCut& area : plan.cuts) {
-    table.Row(
-        "CUT", ShownDosPath(area.cut.cut),
-        area.cut.what + " of " + area.area + ": Telegard keeps 40 characters",
-        "shorten " + area.cut.from + ", " + ShownDosPath(area.cut.whole) + ", to 40 characters");
-  }
-  // Not a problem that stops the run either: the area is skipped.
-  for (const RunPlan::RefusedArea& area : plan.refused) {
-    table.Row("REFUSED", area.path.shown, area.what + ": skipped, " + area.path.reason,
-              "correct the path in the area's record", true);
-  }
-  // A run converting into the installation now: a run started now would stop.
-  if (RunLock::Held(run.host, InstallationLockFile(run))) {
-    table.Row("BUSY", InstallationLockFile(run), "another korva run is converting into it",
-              "wait until that run has finished");
-    ++result.problems;
-  }
-  table.text += "\nDirectories written:\n";
-  for (const std::string& dir : plan.directories) {
-    if (HasDriveLetter(dir) && !DriveMapping(run.host, dir[0])) continue;  // said above
-    const PathProbe probe = ProbePath(run.host, dir);
-    if (probe.kind == PathProbe::kDirectory && probe.writable) {
-      table.Row("ok", dir, "directory");
-    } else if (probe.kind == PathProbe::kDirectory) {
-      table.Row("READ-ONLY", dir, "directory", "make the directory writable");
-      ++result.problems;
+    const bool telegard_loaded = LoadRecord(table, telegard_marker, config);
+    if (telegard_loaded) run.telegard.SetTelegardConfig(config);
+    if (renegade_loaded && telegard_loaded) {
+      CheckPlan(run, PlanRun(run), table, unmapped, false);
     } else {
-      table.Row("MISSING", dir, "directory", "create it, or correct the directory in CONFIG.TG");
-      ++result.problems;
+      if (renegade_loaded) CheckFile(table, {scheme, "Renegade colour scheme"}, unmapped);
+      table.Line("The files of the run are checked once both configurations can be read.");
     }
   }
-  // A menu with a number line that holds no number stops the run.
-  for (const PlannedFile& file : plan.files) {
-    if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 ||
-        !FileExists(run.host, file.dos_path)) {
-      continue;
+  return {table.text + table.Ending(), static_cast<int>(table.problems.size())};
+}
+
+}  // namespace
+
+CheckResult CheckInstallations(Run& run) {
+  return WithOneWayOut([&] { return Check(run); }, "the check");
+}
+
+DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run) {
+  Table table(run.host);
+  std::set<char> unmapped;
+  CheckPlan(run, plan, table, unmapped, true);
+  DirectoryLocks locks;
+  if (!dry_run && table.problems.empty()) {
+    for (const std::string& dir : plan.directories) {
+      auto host_path = ResolveDosPath(run.host, dir);
+      if (host_path && !locks.Take(*host_path)) {
+        table.Fault("BUSY", dir, "directory: another korva run is writing into it",
+                    "wait until that run has finished", kLockViolation);
+      }
     }
-    try {
-      ReadMenu(run, SplitDosPath(file.dos_path).second);
-    } catch (const RuntimeError& error) {
-      table.Row("UNUSABLE", file.dos_path, error.detail(),
-                "correct the line: it must hold a number, or be empty");
-      ++result.problems;
+  }
+  if (table.problems.empty()) return locks;
+  const std::size_t count = table.problems.size();
+  // Lines of 79 columns: one of 80 would leave the cursor past the edge.
+  auto screen_lines = [](const std::string& first, const std::string& text, std::size_t indent) {
+    std::string lines = Wrapped(first, text, indent, kWidth - 1);
+    std::string out;
+    for (char c : lines) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  WritePipe(run.console, "|12");
+  WritePlain(run.console, screen_lines("",
+                                       "The run cannot go ahead: " + std::to_string(count) +
+                                           " problem(s), as korva --check says. Nothing "
+                                           "was written.",
+                                       0));
+  for (const Problem& p : table.problems) {
+    const std::string said = p.status + " " + ShownDosPath(p.path) + ": " + p.what;
+    WritePipe(run.console, "|12");
+    WritePlain(run.console, screen_lines("", said, 2));
+    WritePipe(run.console, "|07");
+    WritePlain(run.console, screen_lines("  fix: ", p.fix, 7));
+    run.report.Say("Problem: " + said + " (fix: " + p.fix + ")");
+  }
+  const Problem& first = table.problems.front();
+  RaiseRuntimeError(first.code, std::to_string(count) +
+                                    " problem(s) found before writing, the "
+                                    "first: " +
+                                    ShownDosPath(first.path) + ": " + first.what +
+                                    "; nothing was changed");
+}
+
+std::optional<std::string> RefusedCommandLine(Run& run,
+                                              const std::optional<std::string>& report_file) {
+  try {
+    Locate(run);
+    Table table(run.host);
+    const std::string renegade_marker = run.renegade_path + "RENEGADE.DAT";
+    const std::string telegard_marker = run.telegard_path + "CONFIG.TG";
+    RunPlan plan;
+    TelegardConfig config;
+    if (LoadRecord(table, renegade_marker, run.renegade_config) &&
+        LoadRecord(table, telegard_marker, config)) {
+      run.telegard.SetTelegardConfig(config);
+      plan = PlanRun(run);
+    } else {
+      plan.files.push_back({renegade_marker, "Renegade configuration"});
+      plan.files.push_back({telegard_marker, "Telegard configuration", false, true, true});
     }
+    if (report_file) {
+      const PathIdentity report = IdentifyHostPath(run.host, *report_file);
+      for (const PlannedFile& file : plan.files) {
+        if (!Unmapped(run.host, file.dos_path) && IdentifyPath(run.host, file.dos_path) == report) {
+          return "--report: " + *report_file + " is " + ShownDosPath(file.dos_path) + ", the " +
+                 file.what + " of the " + (file.renegade ? "Renegade" : "Telegard") +
+                 " installation; give a file of its own";
+        }
+      }
+    }
+    if (plan.message_bases.empty()) return std::nullopt;  // the run says what is missing
+    std::string areas;
+    for (const std::string& base : plan.message_bases)
+      areas += (areas.empty() ? "" : ", ") + ShownDosPath(base);
+    for (const auto& [name, key] : run.answers.area_formats) {
+      bool named = false;
+      for (const std::string& base : plan.message_bases) named = named || UpperCase(base) == name;
+      if (!named) {
+        return "--area-format " + ShownDosPath(name) +
+               ": no message area has that base name; the areas are " + areas;
+      }
+    }
+  } catch (...) {
+    // What the run cannot read it says itself, in its own words.
   }
-  if (!unmapped.empty()) {
-    table.text += "\nUnmapped drive letters:";
-    for (char letter : unmapped) table.text += std::string(" ") + letter + ":";
-    table.text += "\n";
-  }
-  if (!plan.cuts.empty()) {
-    std::string count = std::to_string(plan.cuts.size());
-    table.text += "\n" + count + " file area director" +
-                  (plan.cuts.size() == 1 ? "y is" : "ies are") +
-                  " cut to another directory (CUT above).\n";
-  }
-  table.text +=
-      result.problems == 0
-          ? "\nThe run can go ahead.\n"
-          : "\nThe run cannot go ahead: " + std::to_string(result.problems) + " problem(s).\n";
-  result.table = table.text;
-  return result;
+  return std::nullopt;
 }
 
 }  // namespace korva

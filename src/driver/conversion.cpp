@@ -11,6 +11,7 @@
 #include "convert/readback.h"
 #include "convert/stages.h"
 #include "driver/banner.h"
+#include "driver/check.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
@@ -161,6 +162,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     }
   }
   RequireMappedDrives(run.host, plan);
+  const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
   std::unique_ptr<StagedRun> staged;
   if (settings.dry_run) {
     scratch = std::make_unique<ScratchCopy>(run.host, plan, settings.keep_directory);

@@ -74,6 +74,17 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
       return error.code();
     }
   }
+  if (options.report_file || !options.area_formats.empty()) {
+    // What the run could not do as asked, before it reads anything.
+    ScriptedKeyboard no_keys;
+    Console console(no_keys);
+    Run run(console, host_settings, volume);
+    ApplyAnswers(options, run.answers);
+    if (auto refused = RefusedCommandLine(run, options.report_file)) {
+      std::fprintf(stderr, "korva: %s\n", refused->c_str());
+      return 2;
+    }
+  }
   if (options.report_file) {
     // Checked before anything is read: a run whose report cannot be written
     // would not do all it was asked.

@@ -2,6 +2,7 @@
 
 #include "console/editline.h"
 #include "console/pipe.h"
+#include "convert/plan.h"
 #include "platform/dirsearch.h"
 #include "platform/environment.h"
 #include "platform/error.h"
@@ -38,17 +39,42 @@ std::string AskPath(Console& console, std::string_view prompt, const std::string
   return EditLine(console, initial, field);
 }
 
+// Which versions EXTENDED.DAT fits, read before RENEGADE.DAT is loaded for
+// the run (from the Renegade path as answered); nothing when it cannot be
+// read yet (the set-up says why further on).
+std::optional<VersionFit> FitOfAnsweredBoard(Run& run) {
+  const std::string marker = AddBackslash(run.renegade_path) + "RENEGADE.DAT";
+  if (ProbePath(run.host, marker).kind != PathProbe::kFile) return std::nullopt;
+  try {
+    RenegadeConfig config;
+    File file = File::OpenRead(run.host, marker, RenegadeConfig::kSize);
+    file.Read(config.data(), 1);
+    file.Close();
+    VersionFit fit = FitRenegadeVersions(run.host, config);
+    if (!fit.known) return std::nullopt;
+    return fit;
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
 void ChooseVersion(Run& run) {
+  const std::optional<VersionFit> fit = FitOfAnsweredBoard(run);
   WritePipe(run.console,
             "|07Which version of Renegade are you running?  If you do not select the proper\r\n"
             "|07version number, the file area conversion may not work properly.  Warning:\r\n"
             "|07using this with versions later than the ones listed may result in the\r\n"
             "|07conversion not being made properly.\r\n\r\n"
             "|03(|111|03) Version 10-05 Exp or earlier (5-line descriptions)\r\n"
-            "|03(|112|03) Version 10-31 Exp           (10-line descriptions)\r\n\r\n"
-            "|12Selection? [10-05]: |15");
+            "|03(|112|03) Version 10-31 Exp           (10-line descriptions)\r\n\r\n");
+  if (fit && fit->only()) {
+    WritePipe(run.console, "|03EXTENDED.DAT fits version |11" + fit->Said() + "|03.\r\n\r\n");
+  }
+  WritePipe(run.console, "|12Selection? [10-05]: |15");
+  // --yes takes the version that fits when only one does.
+  const char fitting = fit && fit->only() == 9 ? '2' : '1';
   char key = run.answers.extended_lines  ? (*run.answers.extended_lines == 9 ? '2' : '1')
-             : run.answers.take_defaults ? kEnter
+             : run.answers.take_defaults ? fitting
                                          : '\0';
   while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
@@ -60,6 +86,18 @@ void ChooseVersion(Run& run) {
   } else {
     WritePipe(run.console, "10-05\r\n");
     run.extended_lines_per_file = 4;
+  }
+  if (fit && !fit->fits(run.extended_lines_per_file)) {
+    const std::string chosen = run.extended_lines_per_file == 9 ? "10-31" : "10-05";
+    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) fits " +
+                             fit->Said() + ", not " + chosen +
+                             ": the extended descriptions may be converted wrong.";
+    WritePipe(run.console, "|14");
+    WritePlain(run.console, said + "\r\n");
+    run.report.Say("Renegade version: " + said);
+  } else if (fit) {
+    run.report.Say("Renegade version: EXTENDED.DAT (" + std::to_string(fit->lines) +
+                   " lines) fits " + fit->Said() + ".");
   }
   WritePipe(run.console, "\r\n");
 }
@@ -90,8 +128,20 @@ SetUpResult MissingInstallation(const Host& host, const std::string& dos_path) {
     }
     case PathProbe::kNoDirectory:
       result.exit_code = kPathNotFound;
+      if (probe.too_long) {
+        result.reason = dos_path + " cannot be looked for";
+        result.complaint = result.reason + ": its host path " + probe.host_path + " (" +
+                           std::to_string(probe.host_path.size()) +
+                           " characters) is longer than this host takes, or holds a name that is";
+        return result;
+      }
       result.reason = dos_path + " does not exist";
       result.complaint = result.reason + ": there is no directory " + probe.host_directory;
+      return result;
+    case PathProbe::kOther:
+      result.exit_code = kAccessDenied;
+      result.reason = dos_path + " is " + probe.other_kind + ", not a file";
+      result.complaint = result.reason + " (" + probe.host_path + ")";
       return result;
     default:
       result.exit_code = kFileNotFound;
@@ -134,8 +184,14 @@ SetUpResult SetUpInstallations(Run& run) {
   run.renegade_config_file.Seek(0);
   run.renegade_config_file.Read(run.renegade_config.data(), 1);
 
-  File scheme =
-      File::OpenRead(run.host, run.renegade_config.dataDir() + "SCHEME.DAT", ColourScheme::kSize);
+  // Never opened when it is not an ordinary file: a FIFO would hold the run.
+  const std::string scheme_path = run.renegade_config.dataDir() + "SCHEME.DAT";
+  const PathProbe scheme_probe = ProbePath(run.host, scheme_path);
+  if (scheme_probe.kind == PathProbe::kOther) {
+    RaiseRuntimeError(kAccessDenied, "opening " + scheme_probe.host_path + ": it is " +
+                                         scheme_probe.other_kind + ", not a file");
+  }
+  File scheme = File::OpenRead(run.host, scheme_path, ColourScheme::kSize);
   scheme.Seek(0);
   scheme.Read(run.colour_scheme.data(), 1);
   scheme.Close();

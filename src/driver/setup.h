@@ -17,8 +17,9 @@ std::string LocateInstallation(const Host& host, std::initializer_list<std::stri
 
 // How the set-up ended. An orderly abort (an installation is not there) has
 // drawn its line on the screen; it ends the run with a DOS error number as
-// exit code: 2 the marker file is missing, 3 its directory is, 15 the drive
-// letter is not mapped.
+// exit code: 2 the marker file is missing, 3 its directory is (or its host
+// path is too long for the host), 5 something that is not a file is in its
+// place, 15 the drive letter is not mapped.
 struct SetUpResult {
   int exit_code = 0;      // 0 when the set-up succeeded
   std::string reason;     // "C:\XX\RENEGADE.DAT does not exist", as on the screen

@@ -25,6 +25,19 @@ struct PathProbe {
   // write permission bit, for every user; beyond that the host decides.
   bool directory_writable = false;
   bool writable = false;
+  // kFile: this user can read it.
+  bool readable = false;
+  // kOther: what it is, in words ("a FIFO", "a device", "a socket").
+  std::string other_kind;
+  // A symbolic link whose target is not there (kind says what the target's
+  // place is: kMissing, or kNoDirectory when the target's directory is not
+  // there either); `link_target` is its text.
+  bool dangling_link = false;
+  std::string link_target;
+  // The host path is longer than the host takes (PATH_MAX), or one of its
+  // names longer than a name may be (NAME_MAX): kNoDirectory, as the host
+  // says, but nothing is missing.
+  bool too_long = false;
 
   // The DOS error number a DOS program would get opening it: 0 (it is an
   // ordinary file), 2, 3, 5 or 15.
@@ -32,6 +45,24 @@ struct PathProbe {
 };
 
 class Host;
+
+// Which file a path names, to tell two paths that lead to one file apart
+// from two files: a file that is there by its device and inode (whatever
+// links, spellings or shared directories lead to it), one that is not there
+// yet by its directory's device and inode and its name in upper case (as a
+// DOS program would find it). Empty when not even the directory is there.
+struct PathIdentity {
+  bool known = false;
+  bool exists = false;
+  unsigned long long device = 0, inode = 0;
+  std::string name;  // upper case, when it is not there
+  bool operator==(const PathIdentity& other) const {
+    return known && other.known && exists == other.exists && device == other.device &&
+           inode == other.inode && name == other.name;
+  }
+};
+PathIdentity IdentifyHostPath(const Host& host, const std::string& host_path);
+PathIdentity IdentifyPath(const Host& host, std::string_view dos_path);
 
 // Looked at through the host's volume.
 PathProbe ProbePath(const Host& host, std::string_view dos_path);

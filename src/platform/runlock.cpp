@@ -1,6 +1,7 @@
 #include "platform/runlock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +60,21 @@ std::optional<RunLock> RunLock::Take(const Host& host_of_run, std::string_view d
                       "making the lock file " + *host + ": the directory is read-only", where);
   }
   for (;;) {
-    int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && ::access(host->c_str(), F_OK) == 0) {
+      // A lock file this user may not open, left by a run of another user
+      // (root) that was killed: it blocks nothing unless a run holds it now.
+      if (Held(host_of_run, dos_path)) return std::nullopt;
+      if (::unlink(host->c_str()) == 0) continue;
+      Fail(errno, "removing the lock file " + *host + ", left by a run of another user", where);
+    }
     if (fd < 0) Fail(errno, "making the lock file " + *host, where);
+    struct stat kind {};
+    if (::fstat(fd, &kind) == 0 && !S_ISREG(kind.st_mode)) {
+      ::close(fd);
+      RaiseRuntimeError(kAccessDenied, "making the lock file " + *host + ": it is not a file",
+                        where);
+    }
     struct flock lock = FirstByte(F_WRLCK);
     if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
       int error = errno;
@@ -87,8 +101,13 @@ std::optional<RunLock> RunLock::Take(const Host& host_of_run, std::string_view d
 bool RunLock::Held(const Host& host_of_run, std::string_view dos_path) {
   auto host = ResolveDosPath(host_of_run, dos_path);
   if (!host) return false;
-  int fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat kind {};
+  if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   struct flock lock = FirstByte(F_WRLCK);
   bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
   ::close(fd);
@@ -117,6 +136,53 @@ void RunLock::Release() {
   // a file that is about to go.
   if (SameFile(fd_, host_path_)) ::unlink(host_path_.c_str());
   ::close(std::exchange(fd_, -1));
+}
+
+DirectoryLocks& DirectoryLocks::operator=(DirectoryLocks&& other) noexcept {
+  if (this != &other) {
+    for (const Held_& held : fds_) ::close(held.fd);
+    fds_ = std::move(other.fds_);
+    other.fds_.clear();
+  }
+  return *this;
+}
+
+DirectoryLocks::~DirectoryLocks() {
+  for (const Held_& held : fds_) ::close(held.fd);
+}
+
+bool DirectoryLocks::Take(const std::string& host_directory) {
+  int fd = ::open(host_directory.empty() ? "." : host_directory.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return true;
+  }
+  for (const Held_& held : fds_) {
+    if (held.device == st.st_dev && held.inode == st.st_ino) {
+      ::close(fd);
+      return true;
+    }
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    return error != EWOULDBLOCK;
+  }
+  fds_.push_back(
+      {fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
+  return true;
+}
+
+bool DirectoryLocks::Held(const std::string& host_directory) {
+  int fd = ::open(host_directory.empty() ? "." : host_directory.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // lets the shared lock go
+  return held;
 }
 
 }  // namespace korva

@@ -10,6 +10,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva {
 
@@ -41,6 +42,38 @@ class RunLock {
 
   int fd_ = -1;
   std::string host_path_;
+};
+
+// The directories a run writes into, held for as long as it runs: a second
+// run that would write into one of them (through another CONFIG.TG, a link,
+// another spelling) is refused at once. Each directory itself is locked
+// (flock on the directory, which belongs to the open directory, not to any
+// name), so nothing is made in it and nothing is left behind by a run that
+// was killed.
+class DirectoryLocks {
+ public:
+  DirectoryLocks() = default;
+  DirectoryLocks(DirectoryLocks&& other) noexcept : fds_(std::move(other.fds_)) {}
+  DirectoryLocks& operator=(DirectoryLocks&& other) noexcept;
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+  ~DirectoryLocks();
+
+  // Locks the host directory (one already held by this set is passed
+  // over); false when another run holds it. A directory that cannot be
+  // opened is left to the run's own checks; one whose file system takes no
+  // such lock is passed over.
+  bool Take(const std::string& host_directory);
+  // True when a run holds the host directory now. The test takes a shared
+  // lock for an instant, which stops no run but one starting in that instant.
+  static bool Held(const std::string& host_directory);
+
+ private:
+  struct Held_ {
+    int fd;
+    unsigned long long device, inode;
+  };
+  std::vector<Held_> fds_;
 };
 
 }  // namespace korva

@@ -13,6 +13,7 @@ import hashlib
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,11 @@ def tree_sums(root, leave_out=()):
             path = os.path.join(directory, name)
             if os.path.islink(path):
                 sums[os.path.relpath(path, root)] = "-> " + os.readlink(path)
+            elif not stat.S_ISREG(os.stat(path).st_mode):
+                sums[os.path.relpath(path, root)] = "kind %o" % stat.S_IFMT(os.stat(path).st_mode)
+            elif os.stat(path).st_size > 1 << 30:  # a sparse giant: its size and time
+                st = os.stat(path)
+                sums[os.path.relpath(path, root)] = "size %d at %d" % (st.st_size, st.st_mtime_ns)
             else:
                 with open(path, "rb") as f:
                     sums[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
@@ -156,22 +162,17 @@ def long_list_path(board):
 
 
 def cut_is_said(board, snap, screen, report):
-    assert re.search(r"its file list directory C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\ "
-                     r"is cut to C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD, another "
-                     r"directory", report), report
-    # The lists are where the 40 characters name them; the read-back agrees.
-    assert "Read-back: everything written reads back as it should." in screen
-    check = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
-                            "C:\\TG"], capture_output=True, text=True,
-                           env={**os.environ, "KORVA_DRIVE_C": board.drive})
-    rows = re.findall(r"CUT\s+C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\s+"
-                      r"file list directory of (\w+): Telegard keeps 40 characters", check.stdout)
-    # One row for each area whose list goes with Telegard's, none for the others.
-    assert sorted(rows) == sorted(a.file_name for a in board.file_areas
-                                  if not a.own_directory), check.stdout
-    assert "cut to another directory (CUT above)" in check.stdout, check.stdout
-    restore(board, safety_folders(board)[0])
-    snap.telegard_unchanged()
+    # Stopped before anything is written: the lists would land in another
+    # directory than the one CONFIG.TG names.
+    nothing_written(board, snap, screen, report)
+    check = check_output(board)
+    match = re.search(r"CUT\s+C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\s+"
+                      r"file list directory of\s+([\w,\s]+?):\s+Telegard keeps 40", check.stdout)
+    assert match, check.stdout
+    # One problem, naming each area whose list goes with Telegard's.
+    assert sorted(re.split(r",\s+", match.group(1).strip())) == sorted(
+        a.file_name for a in board.file_areas if not a.own_directory), check.stdout
+    assert "The run cannot go ahead: 1 problem(s)." in check.stdout, check.stdout
 
 
 def folder_taken(board):
@@ -316,7 +317,7 @@ def area_skipped(board, snap, screen, report):
     check = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
                             "C:\\TG"], capture_output=True, text=True,
                            env={**os.environ, "KORVA_DRIVE_C": board.drive})
-    assert re.search(r"REFUSED\s+.*file list of %s: skipped, .*\(refused\)" % first,
+    assert re.search(r"REFUSED\s+[\s\S]*?file list of %s: skipped,[\s\S]*?\(refused\)" % first,
                      check.stdout), check.stdout
     assert re.search(r"area 1 \(%s\): its file list skipped, the path .* is refused: " % first,
                      report), report
@@ -356,9 +357,82 @@ def dotted_resolved(board, snap, screen, report):
     snap.telegard_unchanged()
 
 
-def row(what, edit, code, pattern, check, extra=(), telegard="C:\\TG", cwd=None):
+def row(what, edit, code, pattern, check, extra=(), telegard="C:\\TG", cwd=None, says=None):
+    """`says`: what --check must say of the board first, when given: its exit
+    code and a pattern of its output (the run and --check agree)."""
     return {"what": what, "edit": edit, "code": code, "pattern": pattern, "check": check,
-            "args": answers(*extra, telegard=telegard), "cwd": cwd}
+            "args": answers(*extra, telegard=telegard), "cwd": cwd, "says": says}
+
+
+def check_output(board, *extra):
+    return subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                           "C:\\TG", *extra], capture_output=True, text=True, timeout=30,
+                          env={**os.environ, "KORVA_DRIVE_C": board.drive},
+                          stdin=subprocess.DEVNULL)
+
+
+def data_directory_is_renegades(board):
+    set_config_text(board, 2, "C:\\RG\\DATA\\")
+
+
+def data_directory_linked_to_renegades(board):
+    # Another spelling through a link: TG\DATA is Renegade's data directory.
+    data = os.path.join(board.drive, "TG", "DATA")
+    shutil.rmtree(data)
+    os.symlink(os.path.join("..", "RG", "DATA"), data)
+    set_config_text(board, 2, "c:\\tg\\data\\")
+
+
+def fifo_at(*parts):
+    def edit(board):
+        path = os.path.join(board.drive, *parts)
+        if os.path.lexists(path):
+            os.remove(path)
+        os.mkfifo(path)
+    return edit
+
+
+def link_to_zero(board):
+    path = os.path.join(board.drive, "TG", "DATA", "MAREAS.DAT")
+    os.remove(path)
+    os.symlink("/dev/zero", path)
+
+
+def dangling_base(board):
+    os.symlink(os.path.join("..", "GONE", "GENERAL.JHR"),
+               os.path.join(board.drive, "TG", "MSGS", "GENERAL.JHR"))
+
+
+def relative_cut_to_root(board):
+    # A relative area directory (a host path) whose cut to 40 characters
+    # climbs to the host's root: "..\" 13 times and then "t".
+    assert not os.path.exists("/t" + board.file_areas[0].file_name + ".FB")
+    set_area_directory(board, b"..\\" * 13 + b"tmp\\x\\" + board.file_areas[0].file_name.encode() +
+                       b"\\")
+
+
+def huge(*parts):
+    def edit(board):
+        os.truncate(os.path.join(board.drive, *parts), 1 << 40)  # sparse
+    return edit
+
+
+def stopped_clean(board, snap, screen, report):
+    assert "Nothing of either installation was changed." in report, report
+    nothing_written(board, snap, screen, report)
+
+
+def nothing_anywhere(board, snap, screen, report):
+    nothing_written(board, snap, screen, report)
+    assert not os.path.exists("/t" + board.file_areas[0].file_name + ".FB")
+    assert not os.path.exists("/t" + board.file_areas[0].file_name + ".FBE")
+
+
+def problem(status, path):
+    return r"The run cannot go ahead: \d+ problem\(s\)[\s\S]*%s %s" % (status, re.escape(path))
+
+
+STOPPED = r"Runtime error (\d{3}) at [\w.]+:\d+\."
 
 
 DONE = "Read-back: everything written reads back as it should."
@@ -367,7 +441,8 @@ HOSTILE = [
     *[row("%s on an unmapped drive%s" % (what, " (no safety copy)" if extra else ""),
           unmapped_drive(offset), 15, r"Runtime error 015 at [\w.]+:\d+\.", unmapped_stop, extra)
       for what, offset in UNMAPPED for extra in ((), ("--no-backup",))],
-    row("file list directory of 41 characters", long_list_path, 0, DONE, cut_is_said),
+    row("file list directory of 41 characters", long_list_path, 3,
+        problem("CUT", "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD"), cut_is_said),
     row("safety folder of the same second already there", folder_taken, 0, DONE, own_folder),
     row("a history file that is a symbolic link", linked_history, 0, DONE, link_restored),
     row("a relative Telegard path", lambda board: None, 0, DONE, relative_paths_restore,
@@ -390,6 +465,46 @@ HOSTILE = [
         climb_cut_to_tmp, 0, "", dry_area_skipped, ("--dry-run",)),
     row("a lock held by another run", hold_lock, 33, r"Runtime error 033 at [\w.]+:\d+\.",
         refused_and_untouched),
+    # Before anything is written the run makes every check of --check, and
+    # stops on the problems --check names.
+    row("CONFIG.TG's data directory is Renegade's", data_directory_is_renegades, 5,
+        problem("CLASH", "C:\\RG\\DATA\\USERS.DAT"), stopped_clean,
+        says=(1, r"CLASH\s+C:\\RG\\DATA\\USERS.DAT\s+Telegard user list would be written over")),
+    row("Telegard's data directory a link to Renegade's", data_directory_linked_to_renegades, 5,
+        problem("CLASH", "c:\\tg\\data\\USERS.DAT"), stopped_clean,
+        says=(1, r"CLASH\s+c:\\tg\\data\\HISTORY.DAT")),
+    row("a relative area directory whose cut climbs to the host's root", relative_cut_to_root, 3,
+        problem("CUT", "..\\" * 13 + "t"), nothing_anywhere,
+        says=(1, r"CUT\s+(\.\.\\){13}t\s")),
+    row("CONFIG.TG's message path climbing above the drive", lambda board: set_config_text(
+        board, 402, "C:\\..\\TG\\MSGS\\"), 3, problem("REFUSED", "C:\\..\\TG\\MSGS\\"),
+        stopped_clean, says=(1, r"REFUSED\s+C:\\\.\.\\TG\\MSGS\\\s+CONFIG.TG's message path")),
+    row("CONFIG.TG's file list path climbing above the drive", lambda board: set_config_text(
+        board, 804, "C:\\..\\TG\\FILES\\"), 3, problem("REFUSED", "C:\\..\\TG\\FILES\\"),
+        stopped_clean, says=(1, r"REFUSED\s+C:\\\.\.\\TG\\FILES\\\s+CONFIG.TG's file list")),
+    row("a dangling link in place of a base file", dangling_base, 3,
+        problem("BLOCKED", "C:\\TG\\MSGS\\GENERAL.JHR"), stopped_clean,
+        says=(1, r"BLOCKED\s+C:\\TG\\MSGS\\GENERAL.JHR\s+JAM base GENERAL: a link to")),
+    row("Telegard's MAREAS.DAT a link to /dev/zero", link_to_zero, 5,
+        problem("BLOCKED", "C:\\TG\\DATA\\MAREAS.DAT"), stopped_clean,
+        says=(1, r"BLOCKED\s+C:\\TG\\DATA\\MAREAS.DAT\s+Telegard message areas: a device")),
+    *[row("a FIFO in place of %s" % "\\".join(parts), fifo_at(*parts), 5,
+          problem("BLOCKED", "C:\\" + "\\".join(parts)), stopped_clean,
+          says=(1, r"BLOCKED\s+%s\s+[\w ]+: a FIFO is" %
+                re.escape("C:\\" + "\\".join(parts))))
+      for parts in (("TG", "DATA", "USERS.DAT"), ("TG", "MSGS", "GENERAL.JHR"),
+                    ("RG", "DATA", "USERS.DAT"), ("RG", "DATA", "EXTENDED.DAT"),
+                    ("RG", "MSGS", "GENERAL.HDR"))],
+    # Set-up reads these before the check: each is refused unopened.
+    row("a FIFO in place of Renegade's SCHEME.DAT", fifo_at("RG", "DATA", "SCHEME.DAT"), 5,
+        r"Runtime error 005 at", stopped_clean,
+        says=(1, r"BLOCKED\s+C:\\RG\\DATA\\SCHEME.DAT\s+Renegade colour scheme: a FIFO")),
+    row("a FIFO in place of Renegade's FBASES.DAT", fifo_at("RG", "DATA", "FBASES.DAT"), 5,
+        problem("BLOCKED", "C:\\RG\\DATA\\FBASES.DAT"), stopped_clean,
+        says=(1, r"BLOCKED\s+C:\\RG\\DATA\\FBASES.DAT\s+Renegade file areas: a FIFO")),
+    *[row("a sparse terabyte %s" % name, huge("RG", "DATA", name), 203,
+          r"Runtime error 203 at", stopped_clean, says=(203, r"Runtime error 203 at"))
+      for name in ("FBASES.DAT", "MBASES.DAT")],
 ]
 
 
@@ -405,6 +520,12 @@ def run_row(r):
             code = term.wait_exit(timeout=60)
             screen = term.text()
             modes = term.stty()
+        if r.get("says"):
+            said = check_output(board)
+            assert said.returncode == r["says"][0], "--check exit %d\n%s" % (said.returncode,
+                                                                              said.stdout)
+            assert re.search(r["says"][1], said.stdout), said.stdout
+            assert all(len(line) <= 80 for line in said.stdout.splitlines()), said.stdout
         assert code == r["code"], "exit %d\n%s" % (code, screen)
         assert re.search(r["pattern"], screen), screen
         assert " icanon" in modes and " echo" in modes, modes
@@ -468,6 +589,26 @@ def test_two_runs_at_once():
         shutil.rmtree(os.path.dirname(report))
         during.telegard_unchanged()
 
+        # A second CONFIG.TG naming the same data and message directories:
+        # refused, as what it would write is held.
+        os.makedirs(os.path.join(board.drive, "TG2"))
+        shutil.copy(os.path.join(board.drive, "TG", "CONFIG.TG"),
+                    os.path.join(board.drive, "TG2", "CONFIG.TG"))
+        with Terminal("korva", args=answers(telegard="C:\\TG2"), env=env,
+                      stdin="/dev/null") as second:
+            code = second.wait_exit(timeout=30)
+            screen = second.text()
+        assert code == 33, screen
+        assert re.search(r"BUSY C:\\TG\\(DATA|MSGS|MENUS|FILES)\\: directory: another korva run is",
+                         screen), screen
+        during.telegard_unchanged()
+        assert os.listdir(os.path.join(board.drive, "TG2")) == ["CONFIG.TG"]
+        check = check_output(board, "--telegard", "C:\\TG2")
+        assert check.returncode == 1, check.stdout
+        assert re.search(r"BUSY\s+C:\\TG\\DATA\\\s+directory: another korva run is writing",
+                         check.stdout), check.stdout
+        shutil.rmtree(os.path.join(board.drive, "TG2"))
+
         assert finish_pass(first, "1") == 0, first.text()
         assert DONE in first.text()
     assert not os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
@@ -479,6 +620,54 @@ def test_two_runs_at_once():
     restore(board, STAMP)
     before.telegard_unchanged()
     before.check_outside()
+
+
+def as_nobody(*args):
+    return subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                           program("korva"), *args], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+
+
+def test_a_user_without_root():
+    """--check tests what the run can do as the user who runs it: a Renegade
+    file this user cannot read is a problem, a lock file left by a root run
+    is not."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("  (skipped: needs root and setpriv to become another user)")
+        return
+    board = hostile_board()
+    for directory, dirs, files in os.walk(board.out):
+        for name in dirs + files:
+            os.chmod(os.path.join(directory, name), 0o777 if name in dirs else 0o666)
+    os.chmod(board.out, 0o777)
+    os.chmod(os.path.dirname(board.drive), 0o777)
+    lock = os.path.join(board.drive, "TG", "KORVA.LCK")
+    with open(lock, "w") as f:
+        f.write("korva run of 19950508-230000, process 4242\n")
+    os.chmod(lock, 0o644)  # root's, as a root run left it
+    history = os.path.join(board.drive, "RG", "DATA", "HISTORY.DAT")
+    os.chmod(history, 0o600)
+    snap = Snapshot(board)
+    drive = "--drive", "C=" + board.drive
+    out = as_nobody("--check", *drive, "--renegade", "C:\\RG", "--telegard", "C:\\TG")
+    assert out.returncode == 1, out.stdout + out.stderr
+    assert re.search(r"UNREADABLE\s+C:\\RG\\DATA\\HISTORY.DAT\s+Renegade history: this user",
+                     out.stdout), out.stdout
+    assert "The run cannot go ahead: 1 problem(s)." in out.stdout, out.stdout
+    run = as_nobody(*answers(*drive))
+    assert run.returncode == 5, run.stdout + run.stderr
+    assert "HISTORY.DAT: Renegade history: this user cannot read it" in run.stderr, run.stderr
+    # Stopped before writing; the left-over lock file went with the run.
+    assert {k: v for k, v in snap.telegard.items() if k != "KORVA.LCK"} == snap.telegard_now()
+    assert safety_folders(board) == []
+    os.chmod(history, 0o644)
+    out = as_nobody("--check", *drive, "--renegade", "C:\\RG", "--telegard", "C:\\TG")
+    assert out.returncode == 0, out.stdout
+    run = as_nobody(*answers(*drive))
+    assert run.returncode == 0, run.stdout + run.stderr
+    assert DONE in run.stdout, run.stdout
+    assert not os.path.exists(lock)
+    snap.check_outside()
 
 
 if __name__ == "__main__":

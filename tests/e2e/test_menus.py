@@ -102,9 +102,9 @@ def test_bad_number_line_stops_with_runtime_error():
     code, screen = convert(board)
     assert code == 106, screen
     assert "Runtime error 106 at " in screen, screen
-    assert "Menu [NEWUSER.MNU ]" in screen, screen
-    # The run stopped before its commit: no menu, nor any other file of
-    # either installation, has changed, and nothing of the run is left.
+    # Found before anything is written, as --check finds it: no file of
+    # either installation has changed, and nothing of the run is left.
+    assert "UNUSABLE C:\\RG\\MENUS\\NEWUSER.MNU" in screen, screen
     assert board_sums(board) == before
     assert korva_names(board) == []
 

@@ -242,8 +242,9 @@ def test_menu_of_binary_garbage():
     sums = Sums(board)
     code, screen = run(board)
     stopped_with(code, screen, 106)
-    assert "Menu [GARBAGE.MNU ]" in screen, screen
-    assert not os.path.exists(os.path.join(board.drive, "TG", "MENUS", "GARBAGE.MNU"))
+    # Found before anything is written, as --check finds it.
+    assert "UNUSABLE C:\\RG\\MENUS\\GARBAGE.MNU" in screen, screen
+    assert "The run cannot go ahead: 1 problem(s)" in screen, screen
     sums.nothing_changed()
 
 
@@ -269,14 +270,16 @@ def read_only(path):
 
 
 def test_read_only_telegard_directories():
-    # The message directory: the stage stops at the first base it would make.
+    # The message directory: the run stops before it writes anything, the
+    # directory named once.
     board = make_board()
     messages = os.path.join(board.drive, "TG", "MSGS")
     sums = Sums(board)
     read_only(messages)
     code, screen = run(board)
     stopped_with(code, screen, 5)
-    assert "Converting message areas" in screen, screen
+    assert "The run cannot go ahead: 1 problem(s)" in screen, screen
+    assert "READ-ONLY C:\\TG\\MSGS\\: directory" in screen, screen
     assert os.listdir(messages) == []
     sums.renegade_unchanged()
     os.chmod(messages, 0o755)

@@ -2,8 +2,14 @@
 the version choice, the orderly aborts and the run-time error report."""
 
 import os
+import re
+import subprocess
+import sys
 
-from harness import Terminal, finish_pass, make_board, program, row_colours, run_tests
+from harness import SOURCE, Terminal, finish_pass, make_board, program, row_colours, run_tests
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard import fileareas  # noqa: E402
 
 
 def start(board, env=None):
@@ -127,6 +133,101 @@ def test_without_environment_the_program_directory_is_offered():
         term.send_key("Enter")
         assert term.wait_exit() == 2
         assert "RENEGADE.DAT does not exist." in term.text()
+
+
+def check(board, *extra):
+    return subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                           "C:\\TG", *extra], capture_output=True, text=True, env=board.env,
+                          timeout=60)
+
+
+def unattended(board, *extra):
+    """korva --yes in the terminal; its exit code, screen and report."""
+    report = os.path.join(board.out, "report.txt")
+    with Terminal("korva", args=["--yes", "--messages", "jam", "--report", report, *extra],
+                  env=board.env, stdin="/dev/null") as term:
+        code = term.wait_exit(timeout=60)
+        screen = term.text()
+    return code, screen, open(report).read() if os.path.exists(report) else ""
+
+
+# (the board's layout of EXTENDED.DAT, what --check and --yes take)
+VERSIONS = [(9, "10-31", "10-line"), (4, "10-05", "5-line")]
+
+
+def test_the_version_that_extended_dat_fits():
+    for lines, version, described in VERSIONS:
+        board = make_board()
+        if lines == 4:
+            fileareas.write_extended(board, 4)
+        out = check(board)
+        assert re.search(r"EXTENDED.DAT \(\d+ lines\) fits %s\." % version, out.stdout), out.stdout
+        # --yes without --renegade-version takes the version that fits.
+        code, screen, report = unattended(board)
+        assert code == 0, screen
+        assert "Renegade version: %s (%s descriptions)" % (version, described) in report, report
+        assert "not " + version not in report, report
+    # The default at the prompt stays 10-05; on a 10-31 board the run says,
+    # at the prompt and in the report, that it does not fit.
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    with Terminal("korva", args=["--report", report], env=board.env) as term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        for prompt in ("Renegade path:", "Telegard path:"):
+            term.wait_for(prompt)
+            term.send_key("Enter")
+        term.wait_for(r"EXTENDED.DAT fits version 10-31\.\s+Selection\? \[10-05\]:")
+        term.send_key("Enter")
+        assert finish_pass(term) == 0, term.text()
+    assert "fits 10-31, not 10-05" in open(report).read()
+    # --check says so of a version given that does not fit.
+    out = check(board, "--renegade-version", "10-05")
+    assert re.search(r"--renegade-version\s+10-05\s+does\s+not", out.stdout), out.stdout
+
+
+def test_the_command_line_is_refused_before_anything_is_read():
+    board = make_board()
+    before = {}
+    for top in ("RG", "TG"):
+        for directory, _, files in os.walk(os.path.join(board.drive, top)):
+            for name in files:
+                path = os.path.join(directory, name)
+                before[path] = open(path, "rb").read()
+    users = os.path.join(board.drive, "RG", "DATA", "USERS.DAT")
+    linked = os.path.join(board.out, "report-link")
+    os.symlink(os.path.join(board.drive, "TG", "CONFIG.TG"), linked)
+    cases = [
+        (["--report", users], r"--report: .*USERS.DAT is C:\\RG\\DATA\\USERS.DAT, the Renegade"),
+        (["--report", linked], r"--report: .*report-link is C:\\TG\\CONFIG.TG, the Telegard"),
+        (["--area-format", "GENRAL=skip"], r"--area-format GENRAL: no message area has that base "
+                                           r"name; the areas are EMAIL, GENERAL, SYSOPS"),
+    ]
+    for extra, complaint in cases:
+        out = subprocess.run([program("korva"), "--yes", "--messages", "jam", *extra],
+                             capture_output=True, text=True, env=board.env,
+                             stdin=subprocess.DEVNULL, timeout=60)
+        assert out.returncode == 2, (extra, out.stdout, out.stderr)
+        assert re.search(complaint, out.stderr), out.stderr
+        assert out.stdout == "", out.stdout  # nothing asked, nothing drawn
+    for path, data in before.items():
+        assert open(path, "rb").read() == data, path
+    # --check names the area format's typo too.
+    out = check(board, "--area-format", "GENRAL=skip")
+    assert out.returncode == 1 and re.search(r"UNKNOWN\s+GENRAL\s", out.stdout), out.stdout
+
+
+def test_a_host_path_too_long_is_said_as_such():
+    board = make_board()
+    # Drive D: mapped to a directory whose name alone is longer than a host
+    # path may be.
+    out = subprocess.run([program("korva"), "--yes", "--drive", "D=" + "/x" * 2100,
+                          "--renegade", "D:\\RG", "--telegard", "C:\\TG", "--messages", "jam"],
+                         capture_output=True, text=True, env=board.env,
+                         stdin=subprocess.DEVNULL, timeout=60)
+    assert out.returncode == 3, out.stderr
+    assert "longer than this host takes" in out.stderr, out.stderr
+    assert "there is no directory" not in out.stderr, out.stderr
 
 
 if __name__ == "__main__":

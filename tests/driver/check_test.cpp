@@ -1,0 +1,153 @@
+#include "driver/check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "convert/plan.h"
+#include "platform/record.h"
+#include "platform/runlock.h"
+#include "support/board.h"
+#include "support/errors.h"
+
+namespace korva {
+namespace {
+
+using korva::testing::ErrorOf;
+using korva::testing::TestBoard;
+
+namespace fs = std::filesystem;
+
+// A board whose one file area keeps its list in Renegade's data directory,
+// its files pointing at the description groups given, and an EXTENDED.DAT
+// of `lines` records.
+void DescribedBoard(TestBoard& board, std::size_t lines, const std::vector<int>& groups) {
+  Record<237> area;
+  area.SetText(41, 8, "AREA");
+  board.WriteRecords("C:\\RG\\DATA\\FBASES.DAT", std::vector<Record<237>>{area});
+  std::vector<Record<146>> entries(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    entries[i].SetText(0, 12, "FILE" + std::to_string(i));
+    entries[i].SetI32(131, groups[i]);
+  }
+  board.WriteRecords("C:\\RG\\DATA\\AREA.DIR", entries);
+  board.WriteFile("C:\\RG\\DATA\\EXTENDED.DAT", std::vector<std::uint8_t>(lines * 51));
+}
+
+TEST(RenegadeVersion, TheVersionsThatExtendedDatFits) {
+  struct Case {
+    std::size_t lines;
+    std::vector<int> groups;
+    bool fits_1005, fits_1031;
+  } cases[] = {
+      {36, {0, 4, 8, -1}, true, false},  // nine groups of four
+      {72, {0, 3, 7}, false, true},      // eight groups of nine
+      {36, {0, 3}, false, true},         // both whole; only 10-31 ends at the last group
+      {0, {-1, -1}, true, true},         // nothing described: nothing to tell
+      {73, {0}, false, false},           // a record cut short
+      {40, {20}, false, false},          // a group beyond the end
+  };
+  for (const Case& c : cases) {
+    TestBoard board;
+    DescribedBoard(board, c.lines, c.groups);
+    VersionFit fit = FitRenegadeVersions(board.run.host, board.run.renegade_config);
+    EXPECT_TRUE(fit.known);
+    EXPECT_EQ(fit.fits_1005, c.fits_1005) << c.lines;
+    EXPECT_EQ(fit.fits_1031, c.fits_1031) << c.lines;
+  }
+  TestBoard board;  // no EXTENDED.DAT: nothing known, nothing warned of
+  VersionFit fit = FitRenegadeVersions(board.run.host, board.run.renegade_config);
+  EXPECT_FALSE(fit.known);
+  EXPECT_TRUE(fit.fits(4) && fit.fits(9));
+}
+
+class RunCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.WriteFile("C:\\RG\\DATA\\USERS.DAT", "renegade users");
+    plan.files = {{"C:\\RG\\DATA\\USERS.DAT", "Renegade user list"},
+                  {"C:\\TG\\DATA\\USERS.DAT", "Telegard user list", false, false, true}};
+    plan.directories = {"C:\\TG\\DATA\\"};
+  }
+  std::string Screen() const {
+    std::string text;
+    for (int row = 1; row <= 19; ++row) text += board.WindowRow(row) + "\n";
+    return text;
+  }
+  TestBoard board;
+  RunPlan plan;
+};
+
+TEST_F(RunCheck, ASoundPlanGoesAheadHoldingItsDirectories) {
+  std::string data = board.Host("C:\\TG\\DATA\\");
+  {
+    DirectoryLocks held = RequireRunCanGoAhead(board.run, plan, false);
+    EXPECT_TRUE(DirectoryLocks::Held(data));
+    // A second run writing there, through whatever path: refused.
+    EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(board.run, plan, false); }), 33);
+    EXPECT_NE(Screen().find("BUSY C:\\TG\\DATA\\: directory: another korva run is writing"),
+              std::string::npos)
+        << Screen();
+    // A dry run writes none of them: it takes nothing and is not held up.
+    EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(board.run, plan, true); }), 0);
+  }
+  EXPECT_FALSE(DirectoryLocks::Held(data));  // and nothing is left behind
+  EXPECT_TRUE(fs::is_empty(data));
+}
+
+TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
+  // (the edit to the plan, the error the run stops with, what the screen says)
+  struct Case {
+    const char* what;
+    void (*edit)(TestBoard&, RunPlan&);
+    int code;
+    const char* said;
+  } cases[] = {
+      {"a Telegard file that is the Renegade one, spelt otherwise",
+       [](TestBoard&, RunPlan& p) { p.files[1].dos_path = "c:\\tg\\..\\rg\\data\\users.dat"; }, 5,
+       "CLASH c:\\tg\\..\\rg\\data\\users.dat: Telegard user list would be written over"},
+      {"a Telegard directory linked to Renegade's",
+       [](TestBoard& b, RunPlan&) {
+         fs::remove_all(b.Host("C:\\TG\\DATA\\"));
+         fs::create_directory_symlink("../RG/DATA", b.Host("C:\\TG\\") + "DATA");
+       },
+       5, "CLASH C:\\TG\\DATA\\USERS.DAT"},
+      {"a FIFO where a Renegade file is read",
+       [](TestBoard& b, RunPlan&) {
+         fs::remove(b.Host("C:\\RG\\DATA\\USERS.DAT"));
+         ASSERT_EQ(mkfifo(b.Host("C:\\RG\\DATA\\USERS.DAT").c_str(), 0644), 0);
+       },
+       5, "BLOCKED C:\\RG\\DATA\\USERS.DAT: Renegade user list: a FIFO is in its place"},
+      {"a FIFO where a Telegard file is written",
+       [](TestBoard& b, RunPlan&) {
+         ASSERT_EQ(mkfifo(b.Host("C:\\TG\\DATA\\").append("USERS.DAT").c_str(), 0644), 0);
+       },
+       5, "BLOCKED C:\\TG\\DATA\\USERS.DAT: Telegard user list: a FIFO is in its place"},
+      {"an --area-format name of no area",
+       [](TestBoard& b, RunPlan& p) {
+         p.message_bases = {"EMAIL", "GENERAL"};
+         b.run.answers.area_formats["GENRAL"] = 'D';
+       },
+       2, "UNKNOWN GENRAL: --area-format names no message area"},
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    fresh.WriteFile("C:\\RG\\DATA\\USERS.DAT", "renegade users");
+    RunPlan edited = plan;
+    c.edit(fresh, edited);
+    EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(fresh.run, edited, false); }), c.code)
+        << c.what;
+    std::string screen;
+    for (int row = 1; row <= 19; ++row) screen += fresh.WindowRow(row) + "\n";
+    EXPECT_NE(screen.find("The run cannot go ahead: 1 problem(s)"), std::string::npos)
+        << c.what << "\n"
+        << screen;
+    EXPECT_NE(screen.find(c.said), std::string::npos) << c.what << "\n" << screen;
+    EXPECT_FALSE(DirectoryLocks::Held(fresh.Host("C:\\RG\\DATA\\")));
+  }
+}
+
+}  // namespace
+}  // namespace korva
