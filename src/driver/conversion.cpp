@@ -188,8 +188,8 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
     run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
                    " files written beside their places; " + std::to_string(copies.files) +
-                   " changed in place were copied first (" + std::to_string(copies.bytes) +
-                   " bytes, " + seconds + ").");
+                   " changed in place were copied first, " + std::to_string(copies.bytes) +
+                   " bytes (" + seconds + ").");
   }
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
