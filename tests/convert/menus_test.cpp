@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/pipe.h"
-#include "convert/menu_reader.h"
 #include "convert/stages.h"
 #include "platform/error.h"
+#include "renegade/menu_reader.h"
 #include "support/board.h"
 
 namespace korva {

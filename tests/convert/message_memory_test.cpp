@@ -13,7 +13,7 @@
 #include <string>
 
 #include "convert/message_conversion.h"
-#include "convert/renegade_msgbase.h"
+#include "renegade/msgbase.h"
 #include "support/board.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/message_area_records.h"
-#include "convert/renegade_msgbase.h"
+#include "renegade/msgbase.h"
 #include "support/board.h"
 
 namespace korva::testing {

@@ -1,5 +1,3 @@
-#include "convert/renegade_msgbase.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +7,7 @@
 
 #include "convert/message_test_base.h"
 #include "platform/error.h"
+#include "renegade/msgbase.h"
 #include "support/board.h"
 
 namespace korva::testing {
@@ -83,8 +82,8 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
   EXPECT_EQ(h.receiverName(), "All");
   EXPECT_EQ(h.subject(), "Welcome");
   EXPECT_EQ(h.originDate(), "09 May 95  06:13:20");
-  EXPECT_EQ(h.senderAddress(), (FidoAddress{2, 100, 5, 0}));
-  EXPECT_EQ(h.receiverAddress(), (FidoAddress{1, 2, 3, 4}));
+  EXPECT_EQ(h.senderAddress(), (RenegadeAddress{2, 100, 5, 0}));
+  EXPECT_EQ(h.receiverAddress(), (RenegadeAddress{1, 2, 3, 4}));
   EXPECT_EQ(h.dateWritten(), 800'000'000);
   EXPECT_EQ(h.messageStatus(), 0x62);
   EXPECT_EQ(h.netAttributes(), 0x0181);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "convert/message_conversion.h"
-#include "convert/renegade_msgbase.h"
 #include "fuzz_support.h"
 #include "msgbase/jam.h"
+#include "renegade/msgbase.h"
 
 namespace {
 
