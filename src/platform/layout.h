@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 namespace korva {
 
@@ -45,13 +44,23 @@ constexpr Field BytesField(std::uint16_t offset, std::uint16_t count) {
 
 // True when the fields, listed in the order of their offsets, follow one
 // another without overlapping and all lie inside a record of `size` bytes.
-constexpr bool FieldsLaidOut(std::initializer_list<Field> fields, std::size_t size) {
+template <std::size_t N>
+constexpr bool FieldsLaidOut(const Field (&fields)[N], std::size_t size) {
   std::size_t end = 0;
   for (const Field& field : fields) {
     if (field.size == 0 || field.offset < end) return false;
     end = field.end();
   }
   return end <= size;
+}
+
+// True when the byte at `offset` lies inside one of the fields.
+template <std::size_t N>
+constexpr bool InsideAField(const Field (&fields)[N], std::size_t offset) {
+  for (const Field& field : fields) {
+    if (offset >= field.offset && offset < field.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace korva

@@ -22,11 +22,15 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "support/board.h"
+#include "support/fields.h"
 
 namespace korva {
 namespace {
 
+using testing::HexIn;
+using testing::NumberIn;
 using testing::TestBoard;
+using testing::TextIn;
 
 // The generator's named fields: (file, record number) -> field name -> value
 // (a text as its characters, an integer in decimal, bytes in hexadecimal).
@@ -55,35 +59,6 @@ std::string TextOf(const FieldValues& values, const std::string& name) {
   auto it = values.find(name);
   EXPECT_NE(it, values.end()) << name;
   return it == values.end() ? std::string() : it->second;
-}
-
-// A Telegard field as the format keeps it: a text, an unsigned integer of
-// its width, or its bytes in hexadecimal.
-template <std::size_t N>
-std::string TextIn(const Record<N>& record, Field field) {
-  return record.TextAt(field.offset).substr(0, field.capacity());
-}
-template <std::size_t N>
-std::uint64_t NumberIn(const Record<N>& record, Field field) {
-  switch (field.size) {
-    case 1:
-      return record.U8At(field.offset);
-    case 2:
-      return record.U16At(field.offset);
-    default:
-      return record.U32At(field.offset);
-  }
-}
-template <std::size_t N>
-std::string HexIn(const Record<N>& record, Field field) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < field.size; ++i) {
-    const std::uint8_t byte = record.U8At(field.offset + i);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
 }
 
 // A generator field and the Telegard field that takes it as it stands.
