@@ -26,10 +26,11 @@ inline constexpr Field kHangups = WordField(35);       // calls that ended with 
 inline constexpr Field kUploadedK = LongField(37);     // kilobytes uploaded
 inline constexpr Field kDownloadedK = LongField(41);   // kilobytes downloaded
 
-static_assert(FieldsLaidOut({kDate, kActive, kCallers, kPosts, kEmail, kFeedback, kErrors,
-                             kDownloads, kNetDownloads, kUploads, kUsage, kHangups, kUploadedK,
-                             kDownloadedK},
-                            kRecordSize));
+// Every field, in the order of the record.
+inline constexpr Field kFields[] = {kDate,     kActive,  kCallers,   kPosts,        kEmail,
+                                    kFeedback, kErrors,  kDownloads, kNetDownloads, kUploads,
+                                    kUsage,    kHangups, kUploadedK, kDownloadedK};
+static_assert(FieldsLaidOut(kFields, kRecordSize));
 }  // namespace rg::history
 
 using RenegadeHistoryRecord = Record<rg::history::kRecordSize>;
