@@ -28,9 +28,10 @@ inline constexpr Field kAccess = TextField(164, 20);          // who may enter t
 inline constexpr Field kUploadAccess = TextField(185, 20);    // who may upload
 inline constexpr Field kDownloadAccess = TextField(206, 20);  // who may download
 
-static_assert(FieldsLaidOut({kAreaName, kFileName, kAreaDirectory, kArchiver, kFlags, kAccess,
-                             kUploadAccess, kDownloadAccess},
-                            kRecordSize));
+// Every field, in the order of the record.
+inline constexpr Field kFields[] = {kAreaName, kFileName, kAreaDirectory, kArchiver,
+                                    kFlags,    kAccess,   kUploadAccess,  kDownloadAccess};
+static_assert(FieldsLaidOut(kFields, kRecordSize));
 }  // namespace rg::file_area
 
 class RenegadeFileAreaRecord : public Record<rg::file_area::kRecordSize> {

@@ -50,9 +50,9 @@ TEST(FileEntryTest, EveryByteOfAnEntry) {
                                         .date = 3800,
                                         .group = 3,
                                         .flags = 0x02,
-                                        .word74 = 0x1234,
-                                        .word76 = 0xBEEF,
-                                        .text83 = "SYSOP"});
+                                        .downloads = 0x1234,
+                                        .file_points = 0xBEEF,
+                                        .uploader = "SYSOP"});
   // Bytes the conversion does not read.
   for (std::size_t offset : {12u, 60u, 72u, 81u, 120u, 128u, 136u, 145u})
     source.SetU8At(offset, 0x5A);
