@@ -28,9 +28,11 @@ inline constexpr Field kDescriptionGroup = LongField(131);
 inline constexpr Field kFlags = ByteField(135);  // bits 0, 1 and 3 are read
 inline constexpr std::uint32_t kBlockSize = 128;
 
-static_assert(FieldsLaidOut({kFileName, kDescription, kDownloads, kFilePoints, kSizeRemainder,
-                             kBlocks, kUploader, kFileDate, kDescriptionGroup, kFlags},
-                            kRecordSize));
+// Every field, in the order of the record.
+inline constexpr Field kFields[] = {kFileName,         kDescription, kDownloads, kFilePoints,
+                                    kSizeRemainder,    kBlocks,      kUploader,  kFileDate,
+                                    kDescriptionGroup, kFlags};
+static_assert(FieldsLaidOut(kFields, kRecordSize));
 }  // namespace rg::file_entry
 
 class RenegadeFileEntry : public Record<rg::file_entry::kRecordSize> {
