@@ -13,6 +13,8 @@
 namespace korva::testing {
 namespace {
 
+namespace rh = rg::message_header;
+
 std::string Convert(std::string block) {
   // Exactly the block's bytes, so a write past its end shows under the sanitizer.
   std::vector<std::uint8_t> bytes(block.begin(), block.end());
@@ -94,8 +96,8 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
 
   // A length byte larger than its field reads no further than the field.
   RenegadeMessageHeader damaged = h;
-  damaged.SetU8(3, 255);
-  damaged.SetU8(260, 200);
+  damaged.SetU8(rh::kSenderName.offset, 255);
+  damaged.SetU8(rh::kSubject.offset, 200);
   EXPECT_EQ(damaged.senderName().size(), 36u);
   EXPECT_EQ(damaged.subject().size(), 40u);
 
@@ -160,8 +162,8 @@ TEST_F(RenegadeBaseTest, NeverReadsOutsideTheTextFile) {
   };
   for (const Case& c : cases) {
     RenegadeMessageHeader h;
-    h.SetI32(244, c.position);
-    h.SetU16(248, c.length);
+    h.SetI32(rh::kTextPosition.offset, c.position);
+    h.SetU16(rh::kTextLength.offset, c.length);
     std::vector<std::uint8_t> buffer(c.length, 0xEE);
     EXPECT_EQ(base.ReadMessageText(h, buffer.data(), buffer.size()), c.length);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.text)
@@ -179,8 +181,8 @@ TEST_F(RenegadeBaseTest, DeliversNoMoreThanTheBufferHolds) {
   RenegadeMessageBase base;
   base.Open(board.run.host, Base("B"));
   RenegadeMessageHeader h;
-  h.SetI32(244, 1);
-  h.SetU16(248, 8);
+  h.SetI32(rh::kTextPosition.offset, 1);
+  h.SetU16(rh::kTextLength.offset, 8);
   std::vector<std::uint8_t> buffer(6);
   EXPECT_EQ(base.ReadMessageText(h, buffer.data(), buffer.size()), 6u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "abc\rd\r");
