@@ -28,7 +28,7 @@ namespace korva {
 
 enum class CopyKind : std::uint8_t {
   kText,            // string copy: the first `count` characters (the target's capacity)
-  kFieldText,       // string copy: at most the source field's `second` characters, then `count`
+  kCutText,         // string copy: at most the source field's `second` characters, then `count`
   kUpperText,       // string copy, upper-cased
   kProperText,      // string copy, proper-cased
   kConstantText,    // the text `text`, capacity `count`
@@ -79,32 +79,39 @@ constexpr void SameWidth(const Field& target, const Field& source) {
   if (target.size != source.size) throw "the two fields of a copy row differ in width";
 }
 
-// The source text, read by its length byte, into the target's capacity.
+// A text row: the source read by its length byte, stored at the target's capacity.
+constexpr CopyRow TextRow(CopyKind kind, Field target, Field source) {
+  return {
+      .target = target.offset, .kind = kind, .source = source.offset, .count = target.capacity()};
+}
+// A number row: both fields `width` wide.
+constexpr CopyRow NumberRow(CopyKind kind, Field target, Field source, Field width) {
+  SameWidth(target, width);
+  SameWidth(target, source);
+  return {.target = target.offset, .kind = kind, .source = source.offset, .count = target.size};
+}
+// A widening row: the source `from` wide into a target `to` wide.
+constexpr CopyRow WideningRow(CopyKind kind, Field target, Field source, Field from, Field to) {
+  SameWidth(source, from);
+  SameWidth(target, to);
+  return {.target = target.offset, .kind = kind, .source = source.offset, .count = target.size};
+}
+
+// The source text into the target's capacity.
 constexpr CopyRow Text(Field target, Field source) {
-  return {.target = target.offset,
-          .kind = CopyKind::kText,
-          .source = source.offset,
-          .count = target.capacity()};
+  return TextRow(CopyKind::kText, target, source);
 }
 // The source text cut to its own field's capacity first, then to the target's.
-constexpr CopyRow FieldText(Field target, Field source) {
-  return {.target = target.offset,
-          .kind = CopyKind::kFieldText,
-          .source = source.offset,
-          .count = target.capacity(),
-          .second = source.capacity()};
+constexpr CopyRow CutText(Field target, Field source) {
+  CopyRow row = TextRow(CopyKind::kCutText, target, source);
+  row.second = source.capacity();
+  return row;
 }
 constexpr CopyRow UpperText(Field target, Field source) {
-  return {.target = target.offset,
-          .kind = CopyKind::kUpperText,
-          .source = source.offset,
-          .count = target.capacity()};
+  return TextRow(CopyKind::kUpperText, target, source);
 }
 constexpr CopyRow ProperText(Field target, Field source) {
-  return {.target = target.offset,
-          .kind = CopyKind::kProperText,
-          .source = source.offset,
-          .count = target.capacity()};
+  return TextRow(CopyKind::kProperText, target, source);
 }
 constexpr CopyRow ConstantText(Field target, std::string_view text) {
   return {.target = target.offset,
@@ -113,74 +120,46 @@ constexpr CopyRow ConstantText(Field target, std::string_view text) {
           .text = text};
 }
 constexpr CopyRow Byte(Field target, Field source) {
-  SameWidth(target, ByteField(0));
-  SameWidth(target, source);
-  return {.target = target.offset, .kind = CopyKind::kByte, .source = source.offset};
+  return NumberRow(CopyKind::kByte, target, source, ByteField(0));
 }
 constexpr CopyRow Word(Field target, Field source) {
-  SameWidth(target, WordField(0));
-  SameWidth(target, source);
-  return {.target = target.offset, .kind = CopyKind::kWord, .source = source.offset, .count = 2};
+  return NumberRow(CopyKind::kWord, target, source, WordField(0));
 }
 constexpr CopyRow Long(Field target, Field source) {
-  SameWidth(target, LongField(0));
-  SameWidth(target, source);
-  return {.target = target.offset, .kind = CopyKind::kLong, .source = source.offset, .count = 4};
+  return NumberRow(CopyKind::kLong, target, source, LongField(0));
 }
 constexpr CopyRow ByteAsWord(Field target, Field source) {
-  SameWidth(target, WordField(0));
-  SameWidth(source, ByteField(0));
-  return {
-      .target = target.offset, .kind = CopyKind::kByteAsWord, .source = source.offset, .count = 2};
+  return WideningRow(CopyKind::kByteAsWord, target, source, ByteField(0), WordField(0));
 }
 constexpr CopyRow WordAsLong(Field target, Field source) {
-  SameWidth(target, LongField(0));
-  SameWidth(source, WordField(0));
-  return {
-      .target = target.offset, .kind = CopyKind::kWordAsLong, .source = source.offset, .count = 4};
+  return WideningRow(CopyKind::kWordAsLong, target, source, WordField(0), LongField(0));
 }
+// The source's bytes copied unchanged.
 constexpr CopyRow Bytes(Field target, Field source) {
-  SameWidth(target, source);
-  return {.target = target.offset,
-          .kind = CopyKind::kBytes,
-          .source = source.offset,
-          .count = target.size};
+  return NumberRow(CopyKind::kBytes, target, source, target);
 }
 // The one source byte into each byte of the target.
 constexpr CopyRow RepeatedByte(Field target, Field source) {
-  SameWidth(source, ByteField(0));
-  return {.target = target.offset,
-          .kind = CopyKind::kRepeatedByte,
-          .source = source.offset,
-          .count = target.size};
+  return WideningRow(CopyKind::kRepeatedByte, target, source, ByteField(0), target);
 }
 // The low byte of each 16-bit entry of the source table into the target's bytes.
 constexpr CopyRow LowBytes(Field target, Field source) {
-  SameWidth(BytesField(0, static_cast<std::uint16_t>(2 * target.size)), source);
-  return {.target = target.offset,
-          .kind = CopyKind::kLowBytes,
-          .source = source.offset,
-          .count = target.size};
+  const Field entries = BytesField(0, static_cast<std::uint16_t>(2 * target.size));
+  return WideningRow(CopyKind::kLowBytes, target, source, entries, target);
+}
+// A row of two sources: `first` and `second` combined into the target, all `width` wide.
+constexpr CopyRow TwoSourceRow(CopyKind kind, Field target, Field first, Field second,
+                               Field width) {
+  CopyRow row = NumberRow(kind, target, first, width);
+  SameWidth(second, target);
+  row.second = second.offset;
+  return row;
 }
 constexpr CopyRow WordSum(Field target, Field source, Field second) {
-  SameWidth(target, WordField(0));
-  SameWidth(source, target);
-  SameWidth(second, target);
-  return {.target = target.offset,
-          .kind = CopyKind::kWordSum,
-          .source = source.offset,
-          .count = 2,
-          .second = second.offset};
+  return TwoSourceRow(CopyKind::kWordSum, target, source, second, WordField(0));
 }
 constexpr CopyRow LongDifference(Field target, Field minuend, Field subtrahend) {
-  SameWidth(target, LongField(0));
-  SameWidth(minuend, target);
-  SameWidth(subtrahend, target);
-  return {.target = target.offset,
-          .kind = CopyKind::kLongDifference,
-          .source = minuend.offset,
-          .count = 4,
-          .second = subtrahend.offset};
+  return TwoSourceRow(CopyKind::kLongDifference, target, minuend, subtrahend, LongField(0));
 }
 constexpr CopyRow Constant(Field target, std::uint8_t value) {
   SameWidth(target, ByteField(0));
@@ -240,7 +219,7 @@ constexpr CopyRow StageValue(Field target, std::uint32_t which, Field source = B
 constexpr std::size_t SourceWidth(const CopyRow& row) {
   switch (row.kind) {
     case CopyKind::kText:
-    case CopyKind::kFieldText:
+    case CopyKind::kCutText:
     case CopyKind::kUpperText:
     case CopyKind::kProperText:
       return 1;  // the length byte; the text is read by it
@@ -269,7 +248,7 @@ constexpr std::size_t SourceWidth(const CopyRow& row) {
 constexpr std::size_t TargetWidth(const CopyRow& row) {
   switch (row.kind) {
     case CopyKind::kText:
-    case CopyKind::kFieldText:
+    case CopyKind::kCutText:
     case CopyKind::kUpperText:
     case CopyKind::kProperText:
     case CopyKind::kConstantText:
@@ -314,7 +293,7 @@ void ApplyCopyRows(std::span<const CopyRow> rows, const Record<S>& source, Recor
       case CopyKind::kText:
         target.SetTextAt(row.target, row.count, source.TextAt(row.source));
         break;
-      case CopyKind::kFieldText:
+      case CopyKind::kCutText:
         target.SetTextAt(row.target, row.count, source.TextAt(row.source).substr(0, row.second));
         break;
       case CopyKind::kUpperText:

@@ -30,11 +30,11 @@ namespace rg_area = rg::file_area;
 // its target field. The area directory has no fixed width in FBASES.DAT;
 // Telegard keeps 40.
 constexpr CopyRow kFileAreaTextCopies[] = {
-    FieldText(tg_area::kFileName, rg_area::kFileName),
+    CutText(tg_area::kFileName, rg_area::kFileName),
     Text(tg_area::kAreaDirectory, rg_area::kAreaDirectory),  // read by its length byte
-    FieldText(tg_area::kAccess, rg_area::kAccess),
-    FieldText(tg_area::kUploadAccess, rg_area::kUploadAccess),
-    FieldText(tg_area::kDownloadAccess, rg_area::kDownloadAccess),
+    CutText(tg_area::kAccess, rg_area::kAccess),
+    CutText(tg_area::kUploadAccess, rg_area::kUploadAccess),
+    CutText(tg_area::kDownloadAccess, rg_area::kDownloadAccess),
 };
 static_assert(RowsFit(kFileAreaTextCopies, RenegadeFileAreaRecord::kSize, FileAreaRecord::kSize));
 

@@ -15,10 +15,10 @@ namespace rg_area = rg::message_area;
 // Text fields copied from the Renegade record, each cut to its own field and
 // then to the Telegard one.
 constexpr CopyRow kTextCopies[] = {
-    FieldText(tg_area::kAccess, rg_area::kAccess),
-    FieldText(tg_area::kPostAccess, rg_area::kPostAccess),
-    FieldText(tg_area::kSysopAccess, rg_area::kSysopAccess),
-    FieldText(tg_area::kOrigin, rg_area::kOrigin),
+    CutText(tg_area::kAccess, rg_area::kAccess),
+    CutText(tg_area::kPostAccess, rg_area::kPostAccess),
+    CutText(tg_area::kSysopAccess, rg_area::kSysopAccess),
+    CutText(tg_area::kOrigin, rg_area::kOrigin),
 };
 static_assert(RowsFit(kTextCopies, RenegadeMessageAreaRecord::kSize, MessageAreaRecord::kSize));
 

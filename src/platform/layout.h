@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/record.h"
 
 namespace korva {
 
@@ -61,6 +64,13 @@ constexpr bool InsideAField(const Field (&fields)[N], std::size_t offset) {
     if (offset >= field.offset && offset < field.end()) return true;
   }
   return false;
+}
+
+// The text of a counted-string field, at most its capacity (and never past
+// the end of the record).
+template <std::size_t N>
+std::string FieldText(const Record<N>& record, Field field) {
+  return record.TextAt(field.offset).substr(0, field.capacity());
 }
 
 }  // namespace korva

@@ -37,13 +37,9 @@ static_assert(FieldsLaidOut(kFields, kRecordSize));
 class RenegadeFileAreaRecord : public Record<rg::file_area::kRecordSize> {
  public:
   // The area name, with Renegade colour and MCI codes.
-  std::string areaName() const {
-    return Text(rg::file_area::kAreaName.offset).substr(0, rg::file_area::kAreaName.capacity());
-  }
+  std::string areaName() const { return FieldText(*this, rg::file_area::kAreaName); }
   // The base name of the area's file list (and of its Telegard list).
-  std::string fileName() const {
-    return Text(rg::file_area::kFileName.offset).substr(0, rg::file_area::kFileName.capacity());
-  }
+  std::string fileName() const { return FieldText(*this, rg::file_area::kFileName); }
   // The area's directory, read by its length byte.
   std::string areaDirectory() const { return Text(rg::file_area::kAreaDirectory.offset); }
   // The archiver of the area: entry n (1 to 8) of Renegade's archiver table.

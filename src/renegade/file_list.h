@@ -37,9 +37,7 @@ static_assert(FieldsLaidOut(kFields, kRecordSize));
 
 class RenegadeFileEntry : public Record<rg::file_entry::kRecordSize> {
  public:
-  std::string fileName() const {
-    return Text(rg::file_entry::kFileName.offset).substr(0, rg::file_entry::kFileName.capacity());
-  }
+  std::string fileName() const { return FieldText(*this, rg::file_entry::kFileName); }
   std::uint32_t fileSize() const {
     using namespace rg::file_entry;
     return kBlockSize * U16(kBlocks.offset) + U8(kSizeRemainder.offset);

@@ -40,14 +40,9 @@ static_assert(FieldsLaidOut({kAreaName, kBaseFileName, kAccess, kPostAccess, kSy
 
 class RenegadeMessageAreaRecord : public Record<rg::message_area::kRecordSize> {
  public:
-  std::string areaName() const { return FieldText(rg::message_area::kAreaName); }
-  std::string baseFileName() const { return FieldText(rg::message_area::kBaseFileName); }
+  std::string areaName() const { return FieldText(*this, rg::message_area::kAreaName); }
+  std::string baseFileName() const { return FieldText(*this, rg::message_area::kBaseFileName); }
   std::uint16_t areaKind() const { return U16(rg::message_area::kAreaKind.offset); }
-
-  // The counted string of a text field, never longer than its field.
-  std::string FieldText(Field field) const {
-    return TextAt(field.offset).substr(0, field.capacity());
-  }
 };
 
 }  // namespace korva

@@ -33,7 +33,7 @@ void SetField(Record<N>& record, Field field, std::uint64_t value) {
 
 template <std::size_t N>
 std::string TextIn(const Record<N>& record, Field field) {
-  return record.TextAt(field.offset).substr(0, field.capacity());
+  return FieldText(record, field);
 }
 template <std::size_t N>
 std::uint64_t NumberIn(const Record<N>& record, Field field) {
