@@ -372,7 +372,8 @@ TEST_F(SystemFileTest, FirstRecordIsReplacedAndTheRestKept) {
 }
 
 TEST_F(SystemFileTest, ItDrawsNothing) {
-  board.WriteFile("C:\\TG\\DATA\\SYSTEM.DAT", std::vector<std::uint8_t>(408, 0));
+  board.WriteFile("C:\\TG\\DATA\\SYSTEM.DAT",
+                  std::vector<std::uint8_t>(TelegardSystemRecord::kSize, 0));
   Convert();
   Screen before = board.console.screen();
   UpdateSystemFile(board.run);

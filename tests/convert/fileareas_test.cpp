@@ -223,7 +223,7 @@ TEST_F(FileAreaStageTest, RebuildsFareasAndConvertsEveryList) {
   board.WriteFile(FileAreaBoard::kFareas, std::vector<std::uint8_t>(411 * 5, 0xEE));
   ConvertFileAreas(board.run);
 
-  auto areas = board.ReadRecords<411>(FileAreaBoard::kFareas);
+  auto areas = board.ReadRecords<FileAreaRecord::kSize>(FileAreaBoard::kFareas);
   ASSERT_EQ(areas.size(), 3u);
   EXPECT_EQ(areas[0].Text(ta::kAreaName.offset), "`0ENew `1FUploads");
   EXPECT_EQ(areas[0].Text(ta::kFileListDirectory.offset), "C:\\TG\\FILES\\");
@@ -232,7 +232,7 @@ TEST_F(FileAreaStageTest, RebuildsFareasAndConvertsEveryList) {
   EXPECT_EQ(areas[1].Text(ta::kFileListDirectory.offset), "C:\\RG\\FILES\\UTILS\\");
   EXPECT_EQ(areas[2].Text(ta::kArchiverExtension.offset), "");
 
-  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FB").size(), 2u * 145);
+  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FB").size(), 2u * TelegardFileEntry::kSize);
   EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FBE").size(), 257u);
   EXPECT_EQ(board.ReadFile("C:\\RG\\FILES\\UTILS\\UTILS.FB").size(), 145u);
   EXPECT_EQ(board.ReadFile("C:\\RG\\FILES\\UTILS\\UTILS.FBE").size(), 0u);
@@ -308,9 +308,9 @@ TEST_F(FileAreaStageTest, MissingFilesStopTheRun) {
     std::size_t fareas_bytes;
   };
   const std::vector<Case> cases = {
-      {FileAreaBoard::kFbases, 411},                 // before FAREAS.DAT is touched
-      {FileAreaBoard::kExtended, 0},                 // FAREAS.DAT already emptied
-      {"C:\\RG\\FILES\\UTILS\\UTILS.DIR", 2 * 411},  // its area already written
+      {FileAreaBoard::kFbases, FileAreaRecord::kSize},  // before FAREAS.DAT is touched
+      {FileAreaBoard::kExtended, 0},                    // FAREAS.DAT already emptied
+      {"C:\\RG\\FILES\\UTILS\\UTILS.DIR", 2 * FileAreaRecord::kSize},  // its area already written
   };
   for (const Case& c : cases) {
     FileAreaStageTest::SetUp();
@@ -415,7 +415,7 @@ TEST_F(ManyAreasTest, AMissingListStopsTheStageAtItsAreaWithNothingOfALaterOneWr
     EXPECT_EQ(error.code(), kFileNotFound);
   }
   board.run.telegard.CloseFileAreas();
-  EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), 43u * 411);
+  EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), 43u * FileAreaRecord::kSize);
   EXPECT_TRUE(board.Exists("C:\\TG\\FILES\\A41.FB"));
   for (int i = 42; i < kAreas; ++i) {
     EXPECT_FALSE(board.Exists("C:\\TG\\FILES\\A" + std::to_string(i) + ".FB")) << i;

@@ -360,8 +360,8 @@ TEST_F(MessageConversionTest, StageConvertsAreasAsTheKeysSay) {
   EXPECT_FALSE(board.Exists(TelegardBase("KEPT") + ".JDX"));
   EXPECT_EQ(ReadSquish(board, "SQ").size(), 1u);
   EXPECT_FALSE(board.Exists(TelegardBase("LOST") + ".JHR"));
-  std::vector<Record<380>> records =
-      board.ReadRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
+  std::vector<MessageAreaRecord> records = board.ReadRecords<MessageAreaRecord::kSize>(
+      std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[3].U8(ta::kBaseFormat.offset), 2);
   EXPECT_EQ(records[4].U8(ta::kBaseFormat.offset), 1);  // the missing base keeps its record

@@ -69,10 +69,10 @@ inline void WriteRenegadeBase(const TestBoard& board, const std::string& name,
               m.from);
     h.SetText(rg::message_header::kSenderSecondName.offset,
               rg::message_header::kSenderSecondName.capacity(), m.from_second);
-    SetAddress(h, 114, m.from_address);
+    SetAddress(h, rg::message_header::kSenderAddress.offset, m.from_address);
     h.SetText(rg::message_header::kReceiverName.offset,
               rg::message_header::kReceiverName.capacity(), m.to);
-    SetAddress(h, 236, m.to_address);
+    SetAddress(h, rg::message_header::kReceiverAddress.offset, m.to_address);
     std::string stored = StoredLines(m.lines);
     h.SetI32(rg::message_header::kTextPosition.offset, static_cast<std::int32_t>(text.size() + 1));
     h.SetU16(rg::message_header::kTextLength.offset, static_cast<std::uint16_t>(stored.size()));

@@ -17,7 +17,7 @@ namespace {
 namespace ra = rg::message_area;
 namespace ta = tg::message_area;
 
-using Area = Record<380>;
+using Area = MessageAreaRecord;
 
 class MessageAreaTest : public ::testing::Test {
  protected:
@@ -31,7 +31,8 @@ class MessageAreaTest : public ::testing::Test {
     board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 2, 0x1F);
   }
   std::vector<Area> Areas() const {
-    return board.ReadRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
+    return board.ReadRecords<MessageAreaRecord::kSize>(std::string(TestBoard::kTelegardData) +
+                                                       "MAREAS.DAT");
   }
   // Record 0 of an installation: every byte filled.
   Area InstalledEmailArea() const {
@@ -117,8 +118,8 @@ TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
   Area email = InstalledEmailArea();
   Area extra;
   extra.SetText(ra::kAreaName.offset, ra::kAreaName.capacity(), "An area past the converted ones");
-  board.WriteRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
-                          {email, extra, extra, extra, extra, extra});
+  board.WriteRecords<MessageAreaRecord::kSize>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
+                                               {email, extra, extra, extra, extra, extra});
   WriteMessageAreas(board, {MessageArea("Local", "LOCAL", 0), MessageArea("Echo", "ECHO", 1),
                             MessageArea("Odd", "ODD", 3), MessageArea("Third", "THIRD", 2)});
   board.keys.Add("D");

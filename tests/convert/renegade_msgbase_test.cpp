@@ -110,7 +110,7 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
 }
 
 TEST_F(RenegadeBaseTest, NeedsBothFiles) {
-  board.WriteFile(Base("ONLYHDR") + ".HDR", std::string(326, '\0'));
+  board.WriteFile(Base("ONLYHDR") + ".HDR", std::string(RenegadeMessageHeader::kSize, '\0'));
   board.WriteFile(Base("ONLYDAT") + ".DAT", "x");
   EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("ONLYHDR")));
   EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("ONLYDAT")));
@@ -125,7 +125,7 @@ TEST_F(RenegadeBaseTest, CountsWholeHeaderRecordsOnly) {
   EXPECT_EQ(base.MessageCount(), 0);
   base.Close();
 
-  board.WriteFile(Base("TORN") + ".HDR", std::string(326 + 100, '\0'));
+  board.WriteFile(Base("TORN") + ".HDR", std::string(RenegadeMessageHeader::kSize + 100, '\0'));
   board.WriteFile(Base("TORN") + ".DAT", "");
   base.Open(board.run.host, Base("TORN"));
   EXPECT_EQ(base.MessageCount(), 1);
@@ -139,7 +139,7 @@ TEST_F(RenegadeBaseTest, NeverReadsOutsideTheTextFile) {
   board.WriteFile(Base("B") + ".DAT",
                   "\x09"
                   "abcdefghi");
-  board.WriteFile(Base("B") + ".HDR", std::string(326, '\0'));
+  board.WriteFile(Base("B") + ".HDR", std::string(RenegadeMessageHeader::kSize, '\0'));
   RenegadeMessageBase base;
   base.Open(board.run.host, Base("B"));
 
@@ -177,7 +177,7 @@ TEST_F(RenegadeBaseTest, DeliversNoMoreThanTheBufferHolds) {
                   "\x03"
                   "abc\x03"
                   "def");
-  board.WriteFile(Base("B") + ".HDR", std::string(326, '\0'));
+  board.WriteFile(Base("B") + ".HDR", std::string(RenegadeMessageHeader::kSize, '\0'));
   RenegadeMessageBase base;
   base.Open(board.run.host, Base("B"));
   RenegadeMessageHeader h;
