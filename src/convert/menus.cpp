@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -63,12 +64,15 @@ constexpr MenuLine kHeaderLines[] = {
     {header::kHeaderFlags, Take::kFlags},
 };
 
+static_assert(std::size(kHeaderLines) == rg::menu::kHeaderLines);
+
 // The first six lines of a command; the seventh holds its letter flag.
 constexpr MenuLine kCommandLines[] = {
     {command::kCommandText1, Take::kTranslated}, {command::kCommandText2, Take::kTranslated},
     {command::kCommandText3, Take::kText},       {command::kCommandText4, Take::kText},
     {command::kCommandCode, Take::kText},        {command::kCommandOptions, Take::kTranslated},
 };
+static_assert(std::size(kCommandLines) + 1 == rg::menu::kCommandLines);
 
 // Flag letters of the header's last line, each character on its own, upper
 // case only; every other character has no effect.
