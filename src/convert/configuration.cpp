@@ -13,130 +13,146 @@ namespace {
 
 using namespace rows;
 
+namespace tg_config = tg::config;
+namespace rg_config = rg::config;
+
 // CONFIG.TG (target) from RENEGADE.DAT (source). Every byte not named here
 // keeps the value that Telegard's own set-up gave it.
 constexpr CopyRow kConfigRows[] = {
-    Text(722, 328, 40),
-    Text(763, 287, 40),
-    Text(1004, 369, 80),
-    Text(1085, 410, 20),
-    Constant(1106, 0),
-    Text(1157, 423, 30),
-    Byte(1188, 6362),
-    Text(1189, 2298, 8),
-    Text(1207, 481, 20),
-    Byte(1228, 1029),
-    Byte(1229, 1031),
-    Byte(1230, 1009),
-    Byte(1231, 1025),
-    Byte(1232, 1026),
-    Byte(1233, 1023),
-    Word(1334, 454),
-    Word(1336, 456),
-    Byte(1339, 1033),
-    Byte(1340, 1034),
-    Byte(1341, 1035),
-    Byte(1343, 1011),
-    Byte(1370, 997),
-    Byte(1371, 1003),
-    Byte(1372, 1004),
-    Byte(1572, 6128),
-    RepeatedByte(1573, 480, 8),  // 1573 to 1580, the same source byte into each
-    Bytes(1631, 2307, 512),
-    LowBytes(2143, 2819, 256),
-    LowBytes(2399, 3331, 256),
-    Bytes(2655, 3843, 512),
-    LowBytes(3167, 4355, 256),
-    LowBytes(3423, 4867, 256),
-    Bytes(3679, 5379, 512),
-    Byte(5217, 1002),
-    Byte(5219, 1012),
-    Byte(5220, 1013),
-    Byte(5221, 1013),  // the same source as 5220
-    Byte(5222, 1014),
-    Byte(5224, 1015),
-    Byte(5225, 1016),
-    Byte(5227, 1018),
-    Constant(5228, 1),
-    Byte(5230, 1021),
-    Byte(5231, 1022),
-    Text(5275, 2289, 8),
-    ConstantText(5284, 8, "EMAIL"),
-    ConstantText(5293, 8, "EMAIL"),
-    Word(5302, 5954),
-    Constant(5304, 0),
-    Long(5306, 470),
-    Constant(5377, 0),
-    InvertedFlag(5414, 479),
-    Word(5552, 1005),
-    Text(5639, 6083, 40),
-    Text(5680, 700, 40),
-    Text(5721, 721, 40),
-    Text(5762, 5997, 40),
-    Text(5803, 889, 40),
-    Text(5844, 742, 40),
-    Text(5885, 763, 40),
-    Text(5926, 784, 40),
-    Text(5967, 805, 40),
-    Text(6110, 574, 40),
-    Text(6151, 595, 40),
-    Text(6192, 658, 40),
-    Text(6274, 6158, 8),
-    Text(6283, 6167, 8),
-    Text(6292, 6218, 8),
-    Text(6301, 6269, 8),
-    Text(6310, 6320, 40),
-    Text(6351, 6320, 40),  // the same source as 6310
-    Word(6433, 2269),
-    Byte(6757, 1024),
-    Byte(6760, 2268),
-    Byte(6762, 2263),
-    Byte(6764, 2261),
-    Choice(6765, Flag(2258), Flag(2257)),  // 2 when 2258 is set, else 1 when 2257, else 0
-    Word(6766, 2264),
-    Word(6768, 1007),
-    ByteAsWord(6772, 2260),
-    ByteAsWord(6774, 2259),
-    Text(6785, 826, 40),
-    Text(6826, 847, 40),
-    Text(6867, 931, 40),
+    Text(tg_config::kTempPath, rg_config::kTempPath),
+    Text(tg_config::kLogsPath, rg_config::kLogsPath),
+    Text(tg_config::kBbsName, rg_config::kBbsName),
+    Text(tg_config::kBbsPhone, rg_config::kBbsPhone),
+    Constant(tg_config::kPrivateSystem, 0),
+    Text(tg_config::kSysopName, rg_config::kSysopName),
+    Byte(tg_config::kNetworkLock, rg_config::kNetworkLock),
+    Text(tg_config::kGuestUser, rg_config::kGuestUser),
+    Text(tg_config::kSysopPassword, rg_config::kSysopPassword),
+    Byte(tg_config::kMaxMassMail, rg_config::kMaxMassMail),
+    Byte(tg_config::kMaxBatchFiles, rg_config::kMaxBatchFiles),
+    Byte(tg_config::kMaxWaiting, rg_config::kMaxWaiting),
+    Byte(tg_config::kSwapShell, rg_config::kSwapShell),
+    Byte(tg_config::kSwapShellType, rg_config::kSwapShellType),
+    Byte(tg_config::kCoSysopMaxWaiting, rg_config::kCoSysopMaxWaiting),
+    Word(tg_config::kMaxBaud, rg_config::kMaxBaud),
+    Word(tg_config::kMinBaud, rg_config::kMinBaud),
+    Byte(tg_config::kMaxUploadBatch, rg_config::kMaxUploadBatch),
+    Byte(tg_config::kFileCreditRatio, rg_config::kFileCreditRatio),
+    Byte(tg_config::kUseFileCredits, rg_config::kUseFileCredits),
+    Byte(tg_config::kBackSysopLogs, rg_config::kBackSysopLogs),
+    Byte(tg_config::kMaxPrivatePosts, rg_config::kMaxPrivatePosts),
+    Byte(tg_config::kMaxPublicPosts, rg_config::kMaxPublicPosts),
+    Byte(tg_config::kMaxChatPages, rg_config::kMaxChatPages),
+    Byte(tg_config::kChatPort, rg_config::kChatPort),
+    RepeatedByte(tg_config::kNodeChat, rg_config::kSysopChat),  // the one byte into each of eight
+    Bytes(tg_config::kDownloadRatio, rg_config::kDownloadRatio),
+    LowBytes(tg_config::kTimeAllowed, rg_config::kTimeAllowed),
+    LowBytes(tg_config::kCallsAllowed, rg_config::kCallsAllowed),
+    Bytes(tg_config::kDownloadKRatio, rg_config::kDownloadKRatio),
+    LowBytes(tg_config::kPostRatio, rg_config::kPostRatio),
+    LowBytes(tg_config::kDownloadsOneDay, rg_config::kDownloadsOneDay),
+    Bytes(tg_config::kDownloadKOneDay, rg_config::kDownloadKOneDay),
+    Byte(tg_config::kMaxFeedback, rg_config::kMaxFeedback),
+    Byte(tg_config::kEventWarning, rg_config::kEventWarning),
+    Byte(tg_config::kWindowColour, rg_config::kWindowColour),
+    Byte(tg_config::kStatusColour, rg_config::kWindowColour),  // the same source as the window's
+    Byte(tg_config::kMaxLogonTries, rg_config::kMaxLogonTries),
+    Byte(tg_config::kSysopColour, rg_config::kSysopColour),
+    Byte(tg_config::kUserColour, rg_config::kUserColour),
+    Byte(tg_config::kSlogType, rg_config::kSlogType),
+    Constant(tg_config::kLogCalls, 1),
+    Byte(tg_config::kTimeoutBell, rg_config::kTimeoutBell),
+    Byte(tg_config::kTimeout, rg_config::kTimeout),
+    Text(tg_config::kNewUserPassword, rg_config::kNewUserPassword),
+    ConstantText(tg_config::kEmailBase, "EMAIL"),
+    ConstantText(tg_config::kNetmailBase, "EMAIL"),
+    Word(tg_config::kNetworkNode, rg_config::kNetworkNode),
+    Constant(tg_config::kNetmailCharge, 0),
+    Long(tg_config::kMinSpace, rg_config::kMinSpace),
+    Constant(tg_config::kSwapOnDoor, 0),
+    InvertedFlag(tg_config::kLocalLogonFree, rg_config::kLocalSecurity),
+    Word(tg_config::kMinResume, rg_config::kMinResume),
+    Text(tg_config::kMiscPath, rg_config::kMiscPath),
+    Text(tg_config::kUserEditAccess, rg_config::kUserEditAccess),
+    Text(tg_config::kChangeVoteAccess, rg_config::kChangeVoteAccess),
+    Text(tg_config::kUploadPath, rg_config::kUploadPath),
+    Text(tg_config::kFileValidateAccess, rg_config::kFileValidateAccess),
+    Text(tg_config::kPostAccess, rg_config::kPostAccess),
+    Text(tg_config::kAnonymousPostAccess, rg_config::kAnonymousPostAccess),
+    Text(tg_config::kAnonymousEmailAccess, rg_config::kAnonymousEmailAccess),
+    Text(tg_config::kSeeAnonymousAccess, rg_config::kSeeAnonymousAccess),
+    Text(tg_config::kSysopAccess, rg_config::kSysopAccess),
+    Text(tg_config::kCoSysopAccess, rg_config::kCoSysopAccess),
+    Text(tg_config::kMessageSysopAccess, rg_config::kMessageSysopAccess),
+    Text(tg_config::kBbsListName, rg_config::kBbsListName),
+    Text(tg_config::kBbsListText, rg_config::kBbsListText),
+    Text(tg_config::kNewFilesName, rg_config::kNewFilesName),
+    Text(tg_config::kAllFilesName, rg_config::kAllFilesName),
+    Text(tg_config::kDoorPath, rg_config::kDoorPath),
+    Text(tg_config::kSwapPath, rg_config::kDoorPath),  // the same source as the door directory
+    Word(tg_config::kNewUserTime, rg_config::kNewUserTime),
+    Byte(tg_config::kScreenSize, rg_config::kScreenSize),
+    Byte(tg_config::kNewUserFlags, rg_config::kNewUserFlags),
+    Byte(tg_config::kNewUserExpiry, rg_config::kNewUserExpiry),
+    Byte(tg_config::kNewUserLines, rg_config::kNewUserLines),
+    // 2 for a closed system, else 1 when a new user applies, else 0.
+    Choice(tg_config::kNewUserMode, Flag(rg_config::kClosedSystem),
+           Flag(rg_config::kNewUserApplication)),
+    Word(tg_config::kNewUserCredit, rg_config::kNewUserCredit),
+    Word(tg_config::kMaxQuoteLines, rg_config::kMaxQuoteLines),
+    ByteAsWord(tg_config::kNewUserDownloadSecurity, rg_config::kNewUserDownloadSecurity),
+    ByteAsWord(tg_config::kNewUserSecurity, rg_config::kNewUserSecurity),
+    Text(tg_config::kNetmailAccess, rg_config::kNetmailAccess),
+    Text(tg_config::kNetmailCrashAccess, rg_config::kNetmailCrashAccess),
+    Text(tg_config::kDownloadAccess, rg_config::kDownloadAccess),
 };
 static_assert(RowsFit(kConfigRows, RenegadeConfig::kSize, TelegardConfig::kSize));
 
+namespace tg_network = tg::network;
+namespace tg_system = tg::system;
+
 // NETWORK.DAT record 0, built from zero bytes. The 20 address entries and the
 // colour bytes are set by the stage below.
-constexpr std::size_t kAddressCount = 20;
-constexpr std::size_t kAddressEntrySize = 39;   // four 16-bit integers, then 31 zero bytes
-constexpr std::size_t kSourceAddresses = 6448;  // four 16-bit integers each, 8 bytes apart
-constexpr std::size_t kColourBytes = 831;       // four bytes, each the attribute of colour 0
-constexpr std::size_t kNetworkFlags = 835;      // bits 0 to 2 always set, then the bit table
-
 constexpr CopyRow kNetworkRows[] = {
-    Text(780, 6387, 50), Constant(kNetworkFlags, 7),
-    Text(836, 5956, 40), Text(877, 164, 40),  // the Renegade message directory
-    Zero(918, 41),       Text(959, 205, 40),
-    Constant(1000, 2),   Zero(1001, 75),
+    Text(tg_network::kOrigin, rg_config::kOrigin),
+    Constant(tg_network::kNetworkFlags, 7),  // bits 0 to 2, then the bit table
+    Text(tg_network::kInboundPath, rg_config::kInboundPath),
+    Text(tg_network::kMessagePath, rg_config::kMessagePath),
+    Zero(tg_network::kOutboundPath),
+    Text(tg_network::kNetmailPath, rg_config::kNetmailPath),
+    Constant(tg_network::kNetmailKind, 2),
+    Zero(tg_network::kReserved),
 };
 static_assert(RowsFit(kNetworkRows, RenegadeConfig::kSize, NetworkRecord::kSize));
 
 constexpr BitRow kNetworkBits[] = {
-    {6446, 1, kNetworkFlags, 4},
-    {6447, 1, kNetworkFlags, 3},
-    {6446, 7, kNetworkFlags, 5},
+    SetsBit(rg_config::kNetworkFlags, 1, tg_network::kNetworkFlags, 4),
+    SetsBit(rg_config::kNetworkFlags2, 1, tg_network::kNetworkFlags, 3),
+    SetsBit(rg_config::kNetworkFlags, 7, tg_network::kNetworkFlags, 5),
 };
 
 // SYSTEM.DAT record 0, built from zero bytes.
 constexpr CopyRow kSystemRows[] = {
-    Constant(0, 2), Byte(1, 5900), Byte(2, 5901), Long(3, 5902), Zero(7, 401),
+    Constant(tg_system::kKind, 2),
+    Byte(tg_system::kVersion, rg_config::kSystemVersion),
+    Byte(tg_system::kRevision, rg_config::kSystemRevision),
+    Long(tg_system::kCalls, rg_config::kSystemCalls),
+    Zero(tg_system::kCounters),
 };
 static_assert(RowsFit(kSystemRows, RenegadeConfig::kSize, TelegardSystemRecord::kSize));
 
 NetworkRecord BuildNetworkRecord(const RenegadeConfig& source, const ColourScheme& scheme) {
   NetworkRecord network;
-  for (std::size_t k = 0; k < kAddressCount; ++k) {
-    network.CopyBytesAt(kAddressEntrySize * k, source.BytesAt(kSourceAddresses + 8 * k, 8), 8);
+  // Each address's four 16-bit integers open its entry; the rest stays zero.
+  for (std::size_t k = 0; k < rg_config::kAddressCount; ++k) {
+    network.CopyBytesAt(tg_network::kAddresses.offset + tg_network::kAddressEntrySize * k,
+                        source.BytesAt(rg_config::kAddresses.offset + rg_config::kAddressSize * k,
+                                       rg_config::kAddressSize),
+                        rg_config::kAddressSize);
   }
-  for (std::size_t i = 0; i < 4; ++i) network.SetU8At(kColourBytes + i, scheme.colour(0));
+  for (std::size_t i = 0; i < tg_network::kColours.size; ++i) {
+    network.SetU8At(tg_network::kColours.offset + i, scheme.colour(0));
+  }
   ApplyCopyRows(kNetworkRows, source, network);
   ApplyBitRows(kNetworkBits, source, network);
   return network;

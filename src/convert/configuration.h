@@ -5,13 +5,6 @@
 // stages in convert/stages.h.
 #pragma once
 
-#include "platform/record.h"
-
-namespace korva {
-
-// SYSTEM.DAT: records of 408 bytes; the stage writes record 0 only, built
-// from zero bytes (byte 0 is 2; bytes 1, 2 and the 32-bit integer at 3 come
-// from RENEGADE.DAT 5900, 5901 and 5902).
-using TelegardSystemRecord = Record<408>;
-
-}  // namespace korva
+#include "renegade/config.h"
+#include "telegard/config.h"
+#include "telegard/system.h"

@@ -1,15 +1,17 @@
-// Copy tables: the field-by-field mappings of the system and user conversion
-// stages (configuration, network, system, users, history) written as data.
-// Each row names a target offset, a source offset and the kind of copy, so a
-// table reads like the record layouts it comes from:
+// Copy tables: the field-by-field mappings of the conversion stages written
+// as data. Each row names a target field, a source field and the kind of
+// copy, with the fields of the two layouts (renegade/, telegard/), so a table
+// reads like the record layouts it comes from:
 //
-//     Text(722, 328, 40)        the first 40 characters of the source text
-//     Byte(1228, 1029)          one byte
-//     LowBytes(2143, 2819, 256) the low byte of 256 16-bit source entries
+//     Text(tg::user::kStreet, rg::user::kStreet)   the text, cut to the target's capacity
+//     Byte(tg::config::kMaxMassMail, rg::config::kMaxMassMail)
+//     LowBytes(tg::config::kTimeAllowed, rg::config::kTimeAllowed)
 //
-// Rows are applied in table order. A few rows need what only their stage
-// knows (today's date, the record number); they are StageValue rows, and the
-// stage fills them in through the callback it hands to ApplyCopyRows.
+// The widths come from the fields; a row whose two fields do not match in
+// width (a word into a byte) does not compile. Rows are applied in table
+// order. A few rows need what only their stage knows (today's date, the
+// record number); they are StageValue rows, and the stage fills them in
+// through the callback it hands to ApplyCopyRows.
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/layout.h"
 #include "platform/record.h"
 #include "platform/text.h"
 
@@ -25,6 +28,7 @@ namespace korva {
 
 enum class CopyKind : std::uint8_t {
   kText,            // string copy: the first `count` characters (the target's capacity)
+  kCutText,         // string copy: at most the source field's `second` characters, then `count`
   kUpperText,       // string copy, upper-cased
   kProperText,      // string copy, proper-cased
   kConstantText,    // the text `text`, capacity `count`
@@ -60,7 +64,7 @@ struct CopyRow {
   CopyKind kind = CopyKind::kZero;
   std::uint16_t source = 0;
   std::uint16_t count = 1;   // capacity, width or number of entries
-  std::uint16_t second = 0;  // the second source of a sum or difference
+  std::uint16_t second = 0;  // the second source of a sum or difference; a source capacity
   std::uint32_t value = 0;   // constant, or the stage's value number
   std::string_view text{};
   std::array<BitTest, 3> tests{};
@@ -70,92 +74,142 @@ struct CopyRow {
 // their own namespace so that their short names stay inside the tables.
 namespace rows {
 
-constexpr CopyRow Text(std::uint16_t target, std::uint16_t source, std::uint16_t capacity) {
-  return {.target = target, .kind = CopyKind::kText, .source = source, .count = capacity};
+// Stops the compilation of a table whose row joins fields of different widths.
+constexpr void SameWidth(const Field& target, const Field& source) {
+  if (target.size != source.size) throw "the two fields of a copy row differ in width";
 }
-constexpr CopyRow UpperText(std::uint16_t target, std::uint16_t source, std::uint16_t capacity) {
-  return {.target = target, .kind = CopyKind::kUpperText, .source = source, .count = capacity};
-}
-constexpr CopyRow ProperText(std::uint16_t target, std::uint16_t source, std::uint16_t capacity) {
-  return {.target = target, .kind = CopyKind::kProperText, .source = source, .count = capacity};
-}
-constexpr CopyRow ConstantText(std::uint16_t target, std::uint16_t capacity,
-                               std::string_view text) {
-  return {.target = target, .kind = CopyKind::kConstantText, .count = capacity, .text = text};
-}
-constexpr CopyRow Byte(std::uint16_t target, std::uint16_t source) {
-  return {.target = target, .kind = CopyKind::kByte, .source = source};
-}
-constexpr CopyRow Word(std::uint16_t target, std::uint16_t source) {
-  return {.target = target, .kind = CopyKind::kWord, .source = source, .count = 2};
-}
-constexpr CopyRow Long(std::uint16_t target, std::uint16_t source) {
-  return {.target = target, .kind = CopyKind::kLong, .source = source, .count = 4};
-}
-constexpr CopyRow ByteAsWord(std::uint16_t target, std::uint16_t source) {
-  return {.target = target, .kind = CopyKind::kByteAsWord, .source = source, .count = 2};
-}
-constexpr CopyRow WordAsLong(std::uint16_t target, std::uint16_t source) {
-  return {.target = target, .kind = CopyKind::kWordAsLong, .source = source, .count = 4};
-}
-constexpr CopyRow Bytes(std::uint16_t target, std::uint16_t source, std::uint16_t count) {
-  return {.target = target, .kind = CopyKind::kBytes, .source = source, .count = count};
-}
-constexpr CopyRow RepeatedByte(std::uint16_t target, std::uint16_t source, std::uint16_t count) {
-  return {.target = target, .kind = CopyKind::kRepeatedByte, .source = source, .count = count};
-}
-constexpr CopyRow LowBytes(std::uint16_t target, std::uint16_t source, std::uint16_t entries) {
-  return {.target = target, .kind = CopyKind::kLowBytes, .source = source, .count = entries};
-}
-constexpr CopyRow WordSum(std::uint16_t target, std::uint16_t source, std::uint16_t second) {
+
+// A text row: the source read by its length byte, stored at the target's capacity.
+constexpr CopyRow TextRow(CopyKind kind, Field target, Field source) {
   return {
-      .target = target, .kind = CopyKind::kWordSum, .source = source, .count = 2, .second = second};
+      .target = target.offset, .kind = kind, .source = source.offset, .count = target.capacity()};
 }
-constexpr CopyRow LongDifference(std::uint16_t target, std::uint16_t minuend,
-                                 std::uint16_t subtrahend) {
-  return {.target = target,
-          .kind = CopyKind::kLongDifference,
-          .source = minuend,
-          .count = 4,
-          .second = subtrahend};
+// A number row: both fields `width` wide.
+constexpr CopyRow NumberRow(CopyKind kind, Field target, Field source, Field width) {
+  SameWidth(target, width);
+  SameWidth(target, source);
+  return {.target = target.offset, .kind = kind, .source = source.offset, .count = target.size};
 }
-constexpr CopyRow Constant(std::uint16_t target, std::uint8_t value) {
-  return {.target = target, .kind = CopyKind::kConstant, .value = value};
+// A widening row: the source `from` wide into a target `to` wide.
+constexpr CopyRow WideningRow(CopyKind kind, Field target, Field source, Field from, Field to) {
+  SameWidth(source, from);
+  SameWidth(target, to);
+  return {.target = target.offset, .kind = kind, .source = source.offset, .count = target.size};
 }
-constexpr CopyRow ConstantWord(std::uint16_t target, std::uint16_t value) {
-  return {.target = target, .kind = CopyKind::kConstantWord, .count = 2, .value = value};
+
+// The source text into the target's capacity.
+constexpr CopyRow Text(Field target, Field source) {
+  return TextRow(CopyKind::kText, target, source);
 }
-constexpr CopyRow Zero(std::uint16_t target, std::uint16_t count) {
-  return {.target = target, .kind = CopyKind::kZero, .count = count};
+// The source text cut to its own field's capacity first, then to the target's.
+constexpr CopyRow CutText(Field target, Field source) {
+  CopyRow row = TextRow(CopyKind::kCutText, target, source);
+  row.second = source.capacity();
+  return row;
 }
-constexpr CopyRow InvertedFlag(std::uint16_t target, std::uint16_t source) {
-  return {.target = target, .kind = CopyKind::kInvertedFlag, .source = source};
+constexpr CopyRow UpperText(Field target, Field source) {
+  return TextRow(CopyKind::kUpperText, target, source);
+}
+constexpr CopyRow ProperText(Field target, Field source) {
+  return TextRow(CopyKind::kProperText, target, source);
+}
+constexpr CopyRow ConstantText(Field target, std::string_view text) {
+  return {.target = target.offset,
+          .kind = CopyKind::kConstantText,
+          .count = target.capacity(),
+          .text = text};
+}
+constexpr CopyRow Byte(Field target, Field source) {
+  return NumberRow(CopyKind::kByte, target, source, ByteField(0));
+}
+constexpr CopyRow Word(Field target, Field source) {
+  return NumberRow(CopyKind::kWord, target, source, WordField(0));
+}
+constexpr CopyRow Long(Field target, Field source) {
+  return NumberRow(CopyKind::kLong, target, source, LongField(0));
+}
+constexpr CopyRow ByteAsWord(Field target, Field source) {
+  return WideningRow(CopyKind::kByteAsWord, target, source, ByteField(0), WordField(0));
+}
+constexpr CopyRow WordAsLong(Field target, Field source) {
+  return WideningRow(CopyKind::kWordAsLong, target, source, WordField(0), LongField(0));
+}
+// The source's bytes copied unchanged.
+constexpr CopyRow Bytes(Field target, Field source) {
+  return NumberRow(CopyKind::kBytes, target, source, target);
+}
+// The one source byte into each byte of the target.
+constexpr CopyRow RepeatedByte(Field target, Field source) {
+  return WideningRow(CopyKind::kRepeatedByte, target, source, ByteField(0), target);
+}
+// The low byte of each 16-bit entry of the source table into the target's bytes.
+constexpr CopyRow LowBytes(Field target, Field source) {
+  const Field entries = BytesField(0, static_cast<std::uint16_t>(2 * target.size));
+  return WideningRow(CopyKind::kLowBytes, target, source, entries, target);
+}
+// A row of two sources: `first` and `second` combined into the target, all `width` wide.
+constexpr CopyRow TwoSourceRow(CopyKind kind, Field target, Field first, Field second,
+                               Field width) {
+  CopyRow row = NumberRow(kind, target, first, width);
+  SameWidth(second, target);
+  row.second = second.offset;
+  return row;
+}
+constexpr CopyRow WordSum(Field target, Field source, Field second) {
+  return TwoSourceRow(CopyKind::kWordSum, target, source, second, WordField(0));
+}
+constexpr CopyRow LongDifference(Field target, Field minuend, Field subtrahend) {
+  return TwoSourceRow(CopyKind::kLongDifference, target, minuend, subtrahend, LongField(0));
+}
+constexpr CopyRow Constant(Field target, std::uint8_t value) {
+  SameWidth(target, ByteField(0));
+  return {.target = target.offset, .kind = CopyKind::kConstant, .value = value};
+}
+constexpr CopyRow ConstantWord(Field target, std::uint16_t value) {
+  SameWidth(target, WordField(0));
+  return {.target = target.offset, .kind = CopyKind::kConstantWord, .count = 2, .value = value};
+}
+constexpr CopyRow Zero(Field target) {
+  return {.target = target.offset, .kind = CopyKind::kZero, .count = target.size};
+}
+constexpr CopyRow InvertedFlag(Field target, Field source) {
+  SameWidth(target, ByteField(0));
+  SameWidth(source, target);
+  return {.target = target.offset, .kind = CopyKind::kInvertedFlag, .source = source.offset};
 }
 // The first test that holds gives the highest value: Choice(t, {a, b}) is 2
 // when a holds, otherwise 1 when b holds, otherwise 0.
-constexpr CopyRow Choice(std::uint16_t target, BitTest highest, BitTest next) {
-  return {.target = target, .kind = CopyKind::kChoice, .count = 2, .tests = {highest, next}};
+constexpr CopyRow Choice(Field target, BitTest highest, BitTest next) {
+  SameWidth(target, ByteField(0));
+  return {.target = target.offset, .kind = CopyKind::kChoice, .count = 2, .tests = {highest, next}};
 }
-constexpr CopyRow Choice(std::uint16_t target, BitTest highest, BitTest next, BitTest last) {
-  return {.target = target, .kind = CopyKind::kChoice, .count = 3, .tests = {highest, next, last}};
+constexpr CopyRow Choice(Field target, BitTest highest, BitTest next, BitTest last) {
+  SameWidth(target, ByteField(0));
+  return {.target = target.offset,
+          .kind = CopyKind::kChoice,
+          .count = 3,
+          .tests = {highest, next, last}};
 }
-constexpr BitTest Flag(std::uint16_t offset) {
-  return {offset, 0xFF};
+constexpr BitTest Flag(Field source) {
+  SameWidth(source, ByteField(0));
+  return {source.offset, 0xFF};
 }
-constexpr BitTest BitOf(std::uint16_t offset, int bit) {
-  return {offset, static_cast<std::uint8_t>(1u << bit)};
+constexpr BitTest BitOf(Field source, int bit) {
+  SameWidth(source, ByteField(0));
+  return {source.offset, static_cast<std::uint8_t>(1u << bit)};
 }
-constexpr CopyRow FlagOfTarget(std::uint16_t target, std::uint16_t other_target) {
-  return {.target = target, .kind = CopyKind::kFlagOfTarget, .second = other_target};
+constexpr CopyRow FlagOfTarget(Field target, Field other_target) {
+  SameWidth(target, ByteField(0));
+  SameWidth(other_target, target);
+  return {.target = target.offset, .kind = CopyKind::kFlagOfTarget, .second = other_target.offset};
 }
-// A value the stage computes; `width` is the target bytes it takes, `source`
-// the source offset it reads (for the fit check and the reader).
-constexpr CopyRow StageValue(std::uint16_t target, std::uint16_t width, std::uint32_t which,
-                             std::uint16_t source = 0) {
-  return {.target = target,
+// A value the stage computes into the whole target field; `source` is the
+// source field it reads (for the fit check and the reader), if any.
+constexpr CopyRow StageValue(Field target, std::uint32_t which, Field source = ByteField(0)) {
+  return {.target = target.offset,
           .kind = CopyKind::kStageValue,
-          .source = source,
-          .count = width,
+          .source = source.offset,
+          .count = target.size,
           .value = which};
 }
 
@@ -165,6 +219,7 @@ constexpr CopyRow StageValue(std::uint16_t target, std::uint16_t width, std::uin
 constexpr std::size_t SourceWidth(const CopyRow& row) {
   switch (row.kind) {
     case CopyKind::kText:
+    case CopyKind::kCutText:
     case CopyKind::kUpperText:
     case CopyKind::kProperText:
       return 1;  // the length byte; the text is read by it
@@ -193,6 +248,7 @@ constexpr std::size_t SourceWidth(const CopyRow& row) {
 constexpr std::size_t TargetWidth(const CopyRow& row) {
   switch (row.kind) {
     case CopyKind::kText:
+    case CopyKind::kCutText:
     case CopyKind::kUpperText:
     case CopyKind::kProperText:
     case CopyKind::kConstantText:
@@ -236,6 +292,9 @@ void ApplyCopyRows(std::span<const CopyRow> rows, const Record<S>& source, Recor
     switch (row.kind) {
       case CopyKind::kText:
         target.SetTextAt(row.target, row.count, source.TextAt(row.source));
+        break;
+      case CopyKind::kCutText:
+        target.SetTextAt(row.target, row.count, source.TextAt(row.source).substr(0, row.second));
         break;
       case CopyKind::kUpperText:
         target.SetTextAt(row.target, row.count, UpperCase(source.TextAt(row.source)));
@@ -329,6 +388,16 @@ struct BitRow {
   std::uint16_t target;
   std::uint8_t target_bit;
 };
+
+namespace rows {
+// Bit `source_bit` of the source byte sets bit `target_bit` of the target byte.
+constexpr BitRow SetsBit(Field source, int source_bit, Field target, int target_bit) {
+  SameWidth(source, ByteField(0));
+  SameWidth(target, ByteField(0));
+  return {source.offset, static_cast<std::uint8_t>(source_bit), target.offset,
+          static_cast<std::uint8_t>(target_bit)};
+}
+}  // namespace rows
 
 template <std::size_t S, std::size_t T>
 void ApplyBitRows(std::span<const BitRow> rows, const Record<S>& source, Record<T>& target) {

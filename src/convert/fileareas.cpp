@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/pipe.h"
+#include "convert/configuration_copy.h"
 #include "convert/filelists.h"
 #include "convert/parallel_lists.h"
 #include "convert/stages.h"
@@ -21,45 +22,34 @@ namespace korva {
 
 namespace {
 
-// Texts carried over as they stand: (target, its capacity, source, its capacity).
-// The area directory has no fixed width in FBASES.DAT; Telegard keeps 40.
-struct TextCopy {
-  std::size_t target;
-  std::size_t target_capacity;
-  std::size_t source;
-  std::size_t source_capacity;
+using namespace rows;
+namespace tg_area = tg::file_area;
+namespace rg_area = rg::file_area;
+
+// Texts carried over as they stand, each cut to its source field and then to
+// its target field. The area directory has no fixed width in FBASES.DAT;
+// Telegard keeps 40.
+constexpr CopyRow kFileAreaTextCopies[] = {
+    CutText(tg_area::kFileName, rg_area::kFileName),
+    Text(tg_area::kAreaDirectory, rg_area::kAreaDirectory),  // read by its length byte
+    CutText(tg_area::kAccess, rg_area::kAccess),
+    CutText(tg_area::kUploadAccess, rg_area::kUploadAccess),
+    CutText(tg_area::kDownloadAccess, rg_area::kDownloadAccess),
 };
-constexpr std::size_t kByLengthByte = kMaxText;
-constexpr TextCopy kFileAreaTextCopies[] = {
-    {41, 8, 41, 8},               // file list base name
-    {59, 40, 54, kByLengthByte},  // area directory
-    {147, 40, 164, 20},
-    {229, 40, 185, 20},
-    {270, 40, 206, 20},
+static_assert(RowsFit(kFileAreaTextCopies, RenegadeFileAreaRecord::kSize, FileAreaRecord::kSize));
+
+// The area flags: (source bit, target bit). Bit 2 of the source says where
+// the file list lies and is not carried over.
+constexpr BitRow kFileAreaFlagBits[] = {
+    SetsBit(rg_area::kFlags, 0, tg_area::kFlags, 0),
+    SetsBit(rg_area::kFlags, 1, tg_area::kFlags, 1),
+    SetsBit(rg_area::kFlags, 5, tg_area::kFlags, 3),
+    SetsBit(rg_area::kFlags, 4, tg_area::kFlags, 4),
 };
 
-// The area flags: (source bit of byte 163, target bit of byte 105). Bit 2 of
-// the source says where the file list lies and is not carried over.
-struct BitCopy {
-  int source_bit;
-  int target_bit;
-};
-constexpr BitCopy kFileAreaFlagBits[] = {
-    {0, 0},
-    {1, 1},
-    {5, 3},
-    {4, 4},
-};
-
-// Telegard's fixed texts of every area record.
-constexpr std::size_t kFixedTextOffsets[] = {106, 188};
+// Telegard's fixed access text of every area record.
+constexpr Field kFixedTextFields[] = {tg_area::kSysopAccess, tg_area::kListAccess};
 constexpr const char* kFixedText = "s255xL";
-
-constexpr std::size_t kAreaName = 0;
-constexpr std::size_t kAreaNameCapacity = 40;
-constexpr std::size_t kArchiverExtension = 100;
-constexpr std::size_t kAreaFlags = 105;
-constexpr std::size_t kFileListDirectory = 328;
 
 // The stage's screen: (row, text).
 struct ScreenRow {
@@ -98,30 +88,29 @@ FileAreaRecord BuildFileAreaRecord(const RenegadeFileAreaRecord& source,
   FileAreaRecord target;
   // The colour translation lengthens the name, so the cut after it can push
   // the end of a long name out before the MCI translation sees it.
-  std::string name = Cut(TranslateColourCodes(source.areaName(), scheme), kAreaNameCapacity);
-  target.SetText(kAreaName, kAreaNameCapacity, TranslateMciCodes(name));
+  constexpr Field kName = tg_area::kAreaName;
+  std::string name = Cut(TranslateColourCodes(source.areaName(), scheme), kName.capacity());
+  target.SetText(kName.offset, kName.capacity(), TranslateMciCodes(name));
 
-  for (const TextCopy& copy : kFileAreaTextCopies) {
-    target.SetTextAt(copy.target, copy.target_capacity,
-                     Cut(source.TextAt(copy.source), copy.source_capacity));
-  }
+  ApplyCopyRows(kFileAreaTextCopies, source, target);
 
   // Archiver 0 means the area has none, and a number above 8 names no entry
   // of the table: either way the area gets no archive extension in Telegard
   // (an empty text) rather than bytes from outside the archiver table.
-  target.SetText(kArchiverExtension, 3, renegade.archiverExtension(source.archiver()));
+  target.SetText(tg_area::kArchiverExtension.offset, tg_area::kArchiverExtension.capacity(),
+                 renegade.archiverExtension(source.archiver()));
 
-  std::uint8_t flags = 0;
-  for (const BitCopy& bit : kFileAreaFlagBits) {
-    if ((source.flags() >> bit.source_bit) & 1)
-      flags |= static_cast<std::uint8_t>(1 << bit.target_bit);
+  ApplyBitRows(kFileAreaFlagBits, source, target);
+
+  for (const Field& field : kFixedTextFields) {
+    target.SetTextAt(field.offset, field.capacity(), kFixedText);
   }
-  target.SetU8(kAreaFlags, flags);
 
-  for (std::size_t offset : kFixedTextOffsets) target.SetTextAt(offset, 40, kFixedText);
-
-  target.SetText(kFileListDirectory, 40, telegard.fileListPath());
-  if (source.listInAreaDirectory()) target.SetText(kFileListDirectory, 40, source.areaDirectory());
+  constexpr Field kList = tg_area::kFileListDirectory;
+  target.SetText(kList.offset, kList.capacity(), telegard.fileListPath());
+  if (source.listInAreaDirectory()) {
+    target.SetText(kList.offset, kList.capacity(), source.areaDirectory());
+  }
   return target;
 }
 
@@ -168,13 +157,13 @@ std::string PlaceNamed(const Host& host_of_run, const std::string& text, const s
 std::vector<DirectoryCut> FileAreaDirectoryCuts(const Host& host,
                                                 const RenegadeFileAreaRecord& area,
                                                 const TelegardConfig& telegard) {
-  struct Field {
+  struct Directory {
     const char* what;
     std::string whole;
     const char* from;
     std::string name;  // appended to the text to name the place
   };
-  const Field fields[] = {
+  const Directory fields[] = {
       {"area directory", area.areaDirectory(), "the area's directory in Renegade", "\\"},
       {"file list directory", FileListDirectoryText(area, telegard),
        area.listInAreaDirectory() ? "the area's directory in Renegade"
@@ -182,7 +171,7 @@ std::vector<DirectoryCut> FileAreaDirectoryCuts(const Host& host,
        area.fileName() + ".FB"},
   };
   std::vector<DirectoryCut> cuts;
-  for (const Field& field : fields) {
+  for (const Directory& field : fields) {
     if (field.whole.size() <= kFileAreaDirectoryCapacity) continue;
     std::string cut = field.whole.substr(0, kFileAreaDirectoryCapacity);
     if (PlaceNamed(host, cut, field.name) == PlaceNamed(host, field.whole, field.name)) continue;

@@ -9,36 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "convert/renegade_config.h"
 #include "displaycode/scheme.h"
 #include "platform/dospath.h"
-#include "platform/record.h"
+#include "renegade/config.h"
+#include "renegade/file_area.h"
 #include "telegard/config.h"
+#include "telegard/file_area.h"
 #include "telegard/store.h"
 
 namespace korva {
 
-// One record of Renegade's FBASES.DAT. Only the fields named here and the
-// copied texts of kFileAreaTextCopies are read.
-class RenegadeFileAreaRecord : public Record<237> {
- public:
-  // The area name, with Renegade colour and MCI codes.
-  std::string areaName() const { return Text(0).substr(0, 40); }
-  // The base name of the area's file list (and of its Telegard list).
-  std::string fileName() const { return Text(41).substr(0, 8); }
-  // The area's directory, read by its length byte.
-  std::string areaDirectory() const { return Text(54); }
-  // The archiver of the area: entry n (1 to 8) of Renegade's archiver table.
-  std::uint8_t archiver() const { return U8(159); }
-  // The area's flags (bits 0, 1, 2, 4 and 5 mean something to the conversion).
-  std::uint8_t flags() const { return U8(163); }
-  // Bit 2: the area keeps its file list in its own directory rather than in
-  // Renegade's data directory.
-  bool listInAreaDirectory() const { return Bit(163, 2); }
-};
-
 // Telegard keeps 40 characters of an area's directories.
-inline constexpr std::size_t kFileAreaDirectoryCapacity = 40;
+inline constexpr std::size_t kFileAreaDirectoryCapacity = tg::file_area::kAreaDirectory.capacity();
+static_assert(kFileAreaDirectoryCapacity == tg::file_area::kFileListDirectory.capacity());
 
 // The whole text of the Telegard area's file list directory, before the cut to
 // 40 characters: the area's own directory when it keeps its list there,

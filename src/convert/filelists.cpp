@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/pipe.h"
+#include "convert/configuration_copy.h"
 #include "msgbase/calendar.h"
 #include "platform/text.h"
 
@@ -11,28 +12,23 @@ namespace korva {
 
 namespace {
 
-// Texts and numbers carried over as they stand: (target, source, capacity).
-struct TextCopy {
-  std::size_t target;
-  std::size_t source;
-  std::size_t capacity;
-};
-constexpr TextCopy kFileEntryTextCopies[] = {
-    {0, 0, 12},    // file name
-    {13, 13, 45},  // first line of the description
-    {84, 83, 36},
-};
-struct WordCopy {
-  std::size_t target;
-  std::size_t source;
-};
-constexpr WordCopy kFileEntryWordCopies[] = {
-    {80, 74},
-    {82, 76},
-};
+using namespace rows;
+namespace tg_entry = tg::file_entry;
+namespace rg_entry = rg::file_entry;
+namespace tg_description = tg::description;
 
-// The file flags at offset 79 start as bits 2 and 3; each source bit of byte
-// 135 that is set then sets or clears one target bit.
+// Texts and numbers carried over as they stand.
+constexpr CopyRow kFileEntryCopies[] = {
+    Text(tg_entry::kFileName, rg_entry::kFileName),
+    Text(tg_entry::kDescription, rg_entry::kDescription),  // the first line
+    Text(tg_entry::kUploader, rg_entry::kUploader),
+    Word(tg_entry::kDownloads, rg_entry::kDownloads),
+    Word(tg_entry::kFilePoints, rg_entry::kFilePoints),
+};
+static_assert(RowsFit(kFileEntryCopies, RenegadeFileEntry::kSize, TelegardFileEntry::kSize));
+
+// The file flags start as bits 2 and 3; each source flag bit that is set
+// then sets or clears one target bit.
 constexpr std::uint8_t kFileFlagsStart = 0x0C;
 struct FlagRule {
   int source_bit;
@@ -44,19 +40,6 @@ constexpr FlagRule kFileFlagRules[] = {
     {1, 4, true},
     {3, 5, true},
 };
-
-// .FB offsets (beside TelegardFileEntry::kFirstDescriptionRecord).
-constexpr std::size_t kFileSize = 63;
-constexpr std::size_t kUploadDate = 67;
-constexpr std::size_t kFileDate = 71;
-constexpr std::size_t kFileFlags = 79;
-
-// .FBE offsets (beside TelegardDescriptionRecord::kNextRecord).
-constexpr std::size_t kDescriptionFileName = 0;
-constexpr std::size_t kFirstSlot = 13;
-constexpr std::size_t kSlotWidth = 46;
-constexpr int kSlotsPerRecord = 5;
-constexpr std::size_t kLineCapacity = 45;
 
 // The run's own screen and report.
 class RunFileListProgress final : public FileListProgress {
@@ -87,17 +70,12 @@ void ShowFileOnScreen(Console& console, std::int64_t number, std::int64_t count,
 
 TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source) {
   TelegardFileEntry target;
-  for (const TextCopy& copy : kFileEntryTextCopies) {
-    target.SetTextAt(copy.target, copy.capacity,
-                     source.TextAt(copy.source).substr(0, copy.capacity));
-  }
-  for (const WordCopy& copy : kFileEntryWordCopies)
-    target.SetU16At(copy.target, source.U16At(copy.source));
+  ApplyCopyRows(kFileEntryCopies, source, target);
 
-  target.SetU32(kFileSize, source.fileSize());
+  target.SetU32(tg_entry::kFileSize.offset, source.fileSize());
   const UnixTime date = DaysSince1985ToUnix(source.fileDate());
-  target.SetI32(kUploadDate, date);
-  target.SetI32(kFileDate, date);
+  target.SetI32(tg_entry::kUploadDate.offset, date);
+  target.SetI32(tg_entry::kFileDate.offset, date);
 
   std::uint8_t flags = kFileFlagsStart;
   for (const FlagRule& rule : kFileFlagRules) {
@@ -106,7 +84,7 @@ TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source) {
     flags = rule.set ? static_cast<std::uint8_t>(flags | mask)
                      : static_cast<std::uint8_t>(flags & ~mask);
   }
-  target.SetU8(kFileFlags, flags);
+  target.SetU8(tg_entry::kFlags.offset, flags);
   return target;
 }
 
@@ -124,30 +102,33 @@ std::optional<std::vector<std::string>> ReadExtendedDescription(File& extended,
   extended.Seek(first);
   extended.Read(records.data(), records.size());
   std::vector<std::string> lines;
-  for (const RenegadeDescriptionLine& line : records) lines.push_back(line.Text(0));
+  for (const RenegadeDescriptionLine& line : records) {
+    lines.push_back(line.Text(rg::extended_line::kLine.offset));
+  }
   return lines;
 }
 
 std::vector<TelegardDescriptionRecord> BuildDescriptionChain(const std::string& file_name,
                                                              const std::vector<std::string>& lines,
                                                              std::int32_t first_record) {
+  using namespace tg_description;
   std::vector<TelegardDescriptionRecord> chain(1);
-  chain.back().SetText(kDescriptionFileName, 12, file_name);
+  chain.back().SetText(kFileName.offset, kFileName.capacity(), file_name);
   int slot = 0;
   for (const std::string& line : lines) {
     if (line.empty()) break;  // this line and every later one are dropped
-    if (slot == kSlotsPerRecord) {
+    if (slot == kLinesPerRecord) {
       const auto next = first_record + static_cast<std::int32_t>(chain.size());
-      chain.back().SetI32(TelegardDescriptionRecord::kNextRecord, next);
+      chain.back().SetI32(kNextRecord.offset, next);
       chain.emplace_back();
-      chain.back().SetText(kDescriptionFileName, 12, file_name);
+      chain.back().SetText(kFileName.offset, kFileName.capacity(), file_name);
       slot = 0;
     }
-    chain.back().SetTextAt(kFirstSlot + kSlotWidth * static_cast<std::size_t>(slot), kLineCapacity,
-                           line);
+    chain.back().SetTextAt(kFirstLine.offset + kFirstLine.size * static_cast<std::size_t>(slot),
+                           kFirstLine.capacity(), line);
     ++slot;
   }
-  chain.back().SetI32(TelegardDescriptionRecord::kNextRecord, -1);
+  chain.back().SetI32(kNextRecord.offset, -1);
   return chain;
 }
 
@@ -191,7 +172,7 @@ void ConvertFileList(const Host& host, const FileListSources& sources,
                                          source.descriptionGroup());
     if (lines) {
       auto chain = BuildDescriptionChain(source.fileName(), *lines, description_records);
-      target.SetI32(TelegardFileEntry::kFirstDescriptionRecord, description_records);
+      target.SetI32(tg_entry::kFirstDescriptionRecord.offset, description_records);
       descriptions.Write(chain.data(), chain.size());
       description_records += static_cast<std::int32_t>(chain.size());
     } else if (source.descriptionGroup() >= 0) {

@@ -15,48 +15,13 @@
 #include "convert/run.h"
 #include "platform/file.h"
 #include "platform/record.h"
+#include "renegade/file_list.h"
+#include "telegard/file_list.h"
 
 namespace korva {
 
-// One record of a Renegade .DIR file.
-class RenegadeFileEntry : public Record<146> {
- public:
-  std::string fileName() const { return Text(0).substr(0, 12); }
-  // 128 x the 16-bit part at 79 + the byte at 78.
-  std::uint32_t fileSize() const { return 128u * U16(79) + U8(78); }
-  // Days since 1985-01-01.
-  std::uint16_t fileDate() const { return U16(129); }
-  // The file's group of lines in EXTENDED.DAT; negative when it has none.
-  std::int32_t descriptionGroup() const { return I32(131); }
-  // Bits 0, 1 and 3 mean something to the conversion.
-  std::uint8_t flags() const { return U8(135); }
-};
-
-// One line of an extended description in EXTENDED.DAT (a text of up to 50).
-using RenegadeDescriptionLine = Record<51>;
-
-// One record of a Telegard .FB file.
-class TelegardFileEntry : public Record<145> {
- public:
-  // The number of the first .FBE record of the file's extended description.
-  static constexpr std::size_t kFirstDescriptionRecord = 59;
-  std::int32_t firstDescriptionRecord() const { return I32(kFirstDescriptionRecord); }
-};
-
-// One record of a Telegard .FBE file: the file's name, five line slots and the
-// number of the next record of the same chain (-1 in the last).
-class TelegardDescriptionRecord : public Record<257> {
- public:
-  static constexpr std::size_t kNextRecord = 243;
-  std::int32_t nextRecord() const { return I32(kNextRecord); }
-};
-static_assert(sizeof(TelegardDescriptionRecord) == TelegardDescriptionRecord::kSize,
-              "a chain is written as one run of records");
-static_assert(sizeof(TelegardFileEntry) == TelegardFileEntry::kSize,
-              "the read-back reads a list record by record");
-
 // The .FB record for a .DIR record, all but the number of its first .FBE
-// record (offset 59), which stays 0.
+// record, which stays 0.
 TelegardFileEntry BuildFileEntry(const RenegadeFileEntry& source);
 
 // The extended description of a file whose group is `group`: the

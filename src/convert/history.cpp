@@ -11,14 +11,31 @@ namespace {
 
 using namespace rows;
 
+namespace tg_history = tg::history;
+namespace rg_history = rg::history;
+
 // The Telegard history record (target) from the Renegade one (source), built
 // from zero bytes. The date text is carried over as it stands, never parsed.
 constexpr CopyRow kHistoryRows[] = {
-    Text(0, 0, 8), Zero(9, 8),   Word(17, 13), Zero(19, 8),  Word(27, 17),        Zero(29, 32),
-    Word(61, 19),  Word(63, 21), Word(65, 23), Word(67, 25), WordSum(69, 27, 29),  // kept to 16
-                                                                                   // bits
-    Zero(71, 2),   Word(73, 31), Word(75, 33), Word(77, 35), Long(79, 37),        Long(83, 41),
-    Zero(87, 16),
+    Text(tg_history::kDate, rg_history::kDate),
+    Zero(tg_history::kNodeCounts),
+    Word(tg_history::kActive, rg_history::kActive),
+    Zero(tg_history::kNewUserCounts),
+    Word(tg_history::kCallers, rg_history::kCallers),
+    Zero(tg_history::kHourlyUsage),
+    Word(tg_history::kPosts, rg_history::kPosts),
+    Word(tg_history::kEmail, rg_history::kEmail),
+    Word(tg_history::kFeedback, rg_history::kFeedback),
+    Word(tg_history::kErrors, rg_history::kErrors),
+    // Kept to 16 bits.
+    WordSum(tg_history::kDownloads, rg_history::kDownloads, rg_history::kNetDownloads),
+    Zero(tg_history::kPrivateDownloads),
+    Word(tg_history::kUploads, rg_history::kUploads),
+    Word(tg_history::kUsage, rg_history::kUsage),
+    Word(tg_history::kHangups, rg_history::kHangups),
+    Long(tg_history::kUploadedK, rg_history::kUploadedK),
+    Long(tg_history::kDownloadedK, rg_history::kDownloadedK),
+    Zero(tg_history::kReserved),
 };
 static_assert(RowsFit(kHistoryRows, RenegadeHistoryRecord::kSize, HistoryRecord::kSize));
 
@@ -41,7 +58,8 @@ void ConvertHistory(Run& run) {
     source.Seek(i);
     source.Read(day.data(), 1);
     // No trailing blanks: a shorter date leaves the end of a longer one.
-    WritePipeAt(console, 7, 3, "|15" + day.Text(0).substr(0, 8));
+    WritePipeAt(console, 7, 3,
+                "|15" + day.Text(rg_history::kDate.offset).substr(0, rg_history::kDate.capacity()));
     HistoryRecord converted;
     ApplyCopyRows(kHistoryRows, day, converted);
     store.WriteHistoryRecord(static_cast<std::int32_t>(i), converted);

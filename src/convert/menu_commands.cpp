@@ -1,11 +1,13 @@
 #include "convert/menu_commands.h"
 
+#include "telegard/menu.h"
+
 namespace korva {
 
 namespace {
 
-constexpr std::size_t kCodeWidth = 2;
-constexpr std::size_t kOptionsWidth = 50;
+constexpr std::size_t kCodeWidth = tg::menu_command::kCommandCode.capacity();
+constexpr std::size_t kOptionsWidth = tg::menu_command::kCommandOptions.capacity();
 
 std::string Cut(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, width));

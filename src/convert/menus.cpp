@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,44 +27,53 @@ enum class Take {
   kFlags,       // header flag letters
 };
 
+// A line of the menu file and the field it goes into; a text is read up to
+// the field's capacity.
 struct MenuLine {
-  std::size_t offset;
-  std::size_t width;
+  Field field;
   Take take;
+  std::size_t width() const;
 };
 
-using H = TelegardMenuHeader;
-using C = TelegardMenuCommand;
-constexpr std::size_t kFlagLineWidth = 255;
+// The flag letters' line is read up to a counted string's length.
+constexpr std::size_t kFlagLineWidth = kMaxText;
+
+std::size_t MenuLine::width() const {
+  switch (take) {
+    case Take::kText:
+    case Take::kTranslated:
+      return field.capacity();
+    case Take::kFlags:
+      return kFlagLineWidth;
+    default:
+      return 0;
+  }
+}
+
+namespace header = tg::menu_header;
+namespace command = tg::menu_command;
 
 // The 15 header lines, in their order.
 constexpr MenuLine kHeaderLines[] = {
-    {H::kHeaderText1, 100, Take::kTranslated},
-    {H::kHeaderText2, 100, Take::kTranslated},
-    {H::kHeaderText3, 100, Take::kTranslated},
-    {H::kHeaderText4, 12, Take::kText},
-    {H::kHeaderText5, 12, Take::kText},
-    {H::kHeaderText6, 120, Take::kTranslated},
-    {H::kHeaderText7, 40, Take::kText},
-    {H::kHeaderText8, 15, Take::kText},
-    {H::kHeaderText9, 8, Take::kText},
-    {H::kHeaderNumber1, 0, Take::kNumber},
-    {H::kHeaderNumber2, 0, Take::kNumber},
-    {H::kHeaderColour1, 0, Take::kColour},
-    {H::kHeaderColour2, 0, Take::kColour},
-    {H::kHeaderColour3, 0, Take::kColour},
-    {H::kHeaderFlags, kFlagLineWidth, Take::kFlags},
+    {header::kHeaderText1, Take::kTranslated}, {header::kHeaderText2, Take::kTranslated},
+    {header::kHeaderText3, Take::kTranslated}, {header::kHeaderText4, Take::kText},
+    {header::kHeaderText5, Take::kText},       {header::kHeaderText6, Take::kTranslated},
+    {header::kHeaderText7, Take::kText},       {header::kHeaderText8, Take::kText},
+    {header::kHeaderText9, Take::kText},       {header::kHeaderNumber1, Take::kNumber},
+    {header::kHeaderNumber2, Take::kNumber},   {header::kHeaderColour1, Take::kColour},
+    {header::kHeaderColour2, Take::kColour},   {header::kHeaderColour3, Take::kColour},
+    {header::kHeaderFlags, Take::kFlags},
 };
+
+static_assert(std::size(kHeaderLines) == rg::menu::kHeaderLines);
 
 // The first six lines of a command; the seventh holds its letter flag.
 constexpr MenuLine kCommandLines[] = {
-    {C::kCommandText1, 70, Take::kTranslated}, {C::kCommandText2, 35, Take::kTranslated},
-    {C::kCommandText3, 14, Take::kText},       {C::kCommandText4, 40, Take::kText},
-    {C::kCommandCode, 2, Take::kText},         {C::kCommandOptions, 50, Take::kTranslated},
+    {command::kCommandText1, Take::kTranslated}, {command::kCommandText2, Take::kTranslated},
+    {command::kCommandText3, Take::kText},       {command::kCommandText4, Take::kText},
+    {command::kCommandCode, Take::kText},        {command::kCommandOptions, Take::kTranslated},
 };
-constexpr std::size_t kCommandCodeWidth = 2;
-constexpr std::size_t kCommandOptionsWidth = 50;
-constexpr std::size_t kCommandText3Width = 14;
+static_assert(std::size(kCommandLines) + 1 == rg::menu::kCommandLines);
 
 // Flag letters of the header's last line, each character on its own, upper
 // case only; every other character has no effect.
@@ -130,27 +140,28 @@ void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>&
   switch (line.take) {
     case Take::kText:
     case Take::kTranslated:
-      record.SetTextAt(line.offset, line.width, menu.ReadText(line.width));
+      record.SetTextAt(line.field.offset, line.width(), menu.ReadText(line.width()));
       if (line.take == Take::kTranslated) {
-        record.SetTextAt(line.offset, line.width,
-                         TranslateDisplayCodes(record.TextAt(line.offset), run.colour_scheme));
+        record.SetTextAt(
+            line.field.offset, line.width(),
+            TranslateDisplayCodes(record.TextAt(line.field.offset), run.colour_scheme));
       }
       break;
     case Take::kNumber:
-      record.SetU8At(line.offset, static_cast<std::uint8_t>(menu.ReadNumber()));
+      record.SetU8At(line.field.offset, static_cast<std::uint8_t>(menu.ReadNumber()));
       break;
     case Take::kColour: {
       // A number beyond the scheme's 200 colours (200 to 255) names no entry:
       // the scheme gives light grey on black, the colour of plain text, so
       // the menu still converts and stays readable.
       auto number = static_cast<std::uint8_t>(menu.ReadNumber());
-      record.SetU8At(line.offset, run.colour_scheme.colour(number));
+      record.SetU8At(line.field.offset, run.colour_scheme.colour(number));
       break;
     }
     case Take::kFlags: {
       std::uint8_t no_five = 1;
-      record.SetU8At(line.offset, ApplyFlagLetters(menu.ReadText(line.width), no_five));
-      record.SetU8At(TelegardMenuHeader::kHeaderNoFive, no_five);  // header lines only
+      record.SetU8At(line.field.offset, ApplyFlagLetters(menu.ReadText(line.width()), no_five));
+      record.SetU8At(header::kHeaderNoFive.offset, no_five);  // header lines only
       break;
     }
   }
@@ -187,7 +198,7 @@ void ReadMenu(const Run& run, const std::string& name) {
     if (line.take == Take::kNumber || line.take == Take::kColour) {
       menu.ReadNumber();
     } else {
-      menu.ReadText(line.width);
+      menu.ReadText(line.width());
     }
   };
   for (const MenuLine& line : kHeaderLines) take(line);
@@ -212,8 +223,9 @@ std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
   for (int number = 1; !menu.AtEnd(); ++number) {
     TelegardMenuCommand command;
     for (const MenuLine& line : kCommandLines) TakeLine(run, menu, line, command);
+    using namespace tg::menu_command;
     if (command.commandText3() == kGlobalTitle) {
-      command.SetText(C::kCommandText3, kCommandText3Width, kTitle);
+      command.SetText(kCommandText3.offset, kCommandText3.capacity(), kTitle);
     }
     std::string code = command.commandCode();
     std::string options = command.commandOptions();
@@ -226,9 +238,9 @@ std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
       warnings.push_back("command " + std::to_string(number) + " (" + renegade_code + " " +
                          renegade_options + ") has no Telegard counterpart, its option left empty");
     }
-    command.SetText(C::kCommandCode, kCommandCodeWidth, code);
-    command.SetText(C::kCommandOptions, kCommandOptionsWidth, options);
-    command.SetU8(C::kCommandLetterFlag, LetterFlagOf(menu.ReadText(kFlagLineWidth)));
+    command.SetText(kCommandCode.offset, kCommandCode.capacity(), code);
+    command.SetText(kCommandOptions.offset, kCommandOptions.capacity(), options);
+    command.SetU8(kCommandLetterFlag.offset, LetterFlagOf(menu.ReadText(kFlagLineWidth)));
     telegard_menu.Write(command.data(), command.size());
   }
   return warnings;

@@ -8,41 +8,12 @@
 #include <string>
 
 #include "convert/run.h"
-#include "platform/record.h"
+#include "renegade/message_area.h"
+#include "telegard/message_area.h"
 
 namespace korva {
 
-// One record of MBASES.DAT, in the Renegade data directory.
-class RenegadeMessageAreaRecord : public Record<272> {
- public:
-  // May hold caret colour codes.
-  std::string areaName() const { return Field(0, 40); }
-  // The file name (no extension) of the area's .HDR and .DAT files.
-  std::string baseFileName() const { return Field(41, 8); }
-  // 0 local, 1 echomail, 2 a third kind written like echomail.
-  std::uint16_t areaKind() const { return U16(201); }
-
-  // The counted string at offset, never longer than its field.
-  std::string Field(std::size_t offset, std::size_t capacity) const {
-    return TextAt(offset).substr(0, capacity);
-  }
-};
-
-// The fields of MessageAreaRecord (one record of MAREAS.DAT) set by name.
-namespace message_area {
-inline constexpr std::size_t kAreaName = 0;       // CountedString of 40
-inline constexpr std::size_t kMessagePath = 41;   // CountedString of 40
-inline constexpr std::size_t kBaseFileName = 82;  // CountedString of 8
-inline constexpr std::size_t kAreaFlags = 268;    // set of 16 bits
-inline constexpr std::size_t kBaseFormat = 270;   // 1 JAM, 2 Squish
-inline constexpr std::size_t kAreaKind = 271;     // 1 local, 3 echomail
-}  // namespace message_area
-
-// The base formats an area record names.
-inline constexpr std::uint8_t kBaseFormatJam = 1;
-inline constexpr std::uint8_t kBaseFormatSquish = 2;
-
-// Telegard's areaFlags from the two Renegade flag bytes (offsets 199, 200).
+// Telegard's areaFlags from the two Renegade flag bytes.
 std::uint16_t MessageAreaFlags(const RenegadeMessageAreaRecord& area);
 
 // Writes the Renegade area into `record`. Only the fields the conversion owns

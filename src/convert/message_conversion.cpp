@@ -220,6 +220,10 @@ struct MessageTexts {
 };
 
 // A Renegade header as the writers take it; its names go into `texts`.
+FidoAddress AddressOf(const RenegadeAddress& address) {
+  return {address.zone, address.net, address.node, address.point};
+}
+
 OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view base_name,
                            std::uint16_t area_kind, MessageTexts& texts) {
   OutgoingMessage message;
@@ -231,8 +235,8 @@ OutgoingMessage ToOutgoing(const RenegadeMessageHeader& header, std::string_view
   message.written = header.dateWritten();
   message.attributes = MessageAttributes(header, base_name, area_kind);
   if (header.Has(message_status::kNetmail)) {
-    message.orig = header.senderAddress();
-    message.dest = header.receiverAddress();
+    message.orig = AddressOf(header.senderAddress());
+    message.dest = AddressOf(header.receiverAddress());
   }
   return message;
 }

@@ -11,10 +11,10 @@
 
 #include "console/console.h"
 #include "convert/message_area_records.h"
-#include "convert/renegade_msgbase.h"
 #include "convert/run.h"
 #include "msgbase/message_writer.h"
 #include "platform/dospath.h"
+#include "renegade/msgbase.h"
 
 namespace korva {
 

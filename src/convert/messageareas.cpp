@@ -112,14 +112,15 @@ void ConvertMessageAreas(Run& run) {
     });
     ShowMessageArea(console, area, i, count);
     BuildMessageAreaRecord(run, area, record);
-    record.SetU8(message_area::kBaseFormat, key.base_format);
+    record.SetU8(tg::message_area::kBaseFormat.offset, key.base_format);
     if (key.target == TargetFormat::kNone) {
       run.report.Warn(area.baseFileName() + ": not converted, as chosen");
     }
     if (parallel && key.target != TargetFormat::kNone) {
-      parallel->Finish(record.Text(message_area::kBaseFileName));
+      parallel->Finish(record.Text(tg::message_area::kBaseFileName.offset));
     } else {
-      ConvertAreaMessages(run, key, record.Text(message_area::kBaseFileName), area.areaKind());
+      ConvertAreaMessages(run, key, record.Text(tg::message_area::kBaseFileName.offset),
+                          area.areaKind());
     }
     run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1), record);
   }

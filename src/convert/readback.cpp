@@ -262,7 +262,7 @@ std::vector<std::string> CheckFileList(const Host& host, const RenegadeFileAreaR
     for (std::int64_t r = first; r >= 0;) {
       std::int64_t next = chains.Record<TelegardDescriptionRecord>(r).nextRecord();
       if (next != -1 && (next <= r || next >= records)) {
-        return At(r * TelegardDescriptionRecord::kSize, TelegardDescriptionRecord::kNextRecord);
+        return At(r * TelegardDescriptionRecord::kSize, tg::description::kNextRecord.offset);
       }
       r = next;
     }
@@ -275,7 +275,8 @@ std::vector<std::string> CheckFileList(const Host& host, const RenegadeFileAreaR
     std::int64_t first = entries.Record<TelegardFileEntry>(e).firstDescriptionRecord();
     if (first == 0 && records == 0) continue;
     if (first < 0 || first >= records) {
-      problems.Add(fb, At(e * TelegardFileEntry::kSize, TelegardFileEntry::kFirstDescriptionRecord),
+      problems.Add(fb,
+                   At(e * TelegardFileEntry::kSize, tg::file_entry::kFirstDescriptionRecord.offset),
                    "the description chain starts outside " + fbe);
       continue;
     }

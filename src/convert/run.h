@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "convert/renegade_config.h"
 #include "displaycode/scheme.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
 #include "platform/dospath.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "renegade/config.h"
 #include "telegard/store.h"
 
 namespace korva {

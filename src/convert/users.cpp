@@ -30,83 +30,104 @@ enum UserValue : std::uint32_t {
   kArchiverExtension,  // the extension of the archiver the source byte names
 };
 
+namespace tg_user = tg::user;
+namespace rg_user = rg::user;
+
 // The Telegard user record (target) from the Renegade one (source), built from
-// zero bytes; the bits of 456, 457 and 460 to 462 come from kUserBits.
+// zero bytes; the bits of the flag bytes come from kUserBits.
 constexpr CopyRow kUserRows[] = {
-    UpperText(0, 0, 36),
-    ProperText(37, 37, 36),
-    Text(74, 135, 30),
-    Text(105, 166, 30),
-    Text(136, 197, 10),
-    Text(147, 95, 20),
-    Text(168, 95, 20),  // the same text as 147
-    Text(189, 74, 20),
-    StageValue(210, 4, kLastCallMidnight, 126),
-    Text(214, 117, 8),
-    StageValue(223, 9, kToday),
-    Text(232, 108, 8),
-    Byte(241, 404),
-    StageValue(242, 9, kToday),
-    StageValue(251, 9, kDateOfUnixTime, 1559),
-    Byte(260, 1563),
-    Text(261, 316, 40),
-    Text(302, 208, 40),
-    Text(343, 244, 40),
-    Text(384, 280, 40),
-    Text(425, 361, 8),
-    Choice(452, BitOf(374, 0), BitOf(371, 4), BitOf(371, 7)),  // 3, 2, 1 or 0
-    FlagOfTarget(453, 452),
-    Byte(454, 444),
-    Byte(455, 445),
-    Byte(459, 451),
-    Bytes(463, 375, 4),
-    Zero(467, 4),
-    StageValue(471, 4, kRecordNumber, 373),
-    Constant(475, 32),
-    Constant(476, 0),
-    Constant(477, 47),
-    ConstantWord(478, 65535),
-    ConstantWord(480, 65535),
-    Byte(503, 1543),
-    ByteAsWord(504, 449),
-    Word(506, 429),
-    WordSum(508, 431, 433),  // kept to 16 bits
-    ConstantWord(510, 0),
-    Constant(512, 0),
-    Long(549, 1551),
-    Long(553, 1555),
-    Constant(557, 2),
-    StageValue(590, 4, kArchiverExtension, 1542),
-    Byte(594, 1548),
-    Constant(595, 0),
-    Constant(625, 33),
-    ByteAsWord(626, 450),
-    Word(628, 423),
-    Word(630, 425),
-    Word(632, 441),
-    Long(634, 409),
-    Long(638, 413),
-    WordAsLong(642, 439),
-    LongDifference(646, 1551, 1555),  // kept to 32 bits; negative when 1555 is larger
-    Long(650, 405),
-    Word(654, 435),
-    Word(656, 427),
-    Word(658, 417),
-    Word(660, 437),
-    Byte(662, 446),
-    Byte(663, 447),
-    Zero(664, 20),
-    ConstantText(684, 8, "ENGLISH"),
+    UpperText(tg_user::kName, rg_user::kName),
+    ProperText(tg_user::kRealName, rg_user::kRealName),
+    Text(tg_user::kStreet, rg_user::kStreet),
+    Text(tg_user::kCityState, rg_user::kCityState),
+    Text(tg_user::kZipCode, rg_user::kZipCode),
+    Text(tg_user::kPhone, rg_user::kPhone),
+    Text(tg_user::kDataPhone, rg_user::kPhone),  // the same text as the phone
+    Text(tg_user::kPassword, rg_user::kPassword),
+    StageValue(tg_user::kLastOnTime, kLastCallMidnight, rg_user::kLastOn),
+    Text(tg_user::kFirstOn, rg_user::kFirstOn),
+    StageValue(tg_user::kLastUpdate, kToday),
+    Text(tg_user::kBirthDate, rg_user::kBirthDate),
+    Byte(tg_user::kSecurityLevel, rg_user::kSecurityLevel),
+    StageValue(tg_user::kPasswordChanged, kToday),
+    StageValue(tg_user::kLastOn, kDateOfUnixTime, rg_user::kLastCall),
+    Byte(tg_user::kTimeOnLastCall, rg_user::kTimeOnLastCall),
+    Text(tg_user::kNote, rg_user::kNote),
+    Text(tg_user::kUserDefined1, rg_user::kUserDefined1),
+    Text(tg_user::kUserDefined2, rg_user::kUserDefined2),
+    Text(tg_user::kUserDefined3, rg_user::kUserDefined3),
+    Text(tg_user::kEmulation, rg_user::kEmulation),
+    Choice(tg_user::kAccessLevel, BitOf(rg_user::kSysopLevel, 0), BitOf(rg_user::kStatus, 4),
+           BitOf(rg_user::kStatus, 7)),  // 3, 2, 1 or 0
+    FlagOfTarget(tg_user::kStaff, tg_user::kAccessLevel),
+    Byte(tg_user::kLineLength, rg_user::kLineLength),
+    Byte(tg_user::kPageLength, rg_user::kPageLength),
+    Byte(tg_user::kSex, rg_user::kSex),
+    Bytes(tg_user::kArFlags, rg_user::kArFlags),
+    Zero(tg_user::kAcFlags),
+    StageValue(tg_user::kRecordNumber, kRecordNumber, rg_user::kAccountFlags),
+    Constant(tg_user::kFieldFill, 32),
+    Constant(tg_user::kFillColour, 0),
+    Constant(tg_user::kDateSeparator, 47),
+    ConstantWord(tg_user::kMessageScan, 65535),
+    ConstantWord(tg_user::kFileScan, 65535),
+    Byte(tg_user::kColourScheme, rg_user::kColourScheme),
+    ByteAsWord(tg_user::kDownloadSecurity, rg_user::kDownloadSecurity),
+    Word(tg_user::kCalls, rg_user::kCalls),
+    WordSum(tg_user::kPosts, rg_user::kPublicPosts, rg_user::kPrivatePosts),  // kept to 16 bits
+    ConstantWord(tg_user::kMailWaiting, 0),
+    Constant(tg_user::kTimesChatted, 0),
+    Long(tg_user::kCredit, rg_user::kCredit),
+    Long(tg_user::kDebit, rg_user::kDebit),
+    Constant(tg_user::kHelpLevel, 2),
+    StageValue(tg_user::kArchiverExtension, kArchiverExtension, rg_user::kArchiver),
+    Byte(tg_user::kExpert, rg_user::kExpert),
+    Constant(tg_user::kProtocol, 0),
+    Constant(tg_user::kCommandPrefix, 33),
+    ByteAsWord(tg_user::kExpiry, rg_user::kExpiry),
+    Word(tg_user::kUploads, rg_user::kUploads),
+    Word(tg_user::kDownloads, rg_user::kDownloads),
+    Word(tg_user::kTimeBankAdded, rg_user::kTimeBankAdded),
+    Long(tg_user::kUploadedK, rg_user::kUploadedK),
+    Long(tg_user::kDownloadedK, rg_user::kDownloadedK),
+    WordAsLong(tg_user::kTimeBank, rg_user::kTimeBank),
+    // Kept to 32 bits; negative when the debit is larger.
+    LongDifference(tg_user::kBalance, rg_user::kCredit, rg_user::kDebit),
+    Long(tg_user::kTotalTime, rg_user::kTotalTime),
+    Word(tg_user::kFeedback, rg_user::kFeedback),
+    Word(tg_user::kCallsToday, rg_user::kCallsToday),
+    Word(tg_user::kTimeToday, rg_user::kTimeToday),
+    Word(tg_user::kFilePoints, rg_user::kFilePoints),
+    Byte(tg_user::kLastMessageArea, rg_user::kLastMessageArea),
+    Byte(tg_user::kLastFileArea, rg_user::kLastFileArea),
+    Zero(tg_user::kReserved),
+    ConstantText(tg_user::kLanguage, "ENGLISH"),
 };
 static_assert(RowsFit(kUserRows, RenegadeUserRecord::kSize, UserRecord::kSize));
 
 // Each set source bit sets the target bit beside it.
 constexpr BitRow kUserBits[] = {
-    {370, 0, 460, 0}, {370, 1, 460, 1}, {370, 4, 460, 3}, {370, 5, 460, 4}, {370, 6, 460, 7},
-    {370, 7, 460, 5}, {371, 0, 461, 0}, {371, 1, 461, 1}, {371, 3, 456, 3}, {371, 5, 456, 4},
-    {371, 6, 456, 5}, {372, 1, 457, 7}, {372, 4, 461, 3}, {372, 5, 461, 4}, {372, 6, 461, 5},
-    {372, 7, 461, 6}, {373, 0, 457, 0}, {373, 1, 457, 1}, {373, 2, 457, 2}, {373, 4, 457, 4},
-    {373, 7, 456, 1},
+    SetsBit(rg_user::kFlags, 0, tg_user::kFlags, 0),
+    SetsBit(rg_user::kFlags, 1, tg_user::kFlags, 1),
+    SetsBit(rg_user::kFlags, 4, tg_user::kFlags, 3),
+    SetsBit(rg_user::kFlags, 5, tg_user::kFlags, 4),
+    SetsBit(rg_user::kFlags, 6, tg_user::kFlags, 7),
+    SetsBit(rg_user::kFlags, 7, tg_user::kFlags, 5),
+    SetsBit(rg_user::kStatus, 0, tg_user::kOptions, 0),
+    SetsBit(rg_user::kStatus, 1, tg_user::kOptions, 1),
+    SetsBit(rg_user::kStatus, 3, tg_user::kStatusFlags, 3),
+    SetsBit(rg_user::kStatus, 5, tg_user::kStatusFlags, 4),
+    SetsBit(rg_user::kStatus, 6, tg_user::kStatusFlags, 5),
+    SetsBit(rg_user::kOptions, 1, tg_user::kAccountFlags, 7),
+    SetsBit(rg_user::kOptions, 4, tg_user::kOptions, 3),
+    SetsBit(rg_user::kOptions, 5, tg_user::kOptions, 4),
+    SetsBit(rg_user::kOptions, 6, tg_user::kOptions, 5),
+    SetsBit(rg_user::kOptions, 7, tg_user::kOptions, 6),
+    SetsBit(rg_user::kAccountFlags, 0, tg_user::kAccountFlags, 0),
+    SetsBit(rg_user::kAccountFlags, 1, tg_user::kAccountFlags, 1),
+    SetsBit(rg_user::kAccountFlags, 2, tg_user::kAccountFlags, 2),
+    SetsBit(rg_user::kAccountFlags, 4, tg_user::kAccountFlags, 4),
+    SetsBit(rg_user::kAccountFlags, 7, tg_user::kStatusFlags, 1),
 };
 
 // The last-call date is kept as Renegade's own date text, "MM/DD/YY": Renegade
@@ -174,10 +195,10 @@ UserRecord BuildUserRecord(const Host& host, const RenegadeUserRecord& source,
         target.SetI32At(row.target, LastCallMidnight(source.TextAt(row.source)));
         break;
       case kToday:
-        target.SetTextAt(row.target, 8, today.Of(UnixNow(host)));
+        target.SetTextAt(row.target, row.count - 1u, today.Of(UnixNow(host)));
         break;
       case kDateOfUnixTime:
-        target.SetTextAt(row.target, 8, DateText(source.I32At(row.source)));
+        target.SetTextAt(row.target, row.count - 1u, DateText(source.I32At(row.source)));
         break;
       case kRecordNumber:
         target.SetI32At(row.target, source.BitAt(row.source, 1) ? 0 : record_number);
@@ -189,7 +210,7 @@ UserRecord BuildUserRecord(const Host& host, const RenegadeUserRecord& source,
         // getting the archives they got before rather than none at all.
         int archiver = source.U8At(row.source);
         if (archiver < 1 || archiver > 8) archiver = 1;
-        target.SetTextAt(row.target, 3, config.archiverExtension(archiver));
+        target.SetTextAt(row.target, row.count - 1u, config.archiverExtension(archiver));
         break;
       }
     }
@@ -274,7 +295,7 @@ void ConvertUsers(Run& run) {
     for (std::int32_t j = 0; j < batch->read; ++j) {
       const std::int32_t i = first + j;
       const RenegadeUserRecord& user = batch->users[static_cast<std::size_t>(j)];
-      WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(0), ' ', 36));
+      WritePipeAt(console, 9, 3, "|15" + PadRight(user.Text(rg_user::kName.offset), ' ', 36));
       WritePipeAt(console, 9, 4, "|15" + PadLeft(NumberToText(i), ' ', 5));
       WritePipeAt(console, 15, 4, last);
       // Renegade's record 0 is its own.

@@ -3,11 +3,5 @@
 // ConvertUsers is declared with the other stages in convert/stages.h.
 #pragma once
 
-#include "platform/record.h"
-
-namespace korva {
-
-// A Renegade user: 1567 bytes, the name (a counted string of 36) first.
-using RenegadeUserRecord = Record<1567>;
-
-}  // namespace korva
+#include "renegade/user.h"
+#include "telegard/user.h"

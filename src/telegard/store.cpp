@@ -121,7 +121,8 @@ void TelegardStore::CloseFileAreas() {
 }
 
 std::string FileListBaseName(const FileAreaRecord& area) {
-  return area.Text(328) + area.Text(41);
+  return area.Text(tg::file_area::kFileListDirectory.offset) +
+         area.Text(tg::file_area::kFileName.offset);
 }
 
 }  // namespace korva

@@ -27,14 +27,13 @@
 #include "platform/host.h"
 #include "platform/record.h"
 #include "telegard/config.h"
+#include "telegard/file_area.h"
+#include "telegard/history.h"
+#include "telegard/message_area.h"
+#include "telegard/system.h"
+#include "telegard/user.h"
 
 namespace korva {
-
-using NetworkRecord = Record<1076>;
-using HistoryRecord = Record<103>;
-using MessageAreaRecord = Record<380>;
-using UserRecord = Record<694>;
-using FileAreaRecord = Record<411>;
 
 class TelegardStore {
  public:
@@ -107,8 +106,8 @@ class TelegardStore {
   File file_area_file_;
 };
 
-// The file list name of a FAREAS.DAT record: its list directory (offset 328)
-// followed by its file name (offset 41); ".FB" and ".FBE" follow.
+// The file list name of a FAREAS.DAT record: its file list directory
+// followed by its file name; ".FB" and ".FBE" follow.
 std::string FileListBaseName(const FileAreaRecord& area);
 
 }  // namespace korva

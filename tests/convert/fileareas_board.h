@@ -9,6 +9,7 @@
 #include "convert/fileareas.h"
 #include "convert/filelists.h"
 #include "support/board.h"
+#include "support/fields.h"
 
 namespace korva::testing {
 
@@ -21,19 +22,20 @@ struct AreaFields {
   std::string directory = "C:\\RG\\FILES\\";
   std::uint8_t archiver = 1;
   std::uint8_t flags = 0;
-  std::string text164 = {}, text185 = {}, text206 = {};
+  std::string access = {}, upload_access = {}, download_access = {};
 };
 
 inline RenegadeFileAreaRecord MakeArea(const AreaFields& f) {
+  namespace ra = rg::file_area;
   RenegadeFileAreaRecord r;
-  r.SetText(0, 40, f.name);
-  r.SetText(41, 8, f.file_name);
-  r.SetText(54, 40, f.directory);
-  r.SetU8(159, f.archiver);
-  r.SetU8(163, f.flags);
-  r.SetText(164, 20, f.text164);
-  r.SetText(185, 20, f.text185);
-  r.SetText(206, 20, f.text206);
+  SetField(r, ra::kAreaName, f.name);
+  SetField(r, ra::kFileName, f.file_name);
+  r.SetTextAt(ra::kAreaDirectory.offset, 40, f.directory);
+  SetField(r, ra::kArchiver, f.archiver);
+  SetField(r, ra::kFlags, f.flags);
+  SetField(r, ra::kAccess, f.access);
+  SetField(r, ra::kUploadAccess, f.upload_access);
+  SetField(r, ra::kDownloadAccess, f.download_access);
   return r;
 }
 
@@ -44,28 +46,29 @@ struct EntryFields {
   std::uint16_t date = 0;
   std::int32_t group = -1;
   std::uint8_t flags = 0;
-  std::uint16_t word74 = 0, word76 = 0;
-  std::string text83 = {};
+  std::uint16_t downloads = 0, file_points = 0;
+  std::string uploader = {};
 };
 
 inline RenegadeFileEntry MakeEntry(const EntryFields& f) {
+  namespace re = rg::file_entry;
   RenegadeFileEntry r;
-  r.SetText(0, 12, f.name);
-  r.SetText(13, 45, f.description);
-  r.SetU16(74, f.word74);
-  r.SetU16(76, f.word76);
-  r.SetU8(78, static_cast<std::uint8_t>(f.size % 128));
-  r.SetU16(79, static_cast<std::uint16_t>(f.size / 128));
-  r.SetText(83, 36, f.text83);
-  r.SetU16(129, f.date);
-  r.SetI32(131, f.group);
-  r.SetU8(135, f.flags);
+  SetField(r, re::kFileName, f.name);
+  r.SetTextAt(re::kDescription.offset, 45, f.description);
+  SetField(r, re::kDownloads, f.downloads);
+  SetField(r, re::kFilePoints, f.file_points);
+  SetField(r, re::kSizeRemainder, f.size % re::kBlockSize);
+  SetField(r, re::kBlocks, f.size / re::kBlockSize);
+  SetField(r, re::kUploader, f.uploader);
+  SetField(r, re::kFileDate, f.date);
+  r.SetI32At(re::kDescriptionGroup.offset, f.group);
+  SetField(r, re::kFlags, f.flags);
   return r;
 }
 
 inline RenegadeDescriptionLine MakeLine(const std::string& text) {
   RenegadeDescriptionLine r;
-  r.SetText(0, 50, text);
+  SetField(r, rg::extended_line::kLine, text);
   return r;
 }
 
@@ -83,14 +86,16 @@ class FileAreaBoard : public TestBoard {
 
   FileAreaBoard() {
     for (int n = 1; n <= 8; ++n) {
-      run.renegade_config.SetTextAt(902 + 137 * static_cast<std::size_t>(n), 3,
-                                    kArchiverExtensions[n - 1]);
+      run.renegade_config.SetTextAt(
+          rg::config::kArchiverTable + rg::config::kArchiverEntrySize * static_cast<std::size_t>(n),
+          3, kArchiverExtensions[n - 1]);
     }
     // ^0 to ^9: grey, yellow, white on blue, light cyan, white, light green,
     // light red, light blue, light magenta, cyan.
     const std::uint8_t colours[] = {0x07, 0x0E, 0x1F, 0x0B, 0x0F, 0x0A, 0x0C, 0x09, 0x0D, 0x03};
     for (int i = 0; i < 10; ++i)
-      run.colour_scheme.SetU8At(31 + static_cast<std::size_t>(i), colours[i]);
+      run.colour_scheme.SetU8At(ColourScheme::kColoursOffset + static_cast<std::size_t>(i),
+                                colours[i]);
   }
 
   // Writes records of any record class back to back.

@@ -18,6 +18,10 @@ using testing::AreaFields;
 using testing::FileAreaBoard;
 using testing::MakeArea;
 using testing::MakeEntry;
+using testing::SetField;
+namespace ra = rg::file_area;
+namespace ta = tg::file_area;
+namespace tc = tg::config;
 
 FileAreaRecord Build(const FileAreaBoard& board, const RenegadeFileAreaRecord& source) {
   return BuildFileAreaRecord(source, board.run.renegade_config, board.run.telegard.config(),
@@ -32,34 +36,36 @@ TEST(FileAreaRecordTest, EveryByteOfAnArea) {
                                             .directory = "C:\\RG\\FILES\\GAMES\\",
                                             .archiver = 2,
                                             .flags = 0x3F,
-                                            .text164 = "DSL20",
-                                            .text185 = "UL5",
-                                            .text206 = "VAL"});
+                                            .access = "DSL20",
+                                            .upload_access = "UL5",
+                                            .download_access = "VAL"});
   // Bytes the conversion does not read.
-  for (std::size_t offset : {40u, 50u, 53u, 100u, 150u, 160u, 227u, 236u}) {
-    source.SetU8At(offset, static_cast<std::uint8_t>(source.U8At(offset) | 0xA5));
+  for (std::size_t offset = 0; offset < RenegadeFileAreaRecord::kSize; ++offset) {
+    if (!InsideAField(ra::kFields, offset)) {
+      source.SetU8At(offset, static_cast<std::uint8_t>(source.U8At(offset) | 0xA5));
+    }
   }
-  source.SetText(0, 40, "^3Games ^5%BN");
+  source.SetText(ra::kAreaName.offset, ra::kAreaName.capacity(), "^3Games ^5%BN");
 
-  std::vector<std::uint8_t> expected(411, 0);
-  auto text = [&](std::size_t offset, const std::string& t) {
-    expected[offset] = static_cast<std::uint8_t>(t.size());
-    std::copy(t.begin(), t.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset) + 1);
-  };
-  text(0, "`0BGames `0A~SA");
-  text(41, "GAMES");
-  text(59, "C:\\RG\\FILES\\GAMES\\");
-  text(100, "ARJ");
-  expected[105] = 0x1B;  // bits 0, 1, 3 (source 5) and 4 (source 4); source bit 2 dropped
-  text(106, "s255xL");
-  text(147, "DSL20");
-  text(188, "s255xL");
-  text(229, "UL5");
-  text(270, "VAL");
-  text(328, "C:\\RG\\FILES\\GAMES\\");  // bit 2: the list lies in the area's directory
+  FileAreaRecord expected;
+  SetField(expected, ta::kAreaName, "`0BGames `0A~SA");
+  SetField(expected, ta::kFileName, "GAMES");
+  SetField(expected, ta::kAreaDirectory, "C:\\RG\\FILES\\GAMES\\");
+  SetField(expected, ta::kArchiverExtension, "ARJ");
+  // Bits 0, 1, 3 (source 5) and 4 (source 4); source bit 2 dropped.
+  SetField(expected, ta::kFlags, 0x1Bu);
+  SetField(expected, ta::kSysopAccess, "s255xL");
+  SetField(expected, ta::kAccess, "DSL20");
+  SetField(expected, ta::kListAccess, "s255xL");
+  SetField(expected, ta::kUploadAccess, "UL5");
+  SetField(expected, ta::kDownloadAccess, "VAL");
+  // Bit 2: the list lies in the area's directory.
+  SetField(expected, ta::kFileListDirectory, "C:\\RG\\FILES\\GAMES\\");
 
   FileAreaRecord target = Build(board, source);
-  EXPECT_EQ(std::vector<std::uint8_t>(target.data(), target.data() + 411), expected);
+  for (std::size_t at = 0; at < FileAreaRecord::kSize; ++at) {
+    EXPECT_EQ(target.U8At(at), expected.U8At(at)) << "byte " << at;
+  }
 }
 
 TEST(FileAreaRecordTest, NameGoesThroughColoursThenMciCodesCutAfterEach) {
@@ -82,7 +88,7 @@ TEST(FileAreaRecordTest, NameGoesThroughColoursThenMciCodesCutAfterEach) {
   FileAreaBoard board;
   for (const Case& c : cases) {
     FileAreaRecord target = Build(board, MakeArea({.name = c.name}));
-    EXPECT_EQ(target.Text(0), c.expected) << c.name;
+    EXPECT_EQ(target.Text(ta::kAreaName.offset), c.expected) << c.name;
   }
 }
 
@@ -99,8 +105,8 @@ TEST(FileAreaRecordTest, ArchiverExtension) {
   for (const Case& c : cases) {
     FileAreaRecord target =
         Build(board, MakeArea({.name = "A", .archiver = static_cast<std::uint8_t>(c.archiver)}));
-    EXPECT_EQ(target.Text(100), c.extension) << c.archiver;
-    EXPECT_EQ(target.U8At(100 + 1 + c.extension.size()), 0) << c.archiver;
+    EXPECT_EQ(target.Text(ta::kArchiverExtension.offset), c.extension) << c.archiver;
+    EXPECT_EQ(target.U8At(ta::kArchiverExtension.offset + 1 + c.extension.size()), 0) << c.archiver;
   }
 }
 
@@ -116,7 +122,7 @@ TEST(FileAreaRecordTest, FlagBits) {
   FileAreaBoard board;
   for (const Case& c : cases) {
     FileAreaRecord target = Build(board, MakeArea({.name = "A", .flags = c.source}));
-    EXPECT_EQ(target.U8(105), c.target) << int(c.source);
+    EXPECT_EQ(target.U8(ta::kFlags.offset), c.target) << int(c.source);
   }
 }
 
@@ -137,11 +143,11 @@ TEST(FileAreaRecordTest, FileListDirectory) {
   };
   for (const Case& c : cases) {
     RenegadeFileAreaRecord source = MakeArea({.name = "A", .file_name = "UTILS"});
-    source.SetText(54, 100, c.directory);
-    source.SetU8(163, c.flags);
+    source.SetText(ra::kAreaDirectory.offset, 100, c.directory);
+    source.SetU8(ra::kFlags.offset, c.flags);
     const FileAreaRecord area = Build(board, source);
-    EXPECT_EQ(area.Text(328), c.list_directory);
-    EXPECT_EQ(area.Text(59), c.directory.substr(0, 40));
+    EXPECT_EQ(area.Text(ta::kFileListDirectory.offset), c.list_directory);
+    EXPECT_EQ(area.Text(ta::kAreaDirectory.offset), c.directory.substr(0, 40));
     EXPECT_EQ(FileListBaseName(area), c.list_directory + "UTILS");
   }
 }
@@ -169,10 +175,10 @@ TEST(FileAreaRecordTest, DirectoriesThatTheCutSendsElsewhereAreFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory + " " + c.file_list_path);
     RenegadeFileAreaRecord source = MakeArea({.name = "A", .file_name = "UTILS"});
-    source.SetText(54, 100, c.directory);
-    source.SetU8(163, c.flags);
+    source.SetText(ra::kAreaDirectory.offset, 100, c.directory);
+    source.SetU8(ra::kFlags.offset, c.flags);
     TelegardConfig config = board.run.telegard.config();
-    config.SetText(804, 79, c.file_list_path);
+    config.SetText(tc::kFileListPath.offset, tc::kFileListPath.capacity(), c.file_list_path);
     std::vector<std::string> cut;
     for (const DirectoryCut& d : FileAreaDirectoryCuts(board.run.host, source, config)) {
       cut.push_back(d.what);
@@ -217,16 +223,16 @@ TEST_F(FileAreaStageTest, RebuildsFareasAndConvertsEveryList) {
   board.WriteFile(FileAreaBoard::kFareas, std::vector<std::uint8_t>(411 * 5, 0xEE));
   ConvertFileAreas(board.run);
 
-  auto areas = board.ReadRecords<411>(FileAreaBoard::kFareas);
+  auto areas = board.ReadRecords<FileAreaRecord::kSize>(FileAreaBoard::kFareas);
   ASSERT_EQ(areas.size(), 3u);
-  EXPECT_EQ(areas[0].Text(0), "`0ENew `1FUploads");
-  EXPECT_EQ(areas[0].Text(328), "C:\\TG\\FILES\\");
-  EXPECT_EQ(areas[1].Text(0), "Utilities ~SA");
-  EXPECT_EQ(areas[1].Text(100), "LZH");
-  EXPECT_EQ(areas[1].Text(328), "C:\\RG\\FILES\\UTILS\\");
-  EXPECT_EQ(areas[2].Text(100), "");
+  EXPECT_EQ(areas[0].Text(ta::kAreaName.offset), "`0ENew `1FUploads");
+  EXPECT_EQ(areas[0].Text(ta::kFileListDirectory.offset), "C:\\TG\\FILES\\");
+  EXPECT_EQ(areas[1].Text(ta::kAreaName.offset), "Utilities ~SA");
+  EXPECT_EQ(areas[1].Text(ta::kArchiverExtension.offset), "LZH");
+  EXPECT_EQ(areas[1].Text(ta::kFileListDirectory.offset), "C:\\RG\\FILES\\UTILS\\");
+  EXPECT_EQ(areas[2].Text(ta::kArchiverExtension.offset), "");
 
-  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FB").size(), 2u * 145);
+  EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FB").size(), 2u * TelegardFileEntry::kSize);
   EXPECT_EQ(board.ReadFile("C:\\TG\\FILES\\NEWUP.FBE").size(), 257u);
   EXPECT_EQ(board.ReadFile("C:\\RG\\FILES\\UTILS\\UTILS.FB").size(), 145u);
   EXPECT_EQ(board.ReadFile("C:\\RG\\FILES\\UTILS\\UTILS.FBE").size(), 0u);
@@ -238,7 +244,8 @@ TEST_F(FileAreaStageTest, RebuildsFareasAndConvertsEveryList) {
 
 TEST_F(FileAreaStageTest, TheReportNamesAnAreaWhoseListDirectoryIsCut) {
   TelegardConfig config = board.run.telegard.config();
-  config.SetText(804, 79, "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\");
+  config.SetText(tc::kFileListPath.offset, tc::kFileListPath.capacity(),
+                 "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\");
   board.run.telegard.SetTelegardConfig(config);
   std::filesystem::create_directories(board.Host("C:\\TG\\FILES\\") + "LISTS/OF/EVERY/AREA/ON");
   ConvertFileAreas(board.run);
@@ -301,9 +308,9 @@ TEST_F(FileAreaStageTest, MissingFilesStopTheRun) {
     std::size_t fareas_bytes;
   };
   const std::vector<Case> cases = {
-      {FileAreaBoard::kFbases, 411},                 // before FAREAS.DAT is touched
-      {FileAreaBoard::kExtended, 0},                 // FAREAS.DAT already emptied
-      {"C:\\RG\\FILES\\UTILS\\UTILS.DIR", 2 * 411},  // its area already written
+      {FileAreaBoard::kFbases, FileAreaRecord::kSize},  // before FAREAS.DAT is touched
+      {FileAreaBoard::kExtended, 0},                    // FAREAS.DAT already emptied
+      {"C:\\RG\\FILES\\UTILS\\UTILS.DIR", 2 * FileAreaRecord::kSize},  // its area already written
   };
   for (const Case& c : cases) {
     FileAreaStageTest::SetUp();
@@ -408,7 +415,7 @@ TEST_F(ManyAreasTest, AMissingListStopsTheStageAtItsAreaWithNothingOfALaterOneWr
     EXPECT_EQ(error.code(), kFileNotFound);
   }
   board.run.telegard.CloseFileAreas();
-  EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), 43u * 411);
+  EXPECT_EQ(board.ReadFile(FileAreaBoard::kFareas).size(), 43u * FileAreaRecord::kSize);
   EXPECT_TRUE(board.Exists("C:\\TG\\FILES\\A41.FB"));
   for (int i = 42; i < kAreas; ++i) {
     EXPECT_FALSE(board.Exists("C:\\TG\\FILES\\A" + std::to_string(i) + ".FB")) << i;

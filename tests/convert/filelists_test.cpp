@@ -15,6 +15,13 @@ namespace {
 using testing::FileAreaBoard;
 using testing::MakeArea;
 using testing::MakeEntry;
+using testing::NumberIn;
+using testing::SetField;
+using testing::SignedIn;
+using testing::TextIn;
+namespace re = rg::file_entry;
+namespace te = tg::file_entry;
+namespace td = tg::description;
 
 // A .FBE record as the tests read it.
 struct Description {
@@ -25,8 +32,10 @@ struct Description {
 };
 
 Description Decode(const TelegardDescriptionRecord& r) {
-  Description d{r.Text(0), {}, r.I32(243)};
-  for (std::size_t slot = 0; slot < 5; ++slot) d.slots.push_back(r.TextAt(13 + 46 * slot));
+  Description d{TextIn(r, td::kFileName), {}, r.nextRecord()};
+  for (std::size_t slot = 0; slot < td::kLinesPerRecord; ++slot) {
+    d.slots.push_back(r.TextAt(td::kFirstLine.offset + td::kFirstLine.size * slot));
+  }
   return d;
 }
 
@@ -50,36 +59,29 @@ TEST(FileEntryTest, EveryByteOfAnEntry) {
                                         .date = 3800,
                                         .group = 3,
                                         .flags = 0x02,
-                                        .word74 = 0x1234,
-                                        .word76 = 0xBEEF,
-                                        .text83 = "SYSOP"});
+                                        .downloads = 0x1234,
+                                        .file_points = 0xBEEF,
+                                        .uploader = "SYSOP"});
   // Bytes the conversion does not read.
-  for (std::size_t offset : {12u, 60u, 72u, 81u, 120u, 128u, 136u, 145u})
-    source.SetU8At(offset, 0x5A);
-  source.SetText(0, 12, "pkz204g.exe");
+  for (std::size_t offset = 0; offset < RenegadeFileEntry::kSize; ++offset) {
+    if (!InsideAField(re::kFields, offset)) source.SetU8At(offset, 0x5A);
+  }
 
-  std::vector<std::uint8_t> expected(145, 0);
-  auto text = [&](std::size_t offset, const std::string& t) {
-    expected[offset] = static_cast<std::uint8_t>(t.size());
-    std::copy(t.begin(), t.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset) + 1);
-  };
-  auto u32 = [&](std::size_t offset, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) expected[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  text(0, "pkz204g.exe");
-  text(13, "PKZIP 2.04g - the archiver");
-  u32(63, 202574);
-  u32(67, 801705600);  // day 3800: 1995-05-29
-  u32(71, 801705600);
-  expected[79] = 0x1C;  // 12, and bit 4 for source bit 1
-  expected[80] = 0x34;
-  expected[81] = 0x12;
-  expected[82] = 0xEF;
-  expected[83] = 0xBE;
-  text(84, "SYSOP");
+  TelegardFileEntry expected;
+  SetField(expected, te::kFileName, "pkz204g.exe");
+  SetField(expected, te::kDescription, "PKZIP 2.04g - the archiver");
+  SetField(expected, te::kFileSize, 202574u);
+  SetField(expected, te::kUploadDate, 801705600u);  // day 3800: 1995-05-29
+  SetField(expected, te::kFileDate, 801705600u);
+  SetField(expected, te::kFlags, 0x1Cu);  // 12, and bit 4 for source bit 1
+  SetField(expected, te::kDownloads, 0x1234u);
+  SetField(expected, te::kFilePoints, 0xBEEFu);
+  SetField(expected, te::kUploader, "SYSOP");
 
   TelegardFileEntry target = BuildFileEntry(source);
-  EXPECT_EQ(std::vector<std::uint8_t>(target.data(), target.data() + 145), expected);
+  for (std::size_t at = 0; at < TelegardFileEntry::kSize; ++at) {
+    EXPECT_EQ(target.U8At(at), expected.U8At(at)) << "byte " << at;
+  }
 }
 
 TEST(FileEntryTest, SizeIs128TimesTheWordPlusTheByte) {
@@ -93,9 +95,10 @@ TEST(FileEntryTest, SizeIs128TimesTheWordPlusTheByte) {
   };
   for (const Case& c : cases) {
     RenegadeFileEntry source;
-    source.SetU8(78, c.part1);
-    source.SetU16(79, c.part2);
-    EXPECT_EQ(BuildFileEntry(source).U32(63), c.size) << c.part2 << " " << int(c.part1);
+    SetField(source, re::kSizeRemainder, c.part1);
+    SetField(source, re::kBlocks, c.part2);
+    EXPECT_EQ(NumberIn(BuildFileEntry(source), te::kFileSize), c.size)
+        << c.part2 << " " << int(c.part1);
   }
 }
 
@@ -113,8 +116,8 @@ TEST(FileEntryTest, DateFromTheDayCountSince1985) {
   };
   for (const Case& c : cases) {
     TelegardFileEntry target = BuildFileEntry(MakeEntry({.name = "A", .date = c.days}));
-    EXPECT_EQ(target.I32(67), c.unix_time) << c.days;
-    EXPECT_EQ(target.I32(71), c.unix_time) << c.days;
+    EXPECT_EQ(SignedIn(target, te::kUploadDate), c.unix_time) << c.days;
+    EXPECT_EQ(SignedIn(target, te::kFileDate), c.unix_time) << c.days;
   }
 }
 
@@ -128,7 +131,7 @@ TEST(FileEntryTest, FlagBits) {
   };
   for (const Case& c : cases) {
     TelegardFileEntry target = BuildFileEntry(MakeEntry({.name = "A", .flags = c.source}));
-    EXPECT_EQ(target.U8(79), c.target) << int(c.source);
+    EXPECT_EQ(NumberIn(target, te::kFlags), c.target) << int(c.source);
   }
 }
 
@@ -177,10 +180,13 @@ TEST(DescriptionChainTest, RecordBytesBehindTheNextNumberAreZero) {
   auto chain = BuildDescriptionChain("readme.txt", {"1", "2", "3", "4", "5", "6"}, 0);
   ASSERT_EQ(chain.size(), 2u);
   for (const auto& r : chain) {
-    for (std::size_t offset = 247; offset < 257; ++offset) EXPECT_EQ(r.U8At(offset), 0);
-    EXPECT_EQ(r.Text(0), "readme.txt");
+    for (std::size_t offset = td::kNextRecord.end(); offset < td::kRecordSize; ++offset) {
+      EXPECT_EQ(r.U8At(offset), 0);
+    }
+    EXPECT_EQ(TextIn(r, td::kFileName), "readme.txt");
   }
-  EXPECT_EQ(chain[1].U8(13 + 46), 0);  // slot 2 of the second record is empty
+  // Slot 2 of the second record is empty.
+  EXPECT_EQ(chain[1].U8At(td::kFirstLine.offset + td::kFirstLine.size), 0);
 }
 
 // EXTENDED.DAT with `records` lines, line k reading "line k".
@@ -270,11 +276,11 @@ TEST_F(FileListTest, FiveLineDescriptions) {
            MakeEntry({.name = "b.zip", .group = 1}), MakeEntry({.name = "far.zip", .group = 2})});
   auto entries = Entries();
   ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[0].Text(0), "a.zip");
-  EXPECT_EQ(entries[0].I32(59), 0);
-  EXPECT_EQ(entries[1].I32(59), 0);  // no description: 0, like the first
-  EXPECT_EQ(entries[2].I32(59), 1);
-  EXPECT_EQ(entries[3].I32(59), 0);  // its group lies beyond EXTENDED.DAT
+  EXPECT_EQ(TextIn(entries[0], te::kFileName), "a.zip");
+  EXPECT_EQ(entries[0].firstDescriptionRecord(), 0);
+  EXPECT_EQ(entries[1].firstDescriptionRecord(), 0);  // no description: 0, like the first
+  EXPECT_EQ(entries[2].firstDescriptionRecord(), 1);
+  EXPECT_EQ(entries[3].firstDescriptionRecord(), 0);  // its group lies beyond EXTENDED.DAT
   EXPECT_EQ(Descriptions(), (std::vector<Description>{
                                 {"a.zip", {"a1", "", "", "", ""}, -1},
                                 {"b.zip", {"b1", "b2", "b3", "b4", ""}, -1},
@@ -300,11 +306,11 @@ TEST_F(FileListTest, TenLineDescriptionsChainTheirRecords) {
            MakeEntry({.name = "d.zip", .group = 3})});
   auto entries = Entries();
   ASSERT_EQ(entries.size(), 5u);
-  EXPECT_EQ(entries[0].I32(59), 0);
-  EXPECT_EQ(entries[1].I32(59), 0);
-  EXPECT_EQ(entries[2].I32(59), 2);
-  EXPECT_EQ(entries[3].I32(59), 4);
-  EXPECT_EQ(entries[4].I32(59), 5);
+  EXPECT_EQ(entries[0].firstDescriptionRecord(), 0);
+  EXPECT_EQ(entries[1].firstDescriptionRecord(), 0);
+  EXPECT_EQ(entries[2].firstDescriptionRecord(), 2);
+  EXPECT_EQ(entries[3].firstDescriptionRecord(), 4);
+  EXPECT_EQ(entries[4].firstDescriptionRecord(), 5);
   EXPECT_EQ(Descriptions(), (std::vector<Description>{
                                 {"a.zip", {"a1", "a2", "a3", "a4", "a5"}, 1},
                                 {"a.zip", {"a6", "", "", "", ""}, -1},
@@ -330,8 +336,8 @@ TEST_F(FileListTest, PartialRecordsAtTheEndOfRenegadeFilesAreIgnored) {
 
   auto entries = Entries();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].Text(0), "b.zip");
-  EXPECT_EQ(entries[1].I32(59), 0);
+  EXPECT_EQ(TextIn(entries[1], te::kFileName), "b.zip");
+  EXPECT_EQ(entries[1].firstDescriptionRecord(), 0);
   EXPECT_EQ(Descriptions().size(), 1u);
   EXPECT_EQ(board.WindowRow(5), "File #    [    2/2    ]   File Name [b.zip       ]");
   EXPECT_EQ(board.run.report.warnings,

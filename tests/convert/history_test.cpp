@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "support/board.h"
 #include "support/errors.h"
+#include "support/fields.h"
 
 namespace korva {
 namespace {
@@ -24,32 +25,18 @@ using testing::TestBoard;
 constexpr const char* kRenegadeHistory = "C:\\RG\\DATA\\HISTORY.DAT";
 constexpr const char* kTelegardHistory = "C:\\TG\\DATA\\HISTORY.DAT";
 
-// The copied fields: target offset, source offset, width. Everything else of
-// the 103 bytes is zero, but for the sum at 69.
-struct Copied {
-  int target, source, width;
-};
-const Copied kCopied[] = {
-    {17, 13, 2}, {27, 17, 2}, {61, 19, 2}, {63, 21, 2}, {65, 23, 2}, {67, 25, 2},
-    {73, 31, 2}, {75, 33, 2}, {77, 35, 2}, {79, 37, 4}, {83, 41, 4},
-};
-
-// What the Telegard record must hold for a Renegade one, built here byte by byte.
-HistoryRecord Expected(const RenegadeHistoryRecord& day) {
-  HistoryRecord out;
-  int length = std::min<int>(day.U8(0), 8);
-  out.SetU8(0, static_cast<std::uint8_t>(length));
-  for (int i = 1; i <= length; ++i) out.SetU8At(i, day.U8At(i));
-  for (const Copied& c : kCopied) out.CopyBytesAt(c.target, day.data() + c.source, c.width);
-  out.SetU16(69, static_cast<std::uint16_t>(day.U16(27) + day.U16(29)));
-  return out;
-}
+namespace rh = rg::history;
+namespace th = tg::history;
+using testing::HexIn;
+using testing::NumberIn;
+using testing::SetField;
+using testing::TextIn;
 
 RenegadeHistoryRecord Day(const std::string& date, int seed) {
   RenegadeHistoryRecord day;
   for (std::size_t i = 0; i < day.size(); ++i)
     day.SetU8At(i, static_cast<std::uint8_t>(seed + 41 * i));
-  day.SetText(0, 8, date);
+  SetField(day, rh::kDate, date);
   return day;
 }
 
@@ -69,12 +56,17 @@ class HistoryTest : public ::testing::Test {
   TestBoard board;
 };
 
-TEST_F(HistoryTest, EveryRecordFieldByField) {
+// What each field copies is checked against the sample board's generator
+// (sample_board_test.cpp); here, that the fields Telegard gets no value for
+// are zero and that the bytes the stage does not read show nowhere.
+TEST_F(HistoryTest, UnreadBytesShowNowhereAndTheRestIsZero) {
   std::vector<RenegadeHistoryRecord> days = {Day("01/01/95", 1), Day("01/02/95", 90),
                                              Day("01/03/95", 200)};
-  // Bytes 9 to 12 and 15, 16 are not read: they must not show anywhere.
+  // The bytes outside the named fields are not read: they must not show anywhere.
   for (auto& day : days) {
-    for (int at : {9, 10, 11, 12, 15, 16}) day.SetU8At(at, 0xE5);
+    for (std::size_t at = 0; at < RenegadeHistoryRecord::kSize; ++at) {
+      if (!InsideAField(rh::kFields, at)) day.SetU8At(at, 0xE5);
+    }
   }
   board.WriteRecords(kRenegadeHistory, days);
   WriteTelegard(1);
@@ -83,12 +75,16 @@ TEST_F(HistoryTest, EveryRecordFieldByField) {
   ASSERT_EQ(out.size(), 3u);
   for (std::size_t i = 0; i < days.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "record " << i);
-    EXPECT_EQ(out[i], Expected(days[i]));
     for (std::size_t at = 0; at < HistoryRecord::kSize; ++at) {
       EXPECT_NE(out[i].U8At(at), 0xE5) << "byte " << at;
     }
+    for (Field zero : {th::kNodeCounts, th::kNewUserCounts, th::kHourlyUsage, th::kPrivateDownloads,
+                       th::kReserved}) {
+      EXPECT_EQ(HexIn(out[i], zero), std::string(2 * zero.size, '0')) << "offset " << zero.offset;
+    }
+    EXPECT_EQ(NumberIn(out[i], th::kCallers), NumberIn(days[i], rh::kCallers));
   }
-  EXPECT_EQ(out[0].Text(0), "01/01/95");  // record 0 converted like every other
+  EXPECT_EQ(TextIn(out[0], th::kDate), "01/01/95");  // record 0 converted like every other
 }
 
 TEST_F(HistoryTest, SumsAreKeptTo16Bits) {
@@ -99,8 +95,8 @@ TEST_F(HistoryTest, SumsAreKeptTo16Bits) {
   std::vector<RenegadeHistoryRecord> days;
   for (const Case& c : cases) {
     RenegadeHistoryRecord day = Day("06/30/96", 3);
-    day.SetU16(27, static_cast<std::uint16_t>(c.a));
-    day.SetU16(29, static_cast<std::uint16_t>(c.b));
+    SetField(day, rh::kDownloads, static_cast<std::uint64_t>(c.a));
+    SetField(day, rh::kNetDownloads, static_cast<std::uint64_t>(c.b));
     days.push_back(day);
   }
   board.WriteRecords(kRenegadeHistory, days);
@@ -109,8 +105,9 @@ TEST_F(HistoryTest, SumsAreKeptTo16Bits) {
   std::vector<HistoryRecord> out = Converted();
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(out[i].U16(69), cases[i].sum) << cases[i].a << " + " << cases[i].b;
-    EXPECT_EQ(out[i].U16(71), 0);
+    EXPECT_EQ(NumberIn(out[i], th::kDownloads), std::uint64_t(cases[i].sum))
+        << cases[i].a << " + " << cases[i].b;
+    EXPECT_EQ(NumberIn(out[i], th::kPrivateDownloads), 0u);
   }
 }
 
@@ -126,7 +123,7 @@ TEST_F(HistoryTest, DateTextIsCarriedAsItStands) {
   std::vector<RenegadeHistoryRecord> days;
   for (const Case& c : cases) {
     RenegadeHistoryRecord day = Day("", 5);
-    day.SetText(0, 12, c.stored);  // may run into the bytes after the field
+    day.SetTextAt(rh::kDate.offset, 12, c.stored);  // may run into the bytes after the field
     days.push_back(day);
   }
   board.WriteRecords(kRenegadeHistory, days);
@@ -134,7 +131,9 @@ TEST_F(HistoryTest, DateTextIsCarriedAsItStands) {
   ConvertHistory(board.run);
   std::vector<HistoryRecord> out = Converted();
   ASSERT_EQ(out.size(), std::size(cases));
-  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].Text(0), cases[i].carried);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    EXPECT_EQ(TextIn(out[i], th::kDate), cases[i].carried);
+  }
 }
 
 TEST_F(HistoryTest, LongerTelegardFileKeepsItsExtraRecords) {
@@ -144,7 +143,7 @@ TEST_F(HistoryTest, LongerTelegardFileKeepsItsExtraRecords) {
   ConvertHistory(board.run);
   std::vector<HistoryRecord> out = Converted();
   ASSERT_EQ(out.size(), 5u);
-  EXPECT_EQ(out[1].Text(0), "02/02/95");
+  EXPECT_EQ(TextIn(out[1], th::kDate), "02/02/95");
   EXPECT_EQ(out[2], before[2]);
   EXPECT_EQ(out[3], before[3]);
   EXPECT_EQ(out[4], before[4]);

@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "console/pipe.h"
-#include "convert/menu_reader.h"
 #include "convert/stages.h"
 #include "platform/dirsearch.h"
 #include "platform/error.h"
+#include "renegade/menu_reader.h"
 #include "support/board.h"
 
 namespace korva {
 namespace {
+
+namespace rc = rg::config;
+namespace tc = tg::config;
 
 using testing::TestBoard;
 
@@ -120,7 +123,9 @@ class MenuStage : public ::testing::Test {
     std::vector<std::uint8_t> bytes = Converted(name);
     std::vector<TelegardMenuCommand> commands((bytes.size() - 575) / 234);
     for (std::size_t i = 0; i < commands.size(); ++i) {
-      commands[i].CopyBytes(0, bytes.data() + 575 + i * 234, 234);
+      commands[i].CopyBytes(
+          0, bytes.data() + TelegardMenuHeader::kSize + i * TelegardMenuCommand::kSize,
+          TelegardMenuCommand::kSize);
     }
     return commands;
   }
@@ -134,10 +139,10 @@ void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string
 }
 
 TEST_F(MenuStage, WritesHeaderAndCommandRecordsByteForByte) {
-  board.run.colour_scheme.SetU8(31 + 1, 0x0E);
-  board.run.colour_scheme.SetU8(31 + 3, 0x1F);
-  board.run.colour_scheme.SetU8(31 + 4, 0x4C);
-  board.run.colour_scheme.SetU8(31 + 9, 0x03);
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 1, 0x0E);
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 3, 0x1F);
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 4, 0x4C);
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 9, 0x03);
   WriteMenu("MAIN.MNU", Lines({
                             "^1Main %LO",   // translated
                             "%AB#00",       // shrinks: bytes behind the new text stay as read
@@ -280,8 +285,8 @@ TEST_F(MenuStage, CommandLetterFlagAndGlobalTitle) {
 }
 
 TEST_F(MenuStage, ColourNumbersPickSchemeEntries) {
-  board.run.colour_scheme.SetU8(31 + 2, 31);
-  board.run.colour_scheme.SetU8(31 + 199, 0x5A);
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 2, 31);
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 199, 0x5A);
   std::vector<std::string> lines = HeaderLines("", "2");
   lines[12] = "199";
   lines[13] = "250";  // beyond the scheme: plain light grey
@@ -395,7 +400,8 @@ TEST_F(MenuStage, MenuNameFillsTheBrackets) {
 }
 
 TEST_F(MenuStage, NoMenusLeavesTheTwoLines) {
-  board.run.renegade_config.SetText(82, 40, "C:\\RG\\NOWHERE\\");
+  board.run.renegade_config.SetText(rc::kMenuPath.offset, rc::kMenuPath.capacity(),
+                                    "C:\\RG\\NOWHERE\\");
   WritePipeAt(board.console, 1, 5, "|07left over from the stage before");
   ConvertMenus(board.run);
   EXPECT_EQ(board.WindowRow(1), "Processing: Converting menu files (*.MNU)");
@@ -425,7 +431,7 @@ TEST_F(MenuStage, ABadNumberStopsTheRunWithTheMenuWrittenAsFarAsItGot) {
 TEST_F(MenuStage, AMissingTelegardMenuDirectoryIsARuntimeError) {
   WriteMenu("MAIN.MNU", Lines(HeaderLines()));
   TelegardConfig telegard = board.run.telegard.config();
-  telegard.SetText(242, 79, "C:\\TG\\NOMENUS\\");
+  telegard.SetText(tc::kMenuPath.offset, tc::kMenuPath.capacity(), "C:\\TG\\NOMENUS\\");
   board.run.telegard.SetTelegardConfig(telegard);
   try {
     ConvertMenus(board.run);

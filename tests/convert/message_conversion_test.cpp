@@ -18,6 +18,9 @@
 namespace korva::testing {
 namespace {
 
+namespace rh = rg::message_header;
+namespace ta = tg::message_area;
+
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
@@ -227,7 +230,7 @@ TEST_F(MessageConversionTest, JamBaseHoldsEveryMessage) {
 TEST(MessageAttributes, AreaTypeBitsFollowTheAreaKind) {
   RenegadeMessageHeader plain;
   RenegadeMessageHeader net;
-  net.SetU8(257, message_status::kNetmail);
+  net.SetU8(rh::kMessageStatus.offset, message_status::kNetmail);
   struct Case {
     const RenegadeMessageHeader* header;
     const char* base;
@@ -357,11 +360,11 @@ TEST_F(MessageConversionTest, StageConvertsAreasAsTheKeysSay) {
   EXPECT_FALSE(board.Exists(TelegardBase("KEPT") + ".JDX"));
   EXPECT_EQ(ReadSquish(board, "SQ").size(), 1u);
   EXPECT_FALSE(board.Exists(TelegardBase("LOST") + ".JHR"));
-  std::vector<Record<380>> records =
-      board.ReadRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
+  std::vector<MessageAreaRecord> records = board.ReadRecords<MessageAreaRecord::kSize>(
+      std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[3].U8(270), 2);
-  EXPECT_EQ(records[4].U8(270), 1);  // the missing base keeps its record
+  EXPECT_EQ(records[3].U8(ta::kBaseFormat.offset), 2);
+  EXPECT_EQ(records[4].U8(ta::kBaseFormat.offset), 1);  // the missing base keeps its record
 }
 
 }  // namespace

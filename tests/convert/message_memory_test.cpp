@@ -13,7 +13,7 @@
 #include <string>
 
 #include "convert/message_conversion.h"
-#include "convert/renegade_msgbase.h"
+#include "renegade/msgbase.h"
 #include "support/board.h"
 
 namespace {
@@ -46,6 +46,8 @@ void operator delete(void* block, std::size_t) noexcept {
 namespace korva::testing {
 namespace {
 
+namespace rh = rg::message_header;
+
 constexpr std::size_t kLongText = 60'000;
 
 // A Renegade base of `count` messages: short texts, every thousandth (and
@@ -59,22 +61,25 @@ void WriteBase(const TestBoard& board, const std::string& name, int count) {
   for (int i = 0; i < count; ++i) {
     RenegadeMessageHeader h;
     std::string who = "sender number " + std::to_string(i % 1000);
-    h.SetText(3, 36, who + std::string(static_cast<std::size_t>(i % 20), 'z'));
-    h.SetText(40, 36, i % 4 == 0 ? "an alias of some length" : "");
-    h.SetText(125, 36, i % 3 ? "All" : "the receiver of message " + std::to_string(i));
-    h.SetText(260, 40, "subject line " + std::to_string(i));
-    h.SetText(301, 19, "09 May 95  06:13:20");
+    h.SetText(rh::kSenderName.offset, rh::kSenderName.capacity(),
+              who + std::string(static_cast<std::size_t>(i % 20), 'z'));
+    h.SetText(rh::kSenderSecondName.offset, rh::kSenderSecondName.capacity(),
+              i % 4 == 0 ? "an alias of some length" : "");
+    h.SetText(rh::kReceiverName.offset, rh::kReceiverName.capacity(),
+              i % 3 ? "All" : "the receiver of message " + std::to_string(i));
+    h.SetText(rh::kSubject.offset, rh::kSubject.capacity(), "subject line " + std::to_string(i));
+    h.SetText(rh::kOriginDate.offset, rh::kOriginDate.capacity(), "09 May 95  06:13:20");
     bool long_one = i % 1000 == 50;
     std::string text = long_one ? long_text : std::string("\x08Line one\x00", 10);
-    h.SetI32(244, static_cast<std::int32_t>(texts.size() + 1));
-    h.SetU16(248, static_cast<std::uint16_t>(text.size()));
-    h.SetI32(252, 800'000'000 + i);
+    h.SetI32(rh::kTextPosition.offset, static_cast<std::int32_t>(texts.size() + 1));
+    h.SetU16(rh::kTextLength.offset, static_cast<std::uint16_t>(text.size()));
+    h.SetI32(rh::kDateWritten.offset, 800'000'000 + i);
     std::uint8_t status = i % 50 == 7 ? message_status::kDeleted : 0;
     if (i % 7 == 3) status |= message_status::kNetmail | message_status::kPrivate;
-    h.SetU8(257, status);
-    h.SetU16(114, 2);
-    h.SetU16(116, static_cast<std::uint16_t>(i));
-    h.SetU16(322, 0x0101);
+    h.SetU8(rh::kMessageStatus.offset, status);
+    h.SetU16(rh::kSenderAddress.offset, 2);
+    h.SetU16(rh::kSenderAddress.offset + 2, static_cast<std::uint16_t>(i));  // the net
+    h.SetU16(rh::kNetAttributes.offset, 0x0101);
     headers.append(reinterpret_cast<const char*>(h.data()), h.size());
     texts += text;
   }

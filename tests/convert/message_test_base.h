@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/message_area_records.h"
-#include "convert/renegade_msgbase.h"
+#include "renegade/msgbase.h"
 #include "support/board.h"
 
 namespace korva::testing {
@@ -65,19 +65,24 @@ inline void WriteRenegadeBase(const TestBoard& board, const std::string& name,
   std::string text;
   for (const StoredMessage& m : messages) {
     RenegadeMessageHeader h;
-    h.SetText(3, 36, m.from);
-    h.SetText(40, 36, m.from_second);
-    SetAddress(h, 114, m.from_address);
-    h.SetText(125, 36, m.to);
-    SetAddress(h, 236, m.to_address);
+    h.SetText(rg::message_header::kSenderName.offset, rg::message_header::kSenderName.capacity(),
+              m.from);
+    h.SetText(rg::message_header::kSenderSecondName.offset,
+              rg::message_header::kSenderSecondName.capacity(), m.from_second);
+    SetAddress(h, rg::message_header::kSenderAddress.offset, m.from_address);
+    h.SetText(rg::message_header::kReceiverName.offset,
+              rg::message_header::kReceiverName.capacity(), m.to);
+    SetAddress(h, rg::message_header::kReceiverAddress.offset, m.to_address);
     std::string stored = StoredLines(m.lines);
-    h.SetI32(244, static_cast<std::int32_t>(text.size() + 1));
-    h.SetU16(248, static_cast<std::uint16_t>(stored.size()));
-    h.SetI32(252, m.date);
-    h.SetU8(257, m.status);
-    h.SetText(260, 40, m.subject);
-    h.SetText(301, 19, m.origin_date);
-    h.SetU16(322, m.net_attributes);
+    h.SetI32(rg::message_header::kTextPosition.offset, static_cast<std::int32_t>(text.size() + 1));
+    h.SetU16(rg::message_header::kTextLength.offset, static_cast<std::uint16_t>(stored.size()));
+    h.SetI32(rg::message_header::kDateWritten.offset, m.date);
+    h.SetU8(rg::message_header::kMessageStatus.offset, m.status);
+    h.SetText(rg::message_header::kSubject.offset, rg::message_header::kSubject.capacity(),
+              m.subject);
+    h.SetText(rg::message_header::kOriginDate.offset, rg::message_header::kOriginDate.capacity(),
+              m.origin_date);
+    h.SetU16(rg::message_header::kNetAttributes.offset, m.net_attributes);
     text += stored;
     headers.push_back(h);
   }
@@ -88,9 +93,10 @@ inline void WriteRenegadeBase(const TestBoard& board, const std::string& name,
 inline RenegadeMessageAreaRecord MessageArea(const std::string& name, const std::string& base,
                                              std::uint16_t kind = 0) {
   RenegadeMessageAreaRecord area;
-  area.SetText(0, 40, name);
-  area.SetText(41, 8, base);
-  area.SetU16(201, kind);
+  area.SetText(rg::message_area::kAreaName.offset, rg::message_area::kAreaName.capacity(), name);
+  area.SetText(rg::message_area::kBaseFileName.offset, rg::message_area::kBaseFileName.capacity(),
+               base);
+  area.SetU16(rg::message_area::kAreaKind.offset, kind);
   return area;
 }
 

@@ -17,21 +17,25 @@
 namespace korva::testing {
 namespace {
 
-using Area = Record<380>;
+namespace ra = rg::message_area;
+namespace ta = tg::message_area;
+
+using Area = MessageAreaRecord;
 
 class MessageAreaTest : public ::testing::Test {
  protected:
   MessageAreaTest() {
     // Scheme entries: colour v holds 100 + v, so each look-up shows its number.
     for (int v = 0; v < 200; ++v) {
-      board.run.colour_scheme.SetU8At(31 + static_cast<std::size_t>(v),
+      board.run.colour_scheme.SetU8At(ColourScheme::kColoursOffset + static_cast<std::size_t>(v),
                                       static_cast<std::uint8_t>(100 + v));
     }
-    board.run.colour_scheme.SetU8(31 + 1, 0x0E);
-    board.run.colour_scheme.SetU8(31 + 2, 0x1F);
+    board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 1, 0x0E);
+    board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 2, 0x1F);
   }
   std::vector<Area> Areas() const {
-    return board.ReadRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT");
+    return board.ReadRecords<MessageAreaRecord::kSize>(std::string(TestBoard::kTelegardData) +
+                                                       "MAREAS.DAT");
   }
   // Record 0 of an installation: every byte filled.
   Area InstalledEmailArea() const {
@@ -39,8 +43,8 @@ class MessageAreaTest : public ::testing::Test {
     for (std::size_t i = 0; i < Area::kSize; ++i) {
       email.SetU8At(i, static_cast<std::uint8_t>(i * 7 + 1));
     }
-    email.SetText(0, 40, "Private Mail");
-    email.SetText(82, 8, "MAIL");
+    email.SetText(ta::kAreaName.offset, ta::kAreaName.capacity(), "Private Mail");
+    email.SetText(ta::kBaseFileName.offset, ta::kBaseFileName.capacity(), "MAIL");
     return email;
   }
   void Run() { ConvertMessageAreas(board.run); }
@@ -50,19 +54,19 @@ class MessageAreaTest : public ::testing::Test {
 
 TEST_F(MessageAreaTest, PublicAreaRecordMapsEveryField) {
   RenegadeMessageAreaRecord area = MessageArea("^1Fido ^2Chat", "FIDOCHAT", 1);
-  area.SetText(91, 20, "Read ACS");
-  area.SetText(112, 20, "Post ACS");
-  area.SetText(154, 20, "Sysop ACS");
-  area.SetU16(175, 0x1234);
-  area.SetU8(177, 41);
-  area.SetU8(199, 0x10);  // bit 4: Telegard bits 2, 3 and 4
-  area.SetU8(200, 0x0A);  // bits 1 and 3
-  area.SetText(203, 50, "The origin line of the area");
-  area.SetU8(255, 3);
-  area.SetU8(256, 4);
-  area.SetU8(257, 5);
-  area.SetU8(258, 0x77);
-  area.SetU16(259, 0xBEEF);
+  area.SetText(ra::kAccess.offset, ra::kAccess.capacity(), "Read ACS");
+  area.SetText(ra::kPostAccess.offset, ra::kPostAccess.capacity(), "Post ACS");
+  area.SetText(ra::kSysopAccess.offset, ra::kSysopAccess.capacity(), "Sysop ACS");
+  area.SetU16(ra::kMaxMessages.offset, 0x1234);
+  area.SetU8(ra::kAnonymous.offset, 41);
+  area.SetU8(ra::kAreaFlags.offset, 0x10);   // bit 4: Telegard bits 2, 3 and 4
+  area.SetU8(ra::kAreaFlags2.offset, 0x0A);  // bits 1 and 3
+  area.SetText(ra::kOrigin.offset, ra::kOrigin.capacity(), "The origin line of the area");
+  area.SetU8(ra::kQuoteColour.offset, 3);
+  area.SetU8(ra::kTextColour.offset, 4);
+  area.SetU8(ra::kOriginColour.offset, 5);
+  area.SetU8(ra::kAka.offset, 0x77);
+  area.SetU16(ra::kMessageLimit.offset, 0xBEEF);
   WriteMessageAreas(board, {area});
   board.keys.Add("3");
   Run();
@@ -70,29 +74,29 @@ TEST_F(MessageAreaTest, PublicAreaRecordMapsEveryField) {
   std::vector<Area> records = Areas();
   ASSERT_EQ(records.size(), 2u);
   const Area& r = records[1];
-  EXPECT_EQ(r.Text(0), "`0EFido `1FChat");
-  EXPECT_EQ(r.Text(41), TestBoard::kTelegardMessages);
-  EXPECT_EQ(r.Text(82), "FIDOCHAT");
-  EXPECT_EQ(r.U8(91), 0);
-  EXPECT_EQ(r.Text(100), "Read ACS");
-  EXPECT_EQ(r.Text(141), "Post ACS");
-  EXPECT_EQ(r.Text(182), "Sysop ACS");
-  EXPECT_EQ(r.Text(223), "%");
-  EXPECT_EQ(r.U16(264), 0x1234);
-  EXPECT_EQ(r.U16(266), 0xFFFF);
-  EXPECT_EQ(r.U16(268), 28 + 32);
-  EXPECT_EQ(r.U8(270), 1);
-  EXPECT_EQ(r.U8(271), 3);
-  EXPECT_EQ(r.U8(272), 42);
-  EXPECT_EQ(r.U8(273), 1);
-  EXPECT_EQ(r.Text(274), "The origin line of the area");
-  EXPECT_EQ(r.U8(325), 104);
-  EXPECT_EQ(r.U8(326), 103);
-  EXPECT_EQ(r.U8(327), 104);
-  EXPECT_EQ(r.U8(328), 105);
-  EXPECT_EQ(r.U8(329), 0x77);
-  EXPECT_EQ(r.U8(330), 2);
-  EXPECT_EQ(r.U32(335), 0xBEEFu);
+  EXPECT_EQ(r.Text(ta::kAreaName.offset), "`0EFido `1FChat");
+  EXPECT_EQ(r.Text(ta::kMessagePath.offset), TestBoard::kTelegardMessages);
+  EXPECT_EQ(r.Text(ta::kBaseFileName.offset), "FIDOCHAT");
+  EXPECT_EQ(r.U8(ta::kPassword.offset), 0);
+  EXPECT_EQ(r.Text(ta::kAccess.offset), "Read ACS");
+  EXPECT_EQ(r.Text(ta::kPostAccess.offset), "Post ACS");
+  EXPECT_EQ(r.Text(ta::kSysopAccess.offset), "Sysop ACS");
+  EXPECT_EQ(r.Text(ta::kNameAccess.offset), "%");
+  EXPECT_EQ(r.U16(ta::kMaxMessages.offset), 0x1234);
+  EXPECT_EQ(r.U16(ta::kMaxDays.offset), 0xFFFF);
+  EXPECT_EQ(r.U16(ta::kAreaFlags.offset), 28 + 32);
+  EXPECT_EQ(r.U8(ta::kBaseFormat.offset), 1);
+  EXPECT_EQ(r.U8(ta::kAreaKind.offset), 3);
+  EXPECT_EQ(r.U8(ta::kAnonymous.offset), 42);
+  EXPECT_EQ(r.U8(ta::kNetworkKind.offset), 1);
+  EXPECT_EQ(r.Text(ta::kOrigin.offset), "The origin line of the area");
+  EXPECT_EQ(r.U8(ta::kTextColour.offset), 104);
+  EXPECT_EQ(r.U8(ta::kQuoteColour.offset), 103);
+  EXPECT_EQ(r.U8(ta::kTearColour.offset), 104);
+  EXPECT_EQ(r.U8(ta::kOriginColour.offset), 105);
+  EXPECT_EQ(r.U8(ta::kAka.offset), 0x77);
+  EXPECT_EQ(r.U8(ta::kNetmailKind.offset), 2);
+  EXPECT_EQ(r.U32(ta::kMessageLimit.offset), 0xBEEFu);
 }
 
 TEST_F(MessageAreaTest, FlagBitsAddTheirTelegardBits) {
@@ -105,8 +109,8 @@ TEST_F(MessageAreaTest, FlagBitsAddTheirTelegardBits) {
   };
   for (const Case& c : cases) {
     RenegadeMessageAreaRecord area;
-    area.SetU8(199, c.byte199);
-    area.SetU8(200, c.byte200);
+    area.SetU8(ra::kAreaFlags.offset, c.byte199);
+    area.SetU8(ra::kAreaFlags2.offset, c.byte200);
     EXPECT_EQ(MessageAreaFlags(area), c.flags) << int(c.byte199) << " " << int(c.byte200);
   }
 }
@@ -116,9 +120,9 @@ TEST_F(MessageAreaTest, FlagBitsAddTheirTelegardBits) {
 TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
   Area email = InstalledEmailArea();
   Area extra;
-  extra.SetText(0, 40, "An area past the converted ones");
-  board.WriteRecords<380>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
-                          {email, extra, extra, extra, extra, extra});
+  extra.SetText(ra::kAreaName.offset, ra::kAreaName.capacity(), "An area past the converted ones");
+  board.WriteRecords<MessageAreaRecord::kSize>(std::string(TestBoard::kTelegardData) + "MAREAS.DAT",
+                                               {email, extra, extra, extra, extra, extra});
   WriteMessageAreas(board, {MessageArea("Local", "LOCAL", 0), MessageArea("Echo", "ECHO", 1),
                             MessageArea("Odd", "ODD", 3), MessageArea("Third", "THIRD", 2)});
   board.keys.Add("D");
@@ -132,21 +136,21 @@ TEST_F(MessageAreaTest, InstalledEmailAreaIsTheTemplate) {
   ASSERT_EQ(records.size(), 5u);
   // Record 0: only the base name and format change.
   Area expected = email;
-  expected.SetText(82, 8, "EMAIL");
-  expected.SetU8(270, 1);
+  expected.SetText(ta::kBaseFileName.offset, ta::kBaseFileName.capacity(), "EMAIL");
+  expected.SetU8(ta::kBaseFormat.offset, 1);
   EXPECT_EQ(records[0], expected);
   for (std::size_t i = 1; i < 5; ++i) {
     for (std::size_t offset : {92, 99, 331, 334, 339, 379}) {
       EXPECT_EQ(records[i].U8At(offset), email.U8At(offset))
           << "record " << i << " byte " << offset;
     }
-    EXPECT_EQ(records[i].U8(270), i == 1 ? 1 : 2);
+    EXPECT_EQ(records[i].U8(ta::kBaseFormat.offset), i == 1 ? 1 : 2);
   }
   // Kind 0 gives 1, 1 and 2 give 3; kind 3 keeps the value of the area before.
-  EXPECT_EQ(records[1].U8(271), 1);
-  EXPECT_EQ(records[2].U8(271), 3);
-  EXPECT_EQ(records[3].U8(271), 3);
-  EXPECT_EQ(records[4].U8(271), 3);
+  EXPECT_EQ(records[1].U8(ta::kAreaKind.offset), 1);
+  EXPECT_EQ(records[2].U8(ta::kAreaKind.offset), 3);
+  EXPECT_EQ(records[3].U8(ta::kAreaKind.offset), 3);
+  EXPECT_EQ(records[4].U8(ta::kAreaKind.offset), 3);
 }
 
 TEST_F(MessageAreaTest, NewInstallationGivesZeroTemplate) {
@@ -157,8 +161,8 @@ TEST_F(MessageAreaTest, NewInstallationGivesZeroTemplate) {
   std::vector<Area> records = Areas();
   ASSERT_EQ(records.size(), 2u);
   Area expected;
-  expected.SetText(82, 8, "EMAIL");
-  expected.SetU8(270, 2);
+  expected.SetText(ta::kBaseFileName.offset, ta::kBaseFileName.capacity(), "EMAIL");
+  expected.SetU8(ta::kBaseFormat.offset, 2);
   EXPECT_EQ(records[0], expected);
   for (std::size_t offset : {92, 99, 331, 334, 339, 379}) {
     EXPECT_EQ(records[1].U8At(offset), 0) << offset;
@@ -169,16 +173,16 @@ TEST_F(MessageAreaTest, NamesAndNumbersAreCutToTheirFields) {
   // Each ^n becomes a three-character code: the translated name is longer than 40.
   RenegadeMessageAreaRecord area =
       MessageArea("^1One ^2Two ^3Three ^4Four ^5Five ^6Six", "AREA", 0);
-  area.SetU8(177, 255);
-  area.SetU8(255, 250);  // beyond the 200 colours of the scheme
+  area.SetU8(ra::kAnonymous.offset, 255);
+  area.SetU8(ra::kQuoteColour.offset, 250);  // beyond the 200 colours of the scheme
   WriteMessageAreas(board, {area});
   board.keys.Add("3");
   Run();
   const Area r = Areas()[1];
-  EXPECT_EQ(r.Text(0), "`0EOne `1FTwo `67Three `68Four `69Five `");
-  EXPECT_EQ(r.Text(0).size(), 40u);
-  EXPECT_EQ(r.U8(272), 0);
-  EXPECT_EQ(r.U8(326), 7);  // light grey for a colour number past the table
+  EXPECT_EQ(r.Text(ta::kAreaName.offset), "`0EOne `1FTwo `67Three `68Four `69Five `");
+  EXPECT_EQ(r.Text(ta::kAreaName.offset).size(), 40u);
+  EXPECT_EQ(r.U8(ta::kAnonymous.offset), 0);
+  EXPECT_EQ(r.U8(ta::kQuoteColour.offset), 7);  // light grey for a colour number past the table
 }
 
 TEST_F(MessageAreaTest, EmptyAreaListGivesOnlyTheEmailArea) {
@@ -248,7 +252,8 @@ TEST_F(MessageAreaTest, EachKeyDecidesFormatAndWhetherToAskAgain) {
   std::vector<Area> records = Areas();
   ASSERT_EQ(records.size(), 8u);
   const int formats[] = {1, 2, 1, 1, 2, 2, 2, 2};
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(records[i].U8(270), formats[i]) << i;
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(records[i].U8(ta::kBaseFormat.offset), formats[i]) << i;
   // The last area shown, with its counter cleared.
   EXPECT_EQ(board.WindowRow(3), "Area      [Area 7                                  ]");
   EXPECT_EQ(board.WindowRow(4), "Area #    [    7/7    ]   File      [AREA7   ]");
@@ -275,8 +280,8 @@ TEST_F(MessageAreaTest, CommandLineAnswersTakeThePromptsPlace) {
   EXPECT_EQ(board.keys.remaining(), 0u);
   std::vector<Area> records = Areas();
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[2].U8(270), 2);
-  EXPECT_EQ(records[3].U8(270), 1);
+  EXPECT_EQ(records[2].U8(ta::kBaseFormat.offset), 2);
+  EXPECT_EQ(records[3].U8(ta::kBaseFormat.offset), 1);
 
   board.run.answers.all_areas_format = '2';
   board.run.answers.area_formats = {{"AREA2", 'D'}};
@@ -285,7 +290,8 @@ TEST_F(MessageAreaTest, CommandLineAnswersTakeThePromptsPlace) {
   EXPECT_EQ(board.keys.remaining(), 1u);
   records = Areas();
   const int formats[] = {2, 2, 1, 2};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(records[i].U8(270), formats[i]) << i;
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(records[i].U8(ta::kBaseFormat.offset), formats[i]) << i;
 }
 
 TEST(MessageAddressText, WritesEveryPart) {

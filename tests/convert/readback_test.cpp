@@ -162,13 +162,13 @@ TEST(ReadBack, FollowsEveryFilesDescriptionChain) {
                   std::string(FileAreaRecord::kSize, 0));
   // Files 0 and 2 point at record 0, file 1 at record 1, file 3 outside.
   std::vector<TelegardFileEntry> entries(4);
-  entries[1].SetI32(TelegardFileEntry::kFirstDescriptionRecord, 1);
-  entries[3].SetI32(TelegardFileEntry::kFirstDescriptionRecord, 7);
+  entries[1].SetI32(tg::file_entry::kFirstDescriptionRecord.offset, 1);
+  entries[3].SetI32(tg::file_entry::kFirstDescriptionRecord.offset, 7);
   board.WriteAll(std::string(TestBoard::kTelegardFileLists) + "ALL.FB", entries);
   // Record 0 points back at itself; record 1 ends its chain.
   std::vector<TelegardDescriptionRecord> chains(2);
-  chains[0].SetI32(TelegardDescriptionRecord::kNextRecord, 0);
-  chains[1].SetI32(TelegardDescriptionRecord::kNextRecord, -1);
+  chains[0].SetI32(tg::description::kNextRecord.offset, 0);
+  chains[1].SetI32(tg::description::kNextRecord.offset, -1);
   board.WriteAll(std::string(TestBoard::kTelegardFileLists) + "ALL.FBE", chains);
 
   std::vector<std::string> problems = ReadBack(board.run);

@@ -1,5 +1,3 @@
-#include "convert/renegade_msgbase.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,10 +7,13 @@
 
 #include "convert/message_test_base.h"
 #include "platform/error.h"
+#include "renegade/msgbase.h"
 #include "support/board.h"
 
 namespace korva::testing {
 namespace {
+
+namespace rh = rg::message_header;
 
 std::string Convert(std::string block) {
   // Exactly the block's bytes, so a write past its end shows under the sanitizer.
@@ -83,8 +84,8 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
   EXPECT_EQ(h.receiverName(), "All");
   EXPECT_EQ(h.subject(), "Welcome");
   EXPECT_EQ(h.originDate(), "09 May 95  06:13:20");
-  EXPECT_EQ(h.senderAddress(), (FidoAddress{2, 100, 5, 0}));
-  EXPECT_EQ(h.receiverAddress(), (FidoAddress{1, 2, 3, 4}));
+  EXPECT_EQ(h.senderAddress(), (RenegadeAddress{2, 100, 5, 0}));
+  EXPECT_EQ(h.receiverAddress(), (RenegadeAddress{1, 2, 3, 4}));
   EXPECT_EQ(h.dateWritten(), 800'000'000);
   EXPECT_EQ(h.messageStatus(), 0x62);
   EXPECT_EQ(h.netAttributes(), 0x0181);
@@ -95,8 +96,8 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
 
   // A length byte larger than its field reads no further than the field.
   RenegadeMessageHeader damaged = h;
-  damaged.SetU8(3, 255);
-  damaged.SetU8(260, 200);
+  damaged.SetU8(rh::kSenderName.offset, 255);
+  damaged.SetU8(rh::kSubject.offset, 200);
   EXPECT_EQ(damaged.senderName().size(), 36u);
   EXPECT_EQ(damaged.subject().size(), 40u);
 
@@ -109,7 +110,7 @@ TEST_F(RenegadeBaseTest, ReadsHeadersAndTexts) {
 }
 
 TEST_F(RenegadeBaseTest, NeedsBothFiles) {
-  board.WriteFile(Base("ONLYHDR") + ".HDR", std::string(326, '\0'));
+  board.WriteFile(Base("ONLYHDR") + ".HDR", std::string(RenegadeMessageHeader::kSize, '\0'));
   board.WriteFile(Base("ONLYDAT") + ".DAT", "x");
   EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("ONLYHDR")));
   EXPECT_FALSE(RenegadeMessageBase::Exists(board.run.host, Base("ONLYDAT")));
@@ -124,7 +125,7 @@ TEST_F(RenegadeBaseTest, CountsWholeHeaderRecordsOnly) {
   EXPECT_EQ(base.MessageCount(), 0);
   base.Close();
 
-  board.WriteFile(Base("TORN") + ".HDR", std::string(326 + 100, '\0'));
+  board.WriteFile(Base("TORN") + ".HDR", std::string(RenegadeMessageHeader::kSize + 100, '\0'));
   board.WriteFile(Base("TORN") + ".DAT", "");
   base.Open(board.run.host, Base("TORN"));
   EXPECT_EQ(base.MessageCount(), 1);
@@ -138,7 +139,7 @@ TEST_F(RenegadeBaseTest, NeverReadsOutsideTheTextFile) {
   board.WriteFile(Base("B") + ".DAT",
                   "\x09"
                   "abcdefghi");
-  board.WriteFile(Base("B") + ".HDR", std::string(326, '\0'));
+  board.WriteFile(Base("B") + ".HDR", std::string(RenegadeMessageHeader::kSize, '\0'));
   RenegadeMessageBase base;
   base.Open(board.run.host, Base("B"));
 
@@ -161,8 +162,8 @@ TEST_F(RenegadeBaseTest, NeverReadsOutsideTheTextFile) {
   };
   for (const Case& c : cases) {
     RenegadeMessageHeader h;
-    h.SetI32(244, c.position);
-    h.SetU16(248, c.length);
+    h.SetI32(rh::kTextPosition.offset, c.position);
+    h.SetU16(rh::kTextLength.offset, c.length);
     std::vector<std::uint8_t> buffer(c.length, 0xEE);
     EXPECT_EQ(base.ReadMessageText(h, buffer.data(), buffer.size()), c.length);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.text)
@@ -176,12 +177,12 @@ TEST_F(RenegadeBaseTest, DeliversNoMoreThanTheBufferHolds) {
                   "\x03"
                   "abc\x03"
                   "def");
-  board.WriteFile(Base("B") + ".HDR", std::string(326, '\0'));
+  board.WriteFile(Base("B") + ".HDR", std::string(RenegadeMessageHeader::kSize, '\0'));
   RenegadeMessageBase base;
   base.Open(board.run.host, Base("B"));
   RenegadeMessageHeader h;
-  h.SetI32(244, 1);
-  h.SetU16(248, 8);
+  h.SetI32(rh::kTextPosition.offset, 1);
+  h.SetU16(rh::kTextLength.offset, 8);
   std::vector<std::uint8_t> buffer(6);
   EXPECT_EQ(base.ReadMessageText(h, buffer.data(), buffer.size()), 6u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "abc\rd\r");

@@ -32,6 +32,8 @@
 namespace korva::testing {
 namespace {
 
+namespace rh = rg::message_header;
+
 namespace fs = std::filesystem;
 
 // Every Renegade file of fixed-size records that a stage reads with a partial
@@ -119,9 +121,9 @@ TEST(DamagedRenegadeFiles, HeadersPointingOutsideTheTextFile) {
     expected_text += ConvertedLines(good[g].lines);
     for (int k = 0; k < 2 && next_damage < std::size(damages); ++k, ++next_damage) {
       RenegadeMessageHeader h;
-      h.SetText(3, 36, "Damaged");
-      h.SetI32(244, damages[next_damage].position);
-      h.SetU16(248, damages[next_damage].length);
+      h.SetText(rh::kSenderName.offset, rh::kSenderName.capacity(), "Damaged");
+      h.SetI32(rh::kTextPosition.offset, damages[next_damage].position);
+      h.SetU16(rh::kTextLength.offset, damages[next_damage].length);
       add(h.data());
       expected_text += std::string(damages[next_damage].length, '\r');
     }

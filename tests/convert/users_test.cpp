@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "support/board.h"
 #include "support/errors.h"
+#include "support/fields.h"
 
 namespace korva {
 namespace {
@@ -27,41 +28,49 @@ using testing::TestBoard;
 constexpr const char* kRenegadeUsers = "C:\\RG\\DATA\\USERS.DAT";
 constexpr const char* kTelegardUsers = "C:\\TG\\DATA\\USERS.DAT";
 
-// The copies of the user record as its layout states them.
-struct TextCopy {
-  int target, source, capacity;
-};
-const TextCopy kTexts[] = {
-    {74, 135, 30},  {105, 166, 30}, {136, 197, 10}, {147, 95, 20},  {168, 95, 20},
-    {189, 74, 20},  {214, 117, 8},  {232, 108, 8},  {261, 316, 40}, {302, 208, 40},
-    {343, 244, 40}, {384, 280, 40}, {425, 361, 8},
-};
-struct Copy {
-  int target, source, width;
-};
-const Copy kCopies[] = {
-    {241, 404, 1},  {260, 1563, 1}, {454, 444, 1},  {455, 445, 1},  {459, 451, 1},  {463, 375, 4},
-    {503, 1543, 1}, {506, 429, 2},  {549, 1551, 4}, {553, 1555, 4}, {594, 1548, 1}, {628, 423, 2},
-    {630, 425, 2},  {632, 441, 2},  {634, 409, 4},  {638, 413, 4},  {650, 405, 4},  {654, 435, 2},
-    {656, 427, 2},  {658, 417, 2},  {660, 437, 2},  {662, 446, 1},  {663, 447, 1},
-};
-// Source byte widened: target, source, target width (the rest zero).
-const Copy kWidened[] = {{504, 449, 2}, {626, 450, 2}};
-const std::pair<int, int> kConstants[] = {{475, 32},   {476, 0},    {477, 47},
-                                          {478, 0xFF}, {479, 0xFF}, {480, 0xFF},
-                                          {481, 0xFF}, {557, 2},    {625, 33}};
+namespace ru = rg::user;
+namespace tu = tg::user;
+using testing::HexIn;
+using testing::NumberIn;
+using testing::SetField;
+using testing::SignedIn;
+using testing::TextIn;
+
 // Each source bit that sets a target bit.
 struct BitCopy {
-  int source, source_bit, target, target_bit;
+  Field source;
+  int source_bit;
+  Field target;
+  int target_bit;
 };
 const BitCopy kBits[] = {
-    {370, 0, 460, 0}, {370, 1, 460, 1}, {370, 4, 460, 3}, {370, 5, 460, 4}, {370, 6, 460, 7},
-    {370, 7, 460, 5}, {371, 0, 461, 0}, {371, 1, 461, 1}, {371, 3, 456, 3}, {371, 5, 456, 4},
-    {371, 6, 456, 5}, {372, 1, 457, 7}, {372, 4, 461, 3}, {372, 5, 461, 4}, {372, 6, 461, 5},
-    {372, 7, 461, 6}, {373, 0, 457, 0}, {373, 1, 457, 1}, {373, 2, 457, 2}, {373, 4, 457, 4},
-    {373, 7, 456, 1},
+    {ru::kFlags, 0, tu::kFlags, 0},
+    {ru::kFlags, 1, tu::kFlags, 1},
+    {ru::kFlags, 4, tu::kFlags, 3},
+    {ru::kFlags, 5, tu::kFlags, 4},
+    {ru::kFlags, 6, tu::kFlags, 7},
+    {ru::kFlags, 7, tu::kFlags, 5},
+    {ru::kStatus, 0, tu::kOptions, 0},
+    {ru::kStatus, 1, tu::kOptions, 1},
+    {ru::kStatus, 3, tu::kStatusFlags, 3},
+    {ru::kStatus, 5, tu::kStatusFlags, 4},
+    {ru::kStatus, 6, tu::kStatusFlags, 5},
+    {ru::kOptions, 1, tu::kAccountFlags, 7},
+    {ru::kOptions, 4, tu::kOptions, 3},
+    {ru::kOptions, 5, tu::kOptions, 4},
+    {ru::kOptions, 6, tu::kOptions, 5},
+    {ru::kOptions, 7, tu::kOptions, 6},
+    {ru::kAccountFlags, 0, tu::kAccountFlags, 0},
+    {ru::kAccountFlags, 1, tu::kAccountFlags, 1},
+    {ru::kAccountFlags, 2, tu::kAccountFlags, 2},
+    {ru::kAccountFlags, 4, tu::kAccountFlags, 4},
+    {ru::kAccountFlags, 7, tu::kStatusFlags, 1},
 };
-constexpr int kBitBytes[] = {456, 457, 460, 461, 462};
+// The Renegade bytes of flag bits, and the Telegard ones they set.
+const Field kSourceBitBytes[] = {ru::kFlags, ru::kStatus, ru::kOptions, ru::kAccountFlags,
+                                 ru::kSysopLevel};
+const Field kBitBytes[] = {tu::kStatusFlags, tu::kAccountFlags, tu::kFlags, tu::kOptions,
+                           tu::kMoreOptions};
 
 std::string Extension(int n) {
   return "AR" + std::to_string(n);
@@ -72,7 +81,8 @@ class UsersTest : public ::testing::Test {
   UsersTest() {
     board.run.host.settings.fixed_now = DateTime{1996, 7, 4, 13, 5, 9};
     for (int n = 1; n <= 8; ++n) {
-      board.run.renegade_config.SetTextAt(902 + 137 * n, 3, Extension(n));
+      board.run.renegade_config.SetTextAt(
+          rg::config::kArchiverTable + rg::config::kArchiverEntrySize * n, 3, Extension(n));
     }
   }
 
@@ -83,11 +93,11 @@ class UsersTest : public ::testing::Test {
     for (std::size_t i = 0; i < user.size(); ++i) {
       user.SetU8At(i, static_cast<std::uint8_t>(seed + 29 * i));
     }
-    user.SetText(0, 36, name);
-    user.SetText(37, 36, name);
-    user.SetText(126, 8, "05/09/95");
-    for (int at = 370; at <= 374; ++at) user.SetU8At(at, 0);
-    user.SetU8(1542, 1);
+    SetField(user, ru::kName, name);
+    SetField(user, ru::kRealName, name);
+    SetField(user, ru::kLastOn, "05/09/95");
+    for (Field flags : kSourceBitBytes) SetField(user, flags, 0u);
+    SetField(user, ru::kArchiver, 1u);
     return user;
   }
 
@@ -102,46 +112,42 @@ class UsersTest : public ::testing::Test {
   TestBoard board;
 };
 
-// The whole record, every byte, for one user built here from the tables.
-TEST_F(UsersTest, EveryFieldOfTheRecord) {
-  RenegadeUserRecord reserved = User("RESERVED", 200);
+// The fields the stage sets to a value of its own, and every byte outside
+// the named fields zero. (What each field copies from the Renegade record is
+// checked against the sample board's generator, sample_board_test.cpp.)
+TEST_F(UsersTest, ConstantsAndUnnamedBytes) {
   RenegadeUserRecord user = User("john smith", 7);
-  user.SetText(37, 36, "mary-ann o'neil");
-  user.SetText(95, 12, "403-555-0199");
-  user.SetText(316, 60, std::string(50, 'n'));  // cut to 40
-  user.SetText(208, 35, std::string(35, 'a'));  // whole
-  user.SetI32(1559, 800'000'000);               // 1995-05-09 06:13:20
-  user.SetU8(1542, 3);
-  Convert({reserved, user});
+  SetField(user, ru::kPhone, "403-555-0199");
+  user.SetTextAt(ru::kNote.offset, 60, std::string(50, 'n'));  // longer than Telegard's 40
+  Convert({User("RESERVED", 200), user});
 
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), 1u);
-  UserRecord expected;
-  expected.SetText(0, 36, "JOHN SMITH");
-  expected.SetText(37, 36, "Mary-ann O'neil");
-  for (const TextCopy& t : kTexts) {
-    std::string text = user.TextAt(t.source).substr(0, t.capacity);
-    expected.SetTextAt(t.target, t.capacity, text);
+  const UserRecord& u = out[0];
+  struct Constant {
+    Field field;
+    std::uint64_t value;
+  };
+  const Constant constants[] = {
+      {tu::kFieldFill, 32},       {tu::kFillColour, 0},    {tu::kDateSeparator, 47},
+      {tu::kMessageScan, 0xFFFF}, {tu::kFileScan, 0xFFFF}, {tu::kMailWaiting, 0},
+      {tu::kTimesChatted, 0},     {tu::kHelpLevel, 2},     {tu::kProtocol, 0},
+      {tu::kCommandPrefix, 33},   {tu::kMoreOptions, 0},
+  };
+  for (const Constant& c : constants) {
+    EXPECT_EQ(NumberIn(u, c.field), c.value) << "offset " << c.field.offset;
   }
-  for (const Copy& c : kCopies) expected.CopyBytesAt(c.target, user.data() + c.source, c.width);
-  for (const Copy& c : kWidened) expected.SetU8At(c.target, user.U8At(c.source));
-  for (auto [at, value] : kConstants) expected.SetU8At(at, static_cast<std::uint8_t>(value));
-  expected.SetU32(642, user.U16(439));
-  expected.SetU16(508, static_cast<std::uint16_t>(user.U16(431) + user.U16(433)));
-  expected.SetU32(646, user.U32(1551) - user.U32(1555));
-  expected.SetI32(210, DateToUnix(1995, 5, 9, 0, 0, 0));
-  expected.SetText(223, 8, "07/04/96");
-  expected.SetText(242, 8, "07/04/96");
-  expected.SetText(251, 8, "05/09/95");
-  expected.SetI32(471, 1);  // the Renegade record number
-  expected.SetText(590, 3, "AR3");
-  expected.SetText(684, 8, "ENGLISH");
+  EXPECT_EQ(HexIn(u, tu::kAcFlags), "00000000");
+  EXPECT_EQ(HexIn(u, tu::kReserved), std::string(2 * tu::kReserved.size, '0'));
+  EXPECT_EQ(TextIn(u, tu::kLanguage), "ENGLISH");
+  EXPECT_EQ(TextIn(u, tu::kPhone), "403-555-0199");
+  EXPECT_EQ(TextIn(u, tu::kDataPhone), "403-555-0199");
+  EXPECT_EQ(TextIn(u, tu::kNote), std::string(40, 'n'));
   for (std::size_t at = 0; at < UserRecord::kSize; ++at) {
-    EXPECT_EQ(out[0].U8At(at), expected.U8At(at)) << "byte " << at;
+    if (!InsideAField(tu::kFields, at)) {
+      EXPECT_EQ(u.U8At(at), 0) << "byte " << at;
+    }
   }
-  EXPECT_EQ(out[0].Text(147), "403-555-0199");
-  EXPECT_EQ(out[0].Text(168), "403-555-0199");
-  EXPECT_EQ(out[0].Text(261), std::string(40, 'n'));
 }
 
 TEST_F(UsersTest, NamesAreCased) {
@@ -157,77 +163,82 @@ TEST_F(UsersTest, NamesAreCased) {
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
     RenegadeUserRecord u = User(c.name, 1);
-    u.SetText(37, 36, c.real_name);
+    SetField(u, ru::kRealName, c.real_name);
     users.push_back(u);
   }
   Convert(users);
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(out[i].Text(0), cases[i].upper);
-    EXPECT_EQ(out[i].Text(37), cases[i].proper);
+    EXPECT_EQ(TextIn(out[i], tu::kName), cases[i].upper);
+    EXPECT_EQ(TextIn(out[i], tu::kRealName), cases[i].proper);
   }
 }
 
 TEST_F(UsersTest, BitTable) {
-  // One user per source bit 0 to 7 of bytes 370 to 374, that bit alone set.
+  // One user per source bit 0 to 7 of each byte of flag bits, that bit alone set.
   std::vector<RenegadeUserRecord> users = {User("", 0)};
-  for (int byte = 370; byte <= 374; ++byte) {
+  for (Field byte : kSourceBitBytes) {
     for (int bit = 0; bit < 8; ++bit) {
-      RenegadeUserRecord u = User("bit", byte + bit);
-      u.SetBitAt(byte, bit, true);
+      RenegadeUserRecord u = User("bit", byte.offset + bit);
+      u.SetBitAt(byte.offset, bit, true);
       users.push_back(u);
     }
   }
   RenegadeUserRecord all = User("all", 9);
-  for (int byte = 370; byte <= 374; ++byte) all.SetU8At(byte, 0xFF);
+  for (Field byte : kSourceBitBytes) SetField(all, byte, 0xFFu);
   users.push_back(all);
   Convert(users);
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), 41u);
-  for (int byte = 370; byte <= 374; ++byte) {
+  for (std::size_t i = 0; i < std::size(kSourceBitBytes); ++i) {
+    const Field byte = kSourceBitBytes[i];
     for (int bit = 0; bit < 8; ++bit) {
-      SCOPED_TRACE(::testing::Message() << "source " << byte << "." << bit);
-      const UserRecord& u = out[(byte - 370) * 8 + bit];
+      SCOPED_TRACE(::testing::Message() << "source " << byte.offset << "." << bit);
+      const UserRecord& u = out[i * 8 + static_cast<std::size_t>(bit)];
       UserRecord expected;
       for (const BitCopy& b : kBits) {
-        if (b.source == byte && b.source_bit == bit)
-          expected.SetBitAt(b.target, b.target_bit, true);
+        if (b.source.offset == byte.offset && b.source_bit == bit)
+          expected.SetBitAt(b.target.offset, b.target_bit, true);
       }
-      for (int at : kBitBytes) EXPECT_EQ(u.U8At(at), expected.U8At(at)) << "target " << at;
+      for (Field at : kBitBytes) {
+        EXPECT_EQ(NumberIn(u, at), NumberIn(expected, at)) << "target " << at.offset;
+      }
     }
   }
   UserRecord every;
-  for (const BitCopy& b : kBits) every.SetBitAt(b.target, b.target_bit, true);
-  for (int at : kBitBytes) EXPECT_EQ(out[40].U8At(at), every.U8At(at)) << "all bits, target " << at;
-  EXPECT_EQ(out[40].U8(462), 0);
+  for (const BitCopy& b : kBits) every.SetBitAt(b.target.offset, b.target_bit, true);
+  for (Field at : kBitBytes) {
+    EXPECT_EQ(NumberIn(out[40], at), NumberIn(every, at)) << "all bits, target " << at.offset;
+  }
+  EXPECT_EQ(NumberIn(out[40], tu::kMoreOptions), 0u);
 }
 
 TEST_F(UsersTest, AccessLevelAndRecordNumberRules) {
   struct Case {
     const char* what;
-    int b371, b373, b374;
-    int level, has_level;  // targets 452 and 453
-    bool keeps_number;     // target 471 holds the Renegade record number
+    int status, account_flags, sysop_level;
+    int level, has_level;  // the Telegard access level and staff flag
+    bool keeps_number;     // the Telegard record number is the Renegade one
   };
   const Case cases[] = {
       {"no bits", 0x00, 0x00, 0x00, 0, 0, true},
-      {"371.7 alone", 0x80, 0x00, 0x00, 1, 1, true},
-      {"371.4 alone", 0x10, 0x00, 0x00, 2, 1, true},
-      {"371.4 over 371.7", 0x90, 0x00, 0x00, 2, 1, true},
-      {"374.0 alone", 0x00, 0x00, 0x01, 3, 1, true},
-      {"374.0 over both", 0x90, 0x00, 0x01, 3, 1, true},
-      {"other bits of 371 and 374", 0x6F, 0x00, 0xFE, 0, 0, true},
-      {"373.1 clears the number", 0x00, 0x02, 0x00, 0, 0, false},
-      {"other bits of 373 keep it", 0x00, 0xFD, 0x00, 0, 0, true},
-      {"373.1 with a level", 0x80, 0x02, 0x00, 1, 1, false},
+      {"status bit 7 alone", 0x80, 0x00, 0x00, 1, 1, true},
+      {"status bit 4 alone", 0x10, 0x00, 0x00, 2, 1, true},
+      {"status bit 4 over bit 7", 0x90, 0x00, 0x00, 2, 1, true},
+      {"sysop level bit 0 alone", 0x00, 0x00, 0x01, 3, 1, true},
+      {"sysop level bit 0 over both", 0x90, 0x00, 0x01, 3, 1, true},
+      {"other bits of the status and sysop level", 0x6F, 0x00, 0xFE, 0, 0, true},
+      {"account flag bit 1 clears the number", 0x00, 0x02, 0x00, 0, 0, false},
+      {"other account flags keep it", 0x00, 0xFD, 0x00, 0, 0, true},
+      {"account flag bit 1 with a level", 0x80, 0x02, 0x00, 1, 1, false},
   };
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
     RenegadeUserRecord u = User("user", 3);
-    u.SetU8(371, static_cast<std::uint8_t>(c.b371));
-    u.SetU8(373, static_cast<std::uint8_t>(c.b373));
-    u.SetU8(374, static_cast<std::uint8_t>(c.b374));
+    SetField(u, ru::kStatus, static_cast<std::uint64_t>(c.status));
+    SetField(u, ru::kAccountFlags, static_cast<std::uint64_t>(c.account_flags));
+    SetField(u, ru::kSysopLevel, static_cast<std::uint64_t>(c.sysop_level));
     users.push_back(u);
   }
   Convert(users);
@@ -235,18 +246,19 @@ TEST_F(UsersTest, AccessLevelAndRecordNumberRules) {
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    EXPECT_EQ(out[i].U8(452), cases[i].level);
-    EXPECT_EQ(out[i].U8(453), cases[i].has_level);
-    EXPECT_EQ(out[i].I32(471), cases[i].keeps_number ? static_cast<std::int32_t>(i + 1) : 0);
+    EXPECT_EQ(NumberIn(out[i], tu::kAccessLevel), std::uint64_t(cases[i].level));
+    EXPECT_EQ(NumberIn(out[i], tu::kStaff), std::uint64_t(cases[i].has_level));
+    EXPECT_EQ(SignedIn(out[i], tu::kRecordNumber),
+              cases[i].keeps_number ? static_cast<std::int32_t>(i + 1) : 0);
   }
 }
 
 TEST_F(UsersTest, SumsWrapAndDifferencesGoNegative) {
   struct Case {
-    int s431, s433, sum508;
-    std::uint32_t s1551, s1555;
-    std::int32_t diff646;
-    int s439;
+    int public_posts, private_posts, posts;
+    std::uint32_t credit, debit;
+    std::int32_t balance;
+    int time_bank;
   };
   const Case cases[] = {
       {65535, 1, 0, 10, 25, -15, 0xFFFF},
@@ -258,12 +270,12 @@ TEST_F(UsersTest, SumsWrapAndDifferencesGoNegative) {
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
     RenegadeUserRecord u = User("user", 5);
-    u.SetU16(431, static_cast<std::uint16_t>(c.s431));
-    u.SetU16(433, static_cast<std::uint16_t>(c.s433));
-    u.SetU32(1551, c.s1551);
-    u.SetU32(1555, c.s1555);
-    u.SetU16(439, static_cast<std::uint16_t>(c.s439));
-    u.SetU8(449, 0xFF);
+    SetField(u, ru::kPublicPosts, static_cast<std::uint64_t>(c.public_posts));
+    SetField(u, ru::kPrivatePosts, static_cast<std::uint64_t>(c.private_posts));
+    SetField(u, ru::kCredit, c.credit);
+    SetField(u, ru::kDebit, c.debit);
+    SetField(u, ru::kTimeBank, static_cast<std::uint64_t>(c.time_bank));
+    SetField(u, ru::kDownloadSecurity, 0xFFu);
     users.push_back(u);
   }
   Convert(users);
@@ -271,12 +283,12 @@ TEST_F(UsersTest, SumsWrapAndDifferencesGoNegative) {
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "case " << i);
-    EXPECT_EQ(out[i].U16(508), cases[i].sum508);
-    EXPECT_EQ(out[i].I32(646), cases[i].diff646);
-    EXPECT_EQ(out[i].U32(549), cases[i].s1551);
-    EXPECT_EQ(out[i].U32(553), cases[i].s1555);
-    EXPECT_EQ(out[i].U32(642), static_cast<std::uint32_t>(cases[i].s439));  // high half 0
-    EXPECT_EQ(out[i].U16(504), 0x00FF);                                     // byte widened
+    EXPECT_EQ(NumberIn(out[i], tu::kPosts), std::uint64_t(cases[i].posts));
+    EXPECT_EQ(SignedIn(out[i], tu::kBalance), cases[i].balance);
+    EXPECT_EQ(NumberIn(out[i], tu::kCredit), cases[i].credit);
+    EXPECT_EQ(NumberIn(out[i], tu::kDebit), cases[i].debit);
+    EXPECT_EQ(NumberIn(out[i], tu::kTimeBank), std::uint64_t(cases[i].time_bank));  // high half 0
+    EXPECT_EQ(NumberIn(out[i], tu::kDownloadSecurity), 0x00FFu);                    // byte widened
   }
 }
 
@@ -308,14 +320,15 @@ TEST_F(UsersTest, LastCallDateText) {
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
     RenegadeUserRecord u = User("user", 11);
-    u.SetText(126, 8, c.text);
+    SetField(u, ru::kLastOn, c.text);
     users.push_back(u);
   }
   Convert(users);
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(out[i].I32(210), cases[i].midnight) << "\"" << cases[i].text << "\"";
+    EXPECT_EQ(SignedIn(out[i], tu::kLastOnTime), cases[i].midnight)
+        << "\"" << cases[i].text << "\"";
   }
 }
 
@@ -331,16 +344,16 @@ TEST_F(UsersTest, DatesWrittenAsMonthDayYear) {
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
     RenegadeUserRecord u = User("user", 13);
-    u.SetI32(1559, c.time);
+    u.SetI32(ru::kLastCall.offset, c.time);
     users.push_back(u);
   }
   Convert(users);
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(out[i].Text(251), cases[i].text);
-    EXPECT_EQ(out[i].Text(223), "07/04/96");  // today, from the clock
-    EXPECT_EQ(out[i].Text(242), "07/04/96");
+    EXPECT_EQ(TextIn(out[i], tu::kLastOn), cases[i].text);
+    EXPECT_EQ(TextIn(out[i], tu::kLastUpdate), "07/04/96");  // today, from the clock
+    EXPECT_EQ(TextIn(out[i], tu::kPasswordChanged), "07/04/96");
   }
 }
 
@@ -362,33 +375,34 @@ TEST_F(UsersTest, ArchiverExtension) {
   std::vector<RenegadeUserRecord> users = {User("", 0)};
   for (const Case& c : cases) {
     RenegadeUserRecord u = User("user", 17);
-    u.SetU8(1542, static_cast<std::uint8_t>(c.archiver));
+    SetField(u, ru::kArchiver, static_cast<std::uint64_t>(c.archiver));
     users.push_back(u);
   }
   Convert(users);
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), std::size(cases));
   for (std::size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(out[i].Text(590), cases[i].extension) << "archiver " << cases[i].archiver;
+    EXPECT_EQ(TextIn(out[i], tu::kArchiverExtension), cases[i].extension)
+        << "archiver " << cases[i].archiver;
   }
 }
 
 TEST_F(UsersTest, ArchiverWithoutExtensionGivesNone) {
-  board.run.renegade_config.SetText(902 + 137, 3, "");
+  board.run.renegade_config.SetText(rg::config::kFirstArchiverExtension.offset, 3, "");
   RenegadeUserRecord u = User("user", 17);
-  u.SetU8(1542, 0);
+  SetField(u, ru::kArchiver, 0u);
   Convert({User("", 0), u});
-  EXPECT_EQ(Converted().at(0).Text(590), "");
+  EXPECT_EQ(TextIn(Converted().at(0), tu::kArchiverExtension), "");
 }
 
 TEST_F(UsersTest, RecordsShiftByOne) {
   Convert({User("SYSOP RESERVED", 1), User("first", 2), User("second", 3), User("third", 4)});
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].Text(0), "FIRST");
-  EXPECT_EQ(out[1].Text(0), "SECOND");
-  EXPECT_EQ(out[2].Text(0), "THIRD");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i].I32(471), i + 1);
+  EXPECT_EQ(TextIn(out[0], tu::kName), "FIRST");
+  EXPECT_EQ(TextIn(out[1], tu::kName), "SECOND");
+  EXPECT_EQ(TextIn(out[2], tu::kName), "THIRD");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SignedIn(out[i], tu::kRecordNumber), i + 1);
 }
 
 // Many users, the records of each batch built while the one before is
@@ -422,8 +436,8 @@ TEST_F(UsersTest, LongerTelegardFileIsCutAfterTheLastUser) {
   Convert({User("", 0), User("one", 1), User("two", 2)});
   std::vector<UserRecord> out = Converted();
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].Text(0), "ONE");
-  EXPECT_EQ(out[1].Text(0), "TWO");
+  EXPECT_EQ(TextIn(out[0], tu::kName), "ONE");
+  EXPECT_EQ(TextIn(out[1], tu::kName), "TWO");
   EXPECT_EQ(board.ReadFile(kTelegardUsers).size(), 2 * UserRecord::kSize);
 }
 
@@ -495,7 +509,7 @@ TEST_F(UsersTest, ProgressScreen) {
 TEST_F(UsersTest, ProgressScreenCutsALongName) {
   const std::string long_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789xyz";
   RenegadeUserRecord u = User("", 1);
-  u.SetText(0, 39, long_name);  // longer than its field: read by its length byte
+  u.SetTextAt(ru::kName.offset, 39, long_name);  // longer than its field: read by its length byte
   Convert({User("", 0), u});
   EXPECT_EQ(board.WindowRow(3), "User   [" + long_name.substr(0, 36) + "]");
   EXPECT_EQ(board.WindowRow(4), "User # [    1/1    ]");

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/menu_reader.h"
 #include "convert/menus.h"
 #include "convert/stages.h"
 #include "displaycode/translate.h"
 #include "fuzz_support.h"
 #include "platform/error.h"
+#include "renegade/menu_reader.h"
 
 namespace {
 

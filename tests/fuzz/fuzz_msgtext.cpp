@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "convert/message_conversion.h"
-#include "convert/renegade_msgbase.h"
 #include "fuzz_support.h"
 #include "msgbase/jam.h"
+#include "renegade/msgbase.h"
 
 namespace {
 
@@ -79,12 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        at += RenegadeMessageHeader::kSize) {
     RenegadeMessageHeader h;
     h.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(headers.data() + at), h.size());
-    if ((selector & 8) == 0) h.SetU16(248, h.U16(248) & 0x0FFF);
+    if ((selector & 8) == 0)
+      h.SetU16(rg::message_header::kTextLength.offset,
+               h.U16(rg::message_header::kTextLength.offset) & 0x0FFF);
     if ((selector & 4) != 0) {
       // The text position and length folded into the text file.
       const std::int64_t span = static_cast<std::int64_t>(text_file.size()) + 2;
-      h.SetI32(244, static_cast<std::int32_t>(1 + (h.U32(244) % span)));
-      h.SetU16(248, static_cast<std::uint16_t>(h.U16(248) % span));
+      h.SetI32(
+          rg::message_header::kTextPosition.offset,
+          static_cast<std::int32_t>(1 + (h.U32(rg::message_header::kTextPosition.offset) % span)));
+      h.SetU16(rg::message_header::kTextLength.offset,
+               static_cast<std::uint16_t>(h.U16(rg::message_header::kTextLength.offset) % span));
     }
     headers.replace(at, h.size(), reinterpret_cast<const char*>(h.data()), h.size());
   }

@@ -107,13 +107,19 @@ class ScratchBoard {
     }
     run.renegade_path = "C:\\RG\\";
     run.telegard_path = "C:\\TG\\";
-    run.renegade_config.SetText(0, 40, "C:\\RG\\DATA\\");
-    run.renegade_config.SetText(82, 40, kRenegadeMenus);
-    run.renegade_config.SetText(164, 40, kRenegadeMessages);
+    run.renegade_config.SetText(rg::config::kDataDir.offset, rg::config::kDataDir.capacity(),
+                                "C:\\RG\\DATA\\");
+    run.renegade_config.SetText(rg::config::kMenuPath.offset, rg::config::kMenuPath.capacity(),
+                                kRenegadeMenus);
+    run.renegade_config.SetText(rg::config::kMessagePath.offset,
+                                rg::config::kMessagePath.capacity(), kRenegadeMessages);
     TelegardConfig telegard;
-    telegard.SetText(2, 79, "C:\\TG\\DATA\\");
-    telegard.SetText(242, 79, kTelegardMenus);
-    telegard.SetText(402, 79, kTelegardMessages);
+    telegard.SetText(tg::config::kDataDir.offset, tg::config::kDataDir.capacity(),
+                     "C:\\TG\\DATA\\");
+    telegard.SetText(tg::config::kMenuPath.offset, tg::config::kMenuPath.capacity(),
+                     kTelegardMenus);
+    telegard.SetText(tg::config::kMessagePath.offset, tg::config::kMessagePath.capacity(),
+                     kTelegardMessages);
     run.telegard.SetTelegardConfig(telegard);
     console.screen().SetWindow(1, 7, 80, 25);
   }

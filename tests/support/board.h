@@ -75,14 +75,17 @@ class TestBoard {
     }
     run.renegade_path = "C:\\RG\\";
     run.telegard_path = "C:\\TG\\";
-    run.renegade_config.SetText(0, 40, kRenegadeData);
-    run.renegade_config.SetText(82, 40, kRenegadeMenus);
-    run.renegade_config.SetText(164, 40, kRenegadeMessages);
+    auto set = [](auto& record, Field field, const char* text) {
+      record.SetTextAt(field.offset, field.capacity(), text);
+    };
+    set(run.renegade_config, rg::config::kDataDir, kRenegadeData);
+    set(run.renegade_config, rg::config::kMenuPath, kRenegadeMenus);
+    set(run.renegade_config, rg::config::kMessagePath, kRenegadeMessages);
     TelegardConfig telegard;
-    telegard.SetText(2, 79, kTelegardData);
-    telegard.SetText(242, 79, kTelegardMenus);
-    telegard.SetText(402, 79, kTelegardMessages);
-    telegard.SetText(804, 79, kTelegardFileLists);
+    set(telegard, tg::config::kDataDir, kTelegardData);
+    set(telegard, tg::config::kMenuPath, kTelegardMenus);
+    set(telegard, tg::config::kMessagePath, kTelegardMessages);
+    set(telegard, tg::config::kFileListPath, kTelegardFileLists);
     run.telegard.SetTelegardConfig(telegard);
     console.screen().SetWindow(1, 7, 80, 25);  // below the banner, as in a run
   }

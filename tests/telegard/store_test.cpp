@@ -19,6 +19,9 @@
 namespace korva {
 namespace {
 
+namespace tc = tg::config;
+namespace ta = tg::file_area;
+
 using korva::testing::ErrorOf;
 
 using testing::ReadHostFile;
@@ -34,7 +37,7 @@ class StoreTest : public ::testing::Test {
     host.settings.MapDrive('C', drive_);
     std::filesystem::create_directories(drive_ + "/TG/DATA");
     TelegardConfig config;
-    config.SetText(2, 79, "C:\\TG\\DATA\\");
+    config.SetText(tc::kDataDir.offset, tc::kDataDir.capacity(), "C:\\TG\\DATA\\");
     store.SetTelegardConfig(config);
   }
 
@@ -334,7 +337,7 @@ TEST_F(StoreTest, NetworkRecordReplacesRecord0Only) {
 TEST_F(StoreTest, DataDirectoryIsUsedAsStored) {
   // Without its final backslash the directory's name runs into the file's.
   TelegardConfig config = store.config();
-  config.SetText(2, 79, "C:\\TG\\DATA");
+  config.SetText(tc::kDataDir.offset, tc::kDataDir.capacity(), "C:\\TG\\DATA");
   store.SetTelegardConfig(config);
   store.OpenUsers();
   store.CloseUsers();
@@ -354,8 +357,8 @@ TEST_F(StoreTest, FileAreasAreCreatedEmptyAndAppended) {
 
 TEST_F(StoreTest, FileListBaseNameIsDirectoryThenName) {
   FileAreaRecord area;
-  area.SetText(328, 40, "C:\\TG\\FILES\\");
-  area.SetText(41, 8, "UTILS");
+  area.SetText(ta::kFileListDirectory.offset, ta::kFileListDirectory.capacity(), "C:\\TG\\FILES\\");
+  area.SetText(ta::kFileName.offset, ta::kFileName.capacity(), "UTILS");
   EXPECT_EQ(FileListBaseName(area), "C:\\TG\\FILES\\UTILS");
 }
 

@@ -13,17 +13,14 @@ files, for tests to check the converted lists against. The large board
 
 import datetime
 
+from sampleboard.layouts import Config, ExtendedLine, FileArea, FileEntry
 from sampleboard.records import Record, write_records
 
-AREA_SIZE, ENTRY_SIZE, LINE_SIZE = 237, 146, 51
-OWN_DIRECTORY = 0x04  # bit 2 of byte 163: the list lies in the area's directory
+AREA_SIZE, ENTRY_SIZE, LINE_SIZE = FileArea.SIZE, FileEntry.SIZE, ExtendedLine.SIZE
+OWN_DIRECTORY = FileArea.LIST_IN_AREA_DIRECTORY  # the list lies in the area's directory
 
-# RENEGADE.DAT: archiver n's extension (a text of 3) at 902 + 137 n.
+# RENEGADE.DAT: the archivers' extensions (Config.archiver_extension(n)).
 ARCHIVERS = ["ZIP", "ARJ", "LZH", "ARC", "PAK", "ZOO", "RAR", "SQZ"]
-
-
-def archiver_offset(n):
-    return 902 + 137 * n
 
 
 class Area:
@@ -135,28 +132,29 @@ def more_files(board, count):
 
 def area_record(area):
     r = Record(AREA_SIZE)
-    r.text(0, 40, area.name)
-    r.text(41, 8, area.file_name)
-    r.text(54, 40, area.directory)
-    r.u8(159, area.archiver)
-    r.u8(163, area.flags)
-    for offset, acs in zip((164, 185, 206), area.acs):
-        r.text(offset, 20, acs)
+    r.set(FileArea.AREA_NAME, area.name)
+    r.set(FileArea.FILE_NAME, area.file_name)
+    r.set(FileArea.AREA_DIRECTORY, area.directory)
+    r.set(FileArea.ARCHIVER, area.archiver)
+    r.set(FileArea.FLAGS, area.flags)
+    for field, acs in zip((FileArea.ACCESS, FileArea.UPLOAD_ACCESS, FileArea.DOWNLOAD_ACCESS),
+                          area.acs):
+        r.set(field, acs)
     return r
 
 
 def entry_record(f):
     r = Record(ENTRY_SIZE)
-    r.text(0, 12, f.name)
-    r.text(13, 45, f.description)
-    r.u16(74, f.downloads)
-    r.u16(76, f.points)
-    r.u8(78, f.size % 128)
-    r.u16(79, f.size // 128)
-    r.text(83, 36, f.uploader)
-    r.u16(129, f.days)
-    r.i32(131, f.group)
-    r.u8(135, f.flags)
+    r.set(FileEntry.FILE_NAME, f.name)
+    r.set(FileEntry.DESCRIPTION, f.description)
+    r.set(FileEntry.DOWNLOADS, f.downloads)
+    r.set(FileEntry.FILE_POINTS, f.points)
+    r.set(FileEntry.SIZE_REMAINDER, f.size % 128)
+    r.set(FileEntry.BLOCKS, f.size // 128)
+    r.set(FileEntry.UPLOADER, f.uploader)
+    r.set(FileEntry.FILE_DATE, f.days)
+    r.set(FileEntry.DESCRIPTION_GROUP, f.group)
+    r.set(FileEntry.FLAGS, f.flags)
     return r
 
 
@@ -177,7 +175,7 @@ def write_extended(board, lines_per_file):
                 f.group = group
                 group += 1
                 lines = (f.extended + [""] * lines_per_file)[:lines_per_file]
-                records += [Record(LINE_SIZE).text(0, 50, line) for line in lines]
+                records += [Record(LINE_SIZE).set(ExtendedLine.LINE, line) for line in lines]
             else:
                 f.group = -1
     write_records(board.host(board.renegade_data + "EXTENDED.DAT"), records)
@@ -187,7 +185,7 @@ def write_extended(board, lines_per_file):
 
 
 def line_record(text):
-    """An EXTENDED.DAT line, as Record(LINE_SIZE).text(0, 50, text) makes it."""
+    """An EXTENDED.DAT line, as Record(LINE_SIZE).set(ExtendedLine.LINE, text) makes it."""
     raw = text.encode("cp437")[:LINE_SIZE - 1]
     return bytes((len(raw),)) + raw + bytes(LINE_SIZE - 1 - len(raw))
 
@@ -251,8 +249,8 @@ def build_large(board):
 
 def build(board):
     for n, extension in enumerate(ARCHIVERS, start=1):
-        if board.renegade.bytes[archiver_offset(n)] == 0:  # unless the settings gave one
-            board.renegade.text(archiver_offset(n), 3, extension)
+        if not board.renegade.get(Config.archiver_extension(n)):  # unless the settings gave one
+            board.renegade.set(Config.archiver_extension(n), extension)
     if board.sizes is not None:
         return build_large(board)
     board.file_areas = sample_areas()

@@ -92,6 +92,9 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("out")
     parser.add_argument("--seed", type=int, default=1995)
+    parser.add_argument("--fields", metavar="FILE",
+                        help="also write the value of every named Renegade field to FILE "
+                             "(sampleboard/layouts.py)")
     parser.add_argument("--scale", type=int, default=1,
                         help="multiplies the number of users, files and messages")
     parser.add_argument("--large", action="store_true",
@@ -126,6 +129,10 @@ def main(argv=None):
     with open(os.path.join(board.out, "env.sh"), "w") as f:
         for key, value in board.env.items():
             f.write("export %s='%s'\n" % (key, value))
+    if args.fields:
+        from sampleboard.layouts import field_lines
+        with open(args.fields, "wb") as f:
+            f.write(field_lines(board))
     if sizes is not None:
         with open(os.path.join(board.out, "board.txt"), "w") as f:
             for field in dataclasses.fields(Sizes):

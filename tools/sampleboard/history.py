@@ -7,9 +7,10 @@ history runs back --history-years years from the same last day.
 
 import datetime
 
+from sampleboard.layouts import History
 from sampleboard.records import Record
 
-HISTORY_SIZE = 45
+HISTORY_SIZE = History.SIZE
 FIRST_DAY = datetime.date(1995, 1, 1)
 LAST_DAY = datetime.date(1996, 3, 19)
 
@@ -17,22 +18,22 @@ LAST_DAY = datetime.date(1996, 3, 19)
 def day_record(rnd, day):
     busy = 2 if day.weekday() >= 5 else 1  # weekends see more callers
     r = Record(HISTORY_SIZE)
-    r.text(0, 8, day.strftime("%m/%d/%y"))
+    r.set(History.DATE, day.strftime("%m/%d/%y"))
     r.raw(9, bytes(rnd.randrange(256) for _ in range(4)))  # not converted
-    r.u16(13, rnd.randint(200, 900) * busy)                # minutes online
+    r.set(History.ACTIVE, rnd.randint(200, 900) * busy)  # minutes online
     r.u16(15, rnd.randrange(65536))                        # not converted
-    r.u16(17, rnd.randint(10, 60) * busy)                  # calls
-    r.u16(19, rnd.randint(0, 40))                          # public posts
-    r.u16(21, rnd.randint(0, 15))                          # private mail
-    r.u16(23, rnd.randint(0, 25))                          # feedback and new users
-    r.u16(25, rnd.randint(0, 5))
-    r.u16(27, rnd.randint(0, 30))                          # downloads, local ...
-    r.u16(29, rnd.randint(0, 30))                          # ... and by the network
-    r.u16(31, rnd.randint(0, 10))                          # uploads
-    r.u16(33, rnd.randint(0, 100))                         # percent of the day in use
-    r.u16(35, rnd.randint(0, 3))                           # errors
-    r.u32(37, rnd.randint(0, 20000))                       # K uploaded
-    r.u32(41, rnd.randint(0, 90000))                       # K downloaded
+    r.set(History.CALLERS, rnd.randint(10, 60) * busy)
+    r.set(History.POSTS, rnd.randint(0, 40))
+    r.set(History.EMAIL, rnd.randint(0, 15))
+    r.set(History.FEEDBACK, rnd.randint(0, 25))          # feedback and new users
+    r.set(History.ERRORS, rnd.randint(0, 5))
+    r.set(History.DOWNLOADS, rnd.randint(0, 30))         # downloads, local ...
+    r.set(History.NET_DOWNLOADS, rnd.randint(0, 30))     # ... and by the network
+    r.set(History.UPLOADS, rnd.randint(0, 10))
+    r.set(History.USAGE, rnd.randint(0, 100))            # percent of the day in use
+    r.set(History.HANGUPS, rnd.randint(0, 3))
+    r.set(History.UPLOADED_K, rnd.randint(0, 20000))
+    r.set(History.DOWNLOADED_K, rnd.randint(0, 90000))
     return r
 
 
@@ -46,7 +47,7 @@ def build(board):
     records = [day_record(rnd, first + datetime.timedelta(n)) for n in range(days)]
     # The day the board's counters ran over: a sum that no longer fits 16 bits.
     if len(records) > 100:
-        records[100].u16(27, 65535).u16(29, 1)
+        records[100].set(History.DOWNLOADS, 65535).set(History.NET_DOWNLOADS, 1)
     board.history_records = [bytes(r) for r in records]
     board.write(board.renegade_data + "HISTORY.DAT", b"".join(board.history_records))
     board.totals["history_days"] = days

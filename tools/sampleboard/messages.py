@@ -12,12 +12,12 @@ a thousand messages at a time, and not kept.
 """
 
 import datetime
-import struct
 
+from sampleboard.layouts import MessageArea, MessageHeader, address
 from sampleboard.records import Record
 
-HEADER_SIZE = 326
-AREA_SIZE = 272
+HEADER_SIZE = MessageHeader.SIZE
+AREA_SIZE = MessageArea.SIZE
 
 # messageStatus bits
 DELETED, SENT, NETMAIL, PRIVATE = 0x01, 0x02, 0x20, 0x40
@@ -72,18 +72,18 @@ def header_record(sender, receiver, subject, position, length, when, status=0, s
     """A header record for a text of `length` bytes at `position` (from 1)."""
     h = Record(HEADER_SIZE)
     assert length <= 0xFFFF
-    h.text(3, 36, sender)
-    h.text(40, 36, second_name)
-    h.raw(114, struct.pack("<4H", *orig))
-    h.text(125, 36, receiver)
-    h.raw(236, struct.pack("<4H", *dest))
-    h.i32(244, position)
-    h.u16(248, length)
-    h.i32(252, when)
-    h.u8(257, status)
-    h.text(260, 40, subject)
-    h.text(301, 19, fido_date(when))
-    h.u16(322, net_attributes)
+    h.set(MessageHeader.SENDER_NAME, sender)
+    h.set(MessageHeader.SENDER_SECOND_NAME, second_name)
+    h.set(MessageHeader.SENDER_ADDRESS, address(*orig))
+    h.set(MessageHeader.RECEIVER_NAME, receiver)
+    h.set(MessageHeader.RECEIVER_ADDRESS, address(*dest))
+    h.set(MessageHeader.TEXT_POSITION, position)
+    h.set(MessageHeader.TEXT_LENGTH, length)
+    h.set(MessageHeader.DATE_WRITTEN, when)
+    h.set(MessageHeader.MESSAGE_STATUS, status)
+    h.set(MessageHeader.SUBJECT, subject)
+    h.set(MessageHeader.ORIGIN_DATE, fido_date(when))
+    h.set(MessageHeader.NET_ATTRIBUTES, net_attributes)
     return h
 
 
@@ -120,24 +120,24 @@ class Base:
 
 def area_record(name, base, kind, rnd):
     r = Record(AREA_SIZE)
-    r.text(0, 40, name)
-    r.text(41, 8, base)
-    r.text(50, 40, "C:\\RG\\MSGS\\")
-    r.text(91, 20, "s10")
-    r.text(112, 20, "s20")
-    r.text(154, 20, "s255")
-    r.u16(175, 500)                  # the most messages kept
-    r.u8(177, rnd.randrange(0, 3))
-    r.u8(199, rnd.choice([0x00, 0x02, 0x10, 0x1B]))
-    r.u8(200, rnd.choice([0x00, 0x02, 0x08]))
-    r.u16(201, kind)
+    r.set(MessageArea.AREA_NAME, name)
+    r.set(MessageArea.BASE_FILE_NAME, base)
+    r.set(MessageArea.BASE_PATH, "C:\\RG\\MSGS\\")
+    r.set(MessageArea.ACCESS, "s10")
+    r.set(MessageArea.POST_ACCESS, "s20")
+    r.set(MessageArea.SYSOP_ACCESS, "s255")
+    r.set(MessageArea.MAX_MESSAGES, 500)
+    r.set(MessageArea.ANONYMOUS, rnd.randrange(0, 3))
+    r.set(MessageArea.AREA_FLAGS, rnd.choice([0x00, 0x02, 0x10, 0x1B]))
+    r.set(MessageArea.AREA_FLAGS2, rnd.choice([0x00, 0x02, 0x08]))
+    r.set(MessageArea.AREA_KIND, kind)
     if kind != LOCAL:
-        r.text(203, 50, "The Korva Test Board - Helsinki (1:234/5)")
-    r.u8(255, 1)
-    r.u8(256, 3)
-    r.u8(257, 9)
-    r.u8(258, 7)
-    r.u16(259, 1)
+        r.set(MessageArea.ORIGIN, "The Korva Test Board - Helsinki (1:234/5)")
+    r.set(MessageArea.QUOTE_COLOUR, 1)
+    r.set(MessageArea.TEXT_COLOUR, 3)
+    r.set(MessageArea.ORIGIN_COLOUR, 9)
+    r.set(MessageArea.AKA, 7)
+    r.set(MessageArea.MESSAGE_LIMIT, 1)
     return r
 
 
@@ -246,9 +246,9 @@ def build(board):
                             "messages": email.messages, "files": True}]
     for record, b in areas:
         board.message_areas.append({
-            "name": bytes(record.bytes[1:1 + record.bytes[0]]).decode("cp437"),
-            "base": bytes(record.bytes[42:42 + record.bytes[41]]).decode("cp437"),
-            "kind": struct.unpack_from("<H", record.bytes, 201)[0],
+            "name": record.get(MessageArea.AREA_NAME).decode("cp437"),
+            "base": record.get(MessageArea.BASE_FILE_NAME).decode("cp437"),
+            "kind": record.get(MessageArea.AREA_KIND),
             "messages": b.messages if b else [],
             "files": b is not None,
         })

@@ -37,6 +37,23 @@ class Record:
         self.bytes[offset:offset + len(data)] = data
         return self
 
+    def set(self, field, value):
+        """A named field of sampleboard.layouts: a text cut to its capacity,
+        an integer of its size, or its bytes."""
+        if field.kind == "text":
+            return self.text(field.offset, field.capacity, value)
+        if field.kind == "bytes":
+            assert len(value) <= field.size, field.name
+            return self.raw(field.offset, value)
+        if field.kind == "i":
+            return self.i32(field.offset, value) if field.size == 4 else None
+        return {1: self.u8, 2: self.u16, 4: self.u32}[field.size](field.offset, value)
+
+    def get(self, field):
+        """The value of a named field (its text as bytes)."""
+        from sampleboard.layouts import value
+        return value(self.bytes, field)
+
     def __bytes__(self):
         return bytes(self.bytes)
 

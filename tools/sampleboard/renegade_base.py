@@ -1,7 +1,6 @@
 """The Renegade installation's directories and its colour scheme."""
 
-# RENEGADE.DAT directory fields (Pascal strings of 40).
-DATA_DIR, MENU_PATH, MESSAGE_PATH = 0, 82, 164
+from sampleboard.layouts import Config
 
 # A colour scheme of the kind Renegade boards shipped with: 200 PC attributes.
 SCHEME_COLOURS = [
@@ -13,9 +12,9 @@ def build(board):
     board.renegade_data = "C:\\RG\\DATA\\"
     board.renegade_menus = "C:\\RG\\MENUS\\"
     board.renegade_messages = "C:\\RG\\MSGS\\"
-    board.renegade.text(DATA_DIR, 40, board.renegade_data)
-    board.renegade.text(MENU_PATH, 40, board.renegade_menus)
-    board.renegade.text(MESSAGE_PATH, 40, board.renegade_messages)
+    board.renegade.set(Config.DATA_DIR, board.renegade_data)
+    board.renegade.set(Config.MENU_PATH, board.renegade_menus)
+    board.renegade.set(Config.MESSAGE_PATH, board.renegade_messages)
     for d in (board.renegade_data, board.renegade_menus, board.renegade_messages):
         board.host(d)
     board.scheme.text(0, 30, "Renegade Default")

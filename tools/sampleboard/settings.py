@@ -8,6 +8,7 @@ bytes. What was set is left in board.settings for tests to compare with, and
 the Telegard SYSTEM.DAT records as written in board.telegard_system.
 """
 
+from sampleboard.layouts import Config as C, address
 from sampleboard.records import Record
 
 BBS_NAME = "The Korva Test Board"
@@ -16,51 +17,57 @@ BBS_PHONE = "358-9-555012"
 ORIGIN = "The Korva Test Board - Helsinki, Finland (1:234/5) - since 1991"  # 50 arrive
 ADDRESSES = [(1, 234, 5, 0), (2, 221, 10, 0), (1, 234, 5, 1), (21, 1, 111, 0)]
 
-# Directories and other texts: offset, capacity, text.
+# Directories and other texts.
 TEXTS = [
-    (205, 40, "C:\\RG\\NETMAIL\\"),
-    (287, 40, "C:\\RG\\LOGS\\"),
-    (328, 40, "C:\\RG\\TEMP\\"),
-    (369, 40, BBS_NAME),
-    (410, 12, BBS_PHONE),
-    (423, 30, SYSOP_NAME),
-    (481, 20, "KORVAPW"),                 # the sysop password
-    (2289, 8, "NEWUSER"),
-    (2298, 8, "GUEST"),
-    (5956, 40, "C:\\FD\\INBOUND\\"),
-    (5997, 60, "C:\\RG\\FILES\\UPLOADS\\INCOMING\\FROM-THE-NETWORK\\"),  # 40 kept
-    (6083, 40, "C:\\RG\\MISC\\"),
-    (6158, 8, "KORVA"),
-    (6167, 50, "BBSLIST.TXT - the list of boards in the 358 area"),    # 8 kept
-    (6218, 50, "NEWFILES"),
-    (6269, 50, "ALLFILES.ZIP"),
-    (6320, 40, "C:\\RG\\DOORS\\"),
-    (6387, 58, ORIGIN),                   # up to the flag bytes at 6446
+    (C.NETMAIL_PATH, "C:\\RG\\NETMAIL\\"),
+    (C.LOGS_PATH, "C:\\RG\\LOGS\\"),
+    (C.TEMP_PATH, "C:\\RG\\TEMP\\"),
+    (C.BBS_NAME, BBS_NAME),
+    (C.BBS_PHONE, BBS_PHONE),
+    (C.SYSOP_NAME, SYSOP_NAME),
+    (C.SYSOP_PASSWORD, "KORVAPW"),
+    (C.NEW_USER_PASSWORD, "NEWUSER"),
+    (C.GUEST_USER, "GUEST"),
+    (C.INBOUND_PATH, "C:\\FD\\INBOUND\\"),
+    (C.UPLOAD_PATH, "C:\\RG\\FILES\\UPLOADS\\INCOMING\\FROM-THE-NETWORK\\"),  # 40 kept
+    (C.MISC_PATH, "C:\\RG\\MISC\\"),
+    (C.BBS_LIST_NAME, "KORVA"),
+    (C.BBS_LIST_TEXT, "BBSLIST.TXT - the list of boards in the 358 area"),    # 8 kept
+    (C.NEW_FILES_NAME, "NEWFILES"),
+    (C.ALL_FILES_NAME, "ALLFILES.ZIP"),
+    (C.DOOR_PATH, "C:\\RG\\DOORS\\"),
+    (C.ORIGIN, ORIGIN),                   # up to the network flag bytes
 ]
 
-# The access texts, on their grid of 21-byte slots from 574 (20 characters each).
+# The access texts (20 characters each).
 ACCESS = {
-    574: "s255", 595: "s250", 658: "s100", 700: "s30", 721: "s20", 742: "s50",
-    763: "s60", 784: "s200", 805: "s250", 826: "s255", 847: "s240", 889: "s20fv",
-    931: "s100",
+    C.SYSOP_ACCESS: "s255", C.CO_SYSOP_ACCESS: "s250", C.MESSAGE_SYSOP_ACCESS: "s100",
+    C.USER_EDIT_ACCESS: "s30", C.CHANGE_VOTE_ACCESS: "s20", C.POST_ACCESS: "s50",
+    C.ANONYMOUS_POST_ACCESS: "s60", C.ANONYMOUS_EMAIL_ACCESS: "s200",
+    C.SEE_ANONYMOUS_ACCESS: "s250", C.NETMAIL_ACCESS: "s255", C.NETMAIL_CRASH_ACCESS: "s240",
+    C.FILE_VALIDATE_ACCESS: "s20fv", C.DOWNLOAD_ACCESS: "s100",
 }
 
-BYTES = {
-    997: 3, 1002: 1, 1003: 10, 1004: 5, 1009: 1, 1011: 60, 1012: 5, 1013: 2, 1014: 1,
-    1015: 3, 1016: 20, 1018: 1, 1021: 15, 1022: 30, 1023: 2, 1024: 80, 1025: 1,
-    1026: 25, 1029: 40, 1031: 20, 1033: 10, 1034: 30, 1035: 1,
-    2257: 1, 2258: 0,  # the three-way choice gives 1
-    2259: 45, 2260: 200, 2261: 3, 2263: 7, 2268: 2,
-    479: 0,            # an inverted flag: Telegard gets 1
-    480: 30,           # into each of eight bytes
-    6128: 2, 6362: 1,
-    5900: 14, 5901: 3,
-    6446: 0x82,        # bits 1 and 7
-    6447: 0x02,        # bit 1
+NUMBERS = {
+    C.MAX_PRIVATE_POSTS: 3, C.MAX_FEEDBACK: 1, C.MAX_PUBLIC_POSTS: 10, C.MAX_CHAT_PAGES: 5,
+    C.MAX_WAITING: 1, C.BACK_SYSOP_LOGS: 60, C.EVENT_WARNING: 5, C.WINDOW_COLOUR: 2,
+    C.MAX_LOGON_TRIES: 1, C.SYSOP_COLOUR: 3, C.USER_COLOUR: 20, C.SLOG_TYPE: 1,
+    C.TIMEOUT_BELL: 15, C.TIMEOUT: 30, C.CO_SYSOP_MAX_WAITING: 2, C.SCREEN_SIZE: 80,
+    C.SWAP_SHELL: 1, C.SWAP_SHELL_TYPE: 25, C.MAX_MASS_MAIL: 40, C.MAX_BATCH_FILES: 20,
+    C.MAX_UPLOAD_BATCH: 10, C.FILE_CREDIT_RATIO: 30, C.USE_FILE_CREDITS: 1,
+    C.NEW_USER_APPLICATION: 1, C.CLOSED_SYSTEM: 0,  # the three-way choice gives 1
+    C.NEW_USER_SECURITY: 45, C.NEW_USER_DOWNLOAD_SECURITY: 200, C.NEW_USER_LINES: 3,
+    C.NEW_USER_EXPIRY: 7, C.NEW_USER_FLAGS: 2,
+    C.LOCAL_SECURITY: 0,       # an inverted flag: Telegard gets 1
+    C.SYSOP_CHAT: 30,          # into each of eight bytes
+    C.CHAT_PORT: 2, C.NETWORK_LOCK: 1,
+    C.SYSTEM_VERSION: 14, C.SYSTEM_REVISION: 3,
+    C.NETWORK_FLAGS: 0x82,     # bits 1 and 7
+    C.NETWORK_FLAGS2: 0x02,    # bit 1
+    C.MAX_BAUD: 38400, C.MIN_BAUD: 2400, C.MIN_RESUME: 1000, C.MAX_QUOTE_LINES: 300,
+    C.NEW_USER_CREDIT: 512, C.NEW_USER_TIME: 60, C.NETWORK_NODE: 234,
+    C.MIN_SPACE: 1_048_576, C.SYSTEM_CALLS: 12_345,
 }
-
-WORDS = {454: 38400, 456: 2400, 1005: 1000, 1007: 300, 2264: 512, 2269: 60, 5954: 234}
-LONGS = {470: 1_048_576, 5902: 12_345}
 
 
 def security_tables():
@@ -72,37 +79,26 @@ def security_tables():
     ratio = [level // 10 for level in range(256)]
     post = [min(level * 2, 999) for level in range(256)]
     return [
-        (2307, bytes(min(level, 255) for level in range(256)) * 2),
-        (2819, minutes),
-        (3331, calls),
-        (3843, bytes((level * 3) & 0xFF for level in range(512))),
-        (4355, ratio),
-        (4867, post),
-        (5379, bytes((255 - level) & 0xFF for level in range(512))),
+        (C.DOWNLOAD_RATIO, bytes(min(level, 255) for level in range(256)) * 2),
+        (C.TIME_ALLOWED, minutes),
+        (C.CALLS_ALLOWED, calls),
+        (C.DOWNLOAD_K_RATIO, bytes((level * 3) & 0xFF for level in range(512))),
+        (C.POST_RATIO, ratio),
+        (C.DOWNLOADS_ONE_DAY, post),
+        (C.DOWNLOAD_K_ONE_DAY, bytes((255 - level) & 0xFF for level in range(512))),
     ]
 
 
 def build(board):
     cfg = board.renegade
-    for offset, capacity, text in TEXTS:
-        cfg.text(offset, capacity, text)
-    for offset, text in ACCESS.items():
-        cfg.text(offset, 20, text)
-    for offset, value in BYTES.items():
-        cfg.u8(offset, value)
-    for offset, value in WORDS.items():
-        cfg.u16(offset, value)
-    for offset, value in LONGS.items():
-        cfg.u32(offset, value)
-    for offset, table in security_tables():
+    for field, value in TEXTS + list(ACCESS.items()) + list(NUMBERS.items()):
+        cfg.set(field, value)
+    for field, table in security_tables():
         if isinstance(table, bytes):
-            cfg.raw(offset, table)
+            cfg.set(field, table)
         else:
-            for i, value in enumerate(table):
-                cfg.u16(offset + 2 * i, value)
-    for k, (zone, net, node, point) in enumerate(ADDRESSES):
-        for i, part in enumerate((zone, net, node, point)):
-            cfg.u16(6448 + 8 * k + 2 * i, part)
+            cfg.set(field, b"".join(value.to_bytes(2, "little") for value in table))
+    cfg.set(C.ADDRESSES, b"".join(address(*a) for a in ADDRESSES))
     board.settings = {
         "bbs_name": BBS_NAME, "sysop_name": SYSOP_NAME, "phone": BBS_PHONE,
         "origin": ORIGIN, "addresses": ADDRESSES,

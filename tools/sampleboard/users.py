@@ -10,9 +10,10 @@ share of the users. The records as written are left in board.user_records
 
 import datetime
 
+from sampleboard.layouts import User
 from sampleboard.records import Record
 
-USER_SIZE = 1567
+USER_SIZE = User.SIZE
 
 FIRST = ["john", "mary", "Paul", "ANN", "lars", "Jenny", "mark", "Eeva", "tom", "Susan",
          "kari", "PEKKA", "linda", "Mika", "anna-liisa", "bob", "Dave", "ritva", "Joe", "kim"]
@@ -26,10 +27,11 @@ COMPUTERS = ["386DX-40", "486DX2-66", "Pentium 90", "Amiga 1200", "286-12", "486
 OCCUPATIONS = ["Student", "Programmer", "Teacher", "Nurse", "Retired", "Engineer"]
 REFERRALS = ["a friend", "BBS list", "FidoNet", "the newspaper", "another board"]
 
-# Bits of bytes 370 to 374 that the conversion carries over, and the ones
-# that decide the Telegard access level (371.4, 371.7, 374.0) and the record
-# number (373.1).
-CARRIED_BITS = {370: 0xF3, 371: 0x6B, 372: 0xF2, 373: 0x97}
+# Bits of the flag bytes that the conversion carries over, and the ones that
+# decide the Telegard access level (STATUS bits 4 and 7, SYSOP_LEVEL bit 0)
+# and the record number (ACCOUNT_FLAGS bit 1).
+CARRIED_BITS = {User.FLAGS: 0xF3, User.STATUS: 0x6B, User.OPTIONS: 0xF2,
+                User.ACCOUNT_FLAGS: 0x97}
 TODAY = datetime.date(1996, 3, 20)
 
 
@@ -57,48 +59,50 @@ def user_record(rnd, i, name):
     first_on = datetime.date(1991, 1, 1) + datetime.timedelta(rnd.randint(0, 1800))
     last_on = min(TODAY, first_on + datetime.timedelta(rnd.randint(0, 900)))
     born = datetime.date(1940, 1, 1) + datetime.timedelta(rnd.randint(0, 365 * 40))
-    r.text(0, 36, name)
-    r.text(37, 36, real)
-    r.text(74, 20, "PW%04d" % rnd.randrange(10000))
-    r.text(95, 12, "358-9-%06d" % rnd.randrange(1000000))
-    r.text(108, 8, date_text(born))
-    r.text(117, 8, date_text(first_on))
-    r.text(126, 8, date_text(last_on))
-    r.text(135, 30, "%d %s" % (rnd.randint(1, 200), rnd.choice(STREETS)))
-    r.text(166, 30, rnd.choice(CITIES))
-    r.text(197, 10, "%05d" % rnd.randrange(100000))
-    r.text(208, 35, rnd.choice(COMPUTERS))
-    r.text(244, 35, rnd.choice(OCCUPATIONS))
-    r.text(280, 35, "Heard of us from " + rnd.choice(REFERRALS))
-    r.text(316, 44, "Note: " + ("a long-time caller, always polite" if i % 3 else "new here"))
-    r.text(361, 8, "ANSI" if i % 5 else "AVATAR")
-    for offset, mask in CARRIED_BITS.items():
-        r.u8(offset, rnd.randrange(256) & mask)
-    level = rnd.choice([0, 0, 0x80, 0x10])           # 371.7 and 371.4
-    r.u8(371, r.bytes[371] | level)
+    r.set(User.NAME, name)
+    r.set(User.REAL_NAME, real)
+    r.set(User.PASSWORD, "PW%04d" % rnd.randrange(10000))
+    r.set(User.PHONE, "358-9-%06d" % rnd.randrange(1000000))
+    r.set(User.BIRTH_DATE, date_text(born))
+    r.set(User.FIRST_ON, date_text(first_on))
+    r.set(User.LAST_ON, date_text(last_on))
+    r.set(User.STREET, "%d %s" % (rnd.randint(1, 200), rnd.choice(STREETS)))
+    r.set(User.CITY_STATE, rnd.choice(CITIES))
+    r.set(User.ZIP_CODE, "%05d" % rnd.randrange(100000))
+    r.set(User.USER_DEFINED1, rnd.choice(COMPUTERS))
+    r.set(User.USER_DEFINED2, rnd.choice(OCCUPATIONS))
+    r.set(User.USER_DEFINED3, "Heard of us from " + rnd.choice(REFERRALS))
+    r.set(User.NOTE, "Note: " + ("a long-time caller, always polite" if i % 3 else "new here"))
+    r.set(User.EMULATION, "ANSI" if i % 5 else "AVATAR")
+    for field, mask in CARRIED_BITS.items():
+        r.set(field, rnd.randrange(256) & mask)
+    level = rnd.choice([0, 0, 0x80, 0x10])           # STATUS bits 7 and 4
+    r.set(User.STATUS, r.get(User.STATUS) | level)
     if i % 40 == 0:
-        r.u8(374, 1)                                  # 374.0: the highest level
+        r.set(User.SYSOP_LEVEL, 1)                    # bit 0: the highest level
     if i % 25 == 7:
-        r.u8(373, r.bytes[373] | 0x02)                # 373.1
-    r.raw(375, bytes(rnd.randrange(256) for _ in range(4)))
-    r.u8(404, rnd.choice([10, 20, 30, 50, 100]))
-    for offset in (405, 409, 413):
-        r.u32(offset, rnd.randrange(2_000_000))
-    for offset in (417, 423, 425, 427, 429, 435, 437, 441):
-        r.u16(offset, rnd.randrange(5000))
-    r.u16(431, rnd.randrange(3000))
-    r.u16(433, rnd.randrange(3000))
-    r.u16(439, rnd.randrange(65536))
-    for offset in (444, 445, 446, 447, 449, 450, 451):
-        r.u8(offset, rnd.randrange(256))
-    r.u8(1542, rnd.choice([1, 1, 1, 2, 3, 7, 0]))    # 0: no archiver chosen
-    r.u8(1543, rnd.randrange(4))
-    r.u8(1548, rnd.randrange(2))
+        r.set(User.ACCOUNT_FLAGS, r.get(User.ACCOUNT_FLAGS) | 0x02)
+    r.set(User.AR_FLAGS, bytes(rnd.randrange(256) for _ in range(4)))
+    r.set(User.SECURITY_LEVEL, rnd.choice([10, 20, 30, 50, 100]))
+    for field in (User.TOTAL_TIME, User.UPLOADED_K, User.DOWNLOADED_K):
+        r.set(field, rnd.randrange(2_000_000))
+    for field in (User.TIME_TODAY, User.UPLOADS, User.DOWNLOADS, User.CALLS_TODAY, User.CALLS,
+                  User.FEEDBACK, User.FILE_POINTS, User.TIME_BANK_ADDED):
+        r.set(field, rnd.randrange(5000))
+    r.set(User.PUBLIC_POSTS, rnd.randrange(3000))
+    r.set(User.PRIVATE_POSTS, rnd.randrange(3000))
+    r.set(User.TIME_BANK, rnd.randrange(65536))
+    for field in (User.LINE_LENGTH, User.PAGE_LENGTH, User.LAST_MESSAGE_AREA, User.LAST_FILE_AREA,
+                  User.DOWNLOAD_SECURITY, User.EXPIRY, User.SEX):
+        r.set(field, rnd.randrange(256))
+    r.set(User.ARCHIVER, rnd.choice([1, 1, 1, 2, 3, 7, 0]))    # 0: no archiver chosen
+    r.set(User.COLOUR_SCHEME, rnd.randrange(4))
+    r.set(User.EXPERT, rnd.randrange(2))
     uploads, downloads = rnd.randrange(20000), rnd.randrange(40000)
-    r.u32(1551, uploads)
-    r.u32(1555, downloads)                            # often more than the uploads
-    r.i32(1559, unix(last_on) + rnd.randrange(86400))
-    r.u8(1563, rnd.randrange(3))
+    r.set(User.CREDIT, uploads)
+    r.set(User.DEBIT, downloads)                      # often more than the credit
+    r.set(User.LAST_CALL, unix(last_on) + rnd.randrange(86400))
+    r.set(User.TIME_ON_LAST_CALL, rnd.randrange(3))
     return r
 
 
@@ -109,14 +113,14 @@ def user_records(rnd, count):
         name = "Lars Korva" if i == 1 else caller_name(i)
         r = user_record(rnd, i, name)
         if i == 1:
-            r.u8(404, 255)
-            r.u8(374, 1)
-            r.u8(371, r.bytes[371] | 0x90)
-            r.u8(373, r.bytes[373] & ~0x02)
+            r.set(User.SECURITY_LEVEL, 255)
+            r.set(User.SYSOP_LEVEL, 1)
+            r.set(User.STATUS, r.get(User.STATUS) | 0x90)
+            r.set(User.ACCOUNT_FLAGS, r.get(User.ACCOUNT_FLAGS) & ~0x02)
         if i == 2:
             # A caller who has posted more than a 16-bit counter holds.
-            r.u16(431, 65535)
-            r.u16(433, 1)
+            r.set(User.PUBLIC_POSTS, 65535)
+            r.set(User.PRIVATE_POSTS, 1)
         yield r
 
 

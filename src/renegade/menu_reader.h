@@ -14,6 +14,16 @@
 
 namespace korva {
 
+// The lines of a Renegade menu file: the header's, then each command's.
+namespace rg::menu {
+// Three titles, two help files, the prompt, the access text, the password,
+// the fall-back menu, two numbers, three colour numbers and the flag letters.
+inline constexpr std::size_t kHeaderLines = 15;
+// The long and short descriptions, the keys, the access text, the command
+// code, its options and the letter flag.
+inline constexpr std::size_t kCommandLines = 7;
+}  // namespace rg::menu
+
 class MenuReader {
  public:
   // `content` is the whole file; `name` names it in an error report.

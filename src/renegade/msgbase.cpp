@@ -1,4 +1,4 @@
-#include "convert/renegade_msgbase.h"
+#include "renegade/msgbase.h"
 
 #include <algorithm>
 #include <cstring>

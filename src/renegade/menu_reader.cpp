@@ -1,4 +1,4 @@
-#include "convert/menu_reader.h"
+#include "renegade/menu_reader.h"
 
 #include <algorithm>
 #include <utility>
