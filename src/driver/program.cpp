@@ -64,7 +64,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     // Checked before anything is read: a run whose report cannot be written
     // would not do all it was asked.
     std::string why;
-    if (!HostFileWritable(*options.report_file, &why)) {
+    if (!HostFileWritable(volume, *options.report_file, &why)) {
       std::fprintf(stderr, "korva: --report: cannot write %s\n", why.c_str());
       return 2;
     }

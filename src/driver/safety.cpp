@@ -163,7 +163,11 @@ std::string MakeSafetyCopy(const Run& run, const RunPlan& plan) {
   try {
     FillSafetyFolder(run.host, plan, stamp, folder, host_folder);
   } catch (const RuntimeError&) {
-    RemoveTree(host_folder);  // a copy that is not whole would only mislead
+    try {
+      RemoveTree(run.host, host_folder);  // a copy that is not whole would only mislead
+    } catch (const RuntimeError&) {
+      // The error that stopped the copy is the one to report.
+    }
     throw;
   }
   return folder;
@@ -196,7 +200,11 @@ ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan)
 
 ScratchCopy::~ScratchCopy() {
   host_.set_volume(previous_);
-  RemoveTree(directory_);
+  try {
+    RemoveTree(host_, directory_);
+  } catch (const RuntimeError&) {
+    // Left in the temporary directory: the run has ended already.
+  }
 }
 
 std::vector<std::string> ScratchCopy::Written() const {

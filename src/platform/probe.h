@@ -32,6 +32,7 @@ struct PathProbe {
 };
 
 class Host;
+class Volume;
 
 // Looked at through the host's volume.
 PathProbe ProbePath(const Host& host, std::string_view dos_path);
@@ -42,7 +43,7 @@ int WriteProbeError(const PathProbe& probe);
 
 // For a host file that this program writes by itself (the --report file):
 // true when it can be created or written; else the reason in `why`. Nothing
-// is left behind by the test.
-bool HostFileWritable(const std::string& host_path, std::string* why);
+// is left behind by the test. Looked at through `volume`.
+bool HostFileWritable(Volume& volume, const std::string& host_path, std::string* why);
 
 }  // namespace korva

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -29,6 +30,15 @@ class FaultVolume final : public ForwardingVolume {
   std::size_t most_bytes_a_write = 0;
   // Rename fails with this errno value (0: renames work).
   int rename_error = 0;
+
+  // The host calls beside the files' own fail with these errno values (0:
+  // they work): access(2), the open file's locks (taking and testing), a
+  // new scratch directory, removing a tree, reading a link.
+  int access_error = 0;
+  int open_file_lock_error = 0;
+  int unique_directory_error = 0;
+  int remove_tree_error = 0;
+  int read_link_error = 0;
 
   // What was asked of the volume.
   int writes = 0;
@@ -70,6 +80,34 @@ class FaultVolume final : public ForwardingVolume {
   }
   int Truncate(int fd, std::int64_t bytes) override {
     return read_only ? -EROFS : ForwardingVolume::Truncate(fd, bytes);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    if (read_link_error != 0) return -read_link_error;
+    return ForwardingVolume::ReadLink(path, target);
+  }
+
+  int Access(const std::string& path, int mode) override {
+    if (access_error != 0) return -access_error;
+    if (read_only && (mode & W_OK) != 0) return -EROFS;
+    return ForwardingVolume::Access(path, mode);
+  }
+  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
+    if (open_file_lock_error != 0) return -open_file_lock_error;
+    return ForwardingVolume::LockOpenFile(fd, type, offset, length);
+  }
+  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
+    if (open_file_lock_error != 0) return -open_file_lock_error;
+    return ForwardingVolume::TestOpenFileLock(fd, type, offset, length);
+  }
+  int MakeUniqueDirectory(std::string& pattern) override {
+    if (read_only) return -EROFS;
+    if (unique_directory_error != 0) return -unique_directory_error;
+    return ForwardingVolume::MakeUniqueDirectory(pattern);
+  }
+  int RemoveTree(const std::string& path) override {
+    if (read_only) return -EROFS;
+    if (remove_tree_error != 0) return -remove_tree_error;
+    return ForwardingVolume::RemoveTree(path);
   }
 };
 
