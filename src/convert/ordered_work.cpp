@@ -23,6 +23,7 @@ OrderedWork::OrderedWork(ThreadPool& pool, std::size_t jobs, std::vector<std::pt
       done_(jobs, 0),
       errors_(jobs) {
   if (after_.size() != jobs) throw std::logic_error("a job's earlier one is not given");
+  std::size_t given = 0;
   for (std::size_t t = 0; t < threads; ++t) {
     {
       std::lock_guard hold(mutex_);
@@ -33,10 +34,10 @@ OrderedWork::OrderedWork(ThreadPool& pool, std::size_t jobs, std::vector<std::pt
       --working_;
       break;
     }
+    ++given;
   }
-  std::lock_guard hold(mutex_);
   // The threads the pool gave are enough; none at all is an error.
-  if (working_ == 0 && jobs > 0) {
+  if (given == 0 && jobs > 0) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                             "no thread for the work");
   }
@@ -67,11 +68,13 @@ void OrderedWork::Work() {
         return;
       }
       n = next_++;
+      // A job after a failed one is not started; one before it is, as in turn.
+      auto skipped = [&] { return stopping_ || n > first_failed_; };
       if (after_[n] >= 0) {
         changed_.wait(lock,
-                      [&] { return stopping_ || done_[static_cast<std::size_t>(after_[n])]; });
+                      [&] { return skipped() || done_[static_cast<std::size_t>(after_[n])]; });
       }
-      skip = stopping_;
+      skip = skipped();
     }
     std::exception_ptr error;
     if (skip) {
@@ -88,7 +91,7 @@ void OrderedWork::Work() {
       std::lock_guard lock(mutex_);
       errors_[n] = error;
       done_[n] = 1;
-      if (error) stopping_ = true;
+      if (error && !skip) first_failed_ = std::min(first_failed_, n);
     }
     changed_.notify_all();
   }

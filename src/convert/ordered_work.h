@@ -10,7 +10,8 @@
 // A job that writes what an earlier one writes (`after`: the earlier job's
 // number, or -1) starts only once that one is done, so that the later one
 // replaces the earlier's as in turn. When a job fails, no job after it is
-// started; those under way are finished. The destructor lets no further job
+// started (one before it still is, as in turn); those under way are
+// finished. The destructor lets no further job
 // start and waits until the threads have left this work.
 //
 // Shared between the threads: what the constructor is given, immutable from
@@ -73,8 +74,11 @@ class OrderedWork {
   std::vector<char> done_;                  // under mutex_
   std::vector<std::exception_ptr> errors_;  // under mutex_
   std::size_t next_ = 0;                    // under mutex_: the next job a thread takes
-  bool stopping_ = false;                   // under mutex_: no further job is started
-  std::size_t working_ = 0;                 // under mutex_: the threads still on this work
+  bool stopping_ = false;  // under mutex_: no further job is started (the destructor)
+  // Under mutex_: the first job that failed (none: the largest number); no
+  // job after it is started.
+  std::size_t first_failed_ = static_cast<std::size_t>(-1);
+  std::size_t working_ = 0;  // under mutex_: the threads still on this work
 };
 
 // For each key, the number of the last one before it that is equal, or -1:

@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/message_test_base.h"
+#include "convert/ordered_work.h"
 #include "convert/stages.h"
 #include "msgbase/msgbase_support.h"
 #include "platform/error.h"
@@ -157,6 +160,53 @@ TEST(ParallelAreas, TwoNamesOfOneBaseAreWrittenOneAfterTheOther) {
       trees.push_back(TelegardFiles(board));
     }
     EXPECT_TRUE(trees[0] == trees[1]);
+  }
+}
+
+// The engine beneath both stages: jobs taken up in their order whatever
+// order the threads finish them in, a job after an earlier one of the same
+// key only once that one is done, and nothing started after a failure.
+// Jobs so short that they are done before the work is set up are no
+// exception.
+TEST(OrderedJobs, TakenUpInOrderAfterTheirEarlierOnesAndNoneAfterAFailure) {
+  struct Outcome {
+    std::vector<int> seen;  // the jobs done before this one, by this one's key
+  };
+  ThreadPool pool(4);
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<std::string> keys = {"A", "B", "A", "C", "B", "A"};
+    std::mutex mutex;
+    std::vector<int> done;  // under mutex
+    const int fails = round % 2 == 0 ? -1 : 3;
+    std::vector<int> jobs = {0, 1, 2, 3, 4, 5};
+    OrderedJobs<int, Outcome> work(pool, jobs, EarlierOfTheSameKey(keys), 4, [&] {
+      return [&](const int& job, Outcome& outcome) {
+        std::lock_guard hold(mutex);
+        for (int earlier : done) {
+          if (keys[static_cast<std::size_t>(earlier)] == keys[static_cast<std::size_t>(job)]) {
+            outcome.seen.push_back(earlier);
+          }
+        }
+        done.push_back(job);
+        if (job == fails) throw std::runtime_error("job 3 fails");
+      };
+    });
+    std::vector<std::vector<int>> taken;
+    int stopped_at = -1;
+    for (std::size_t n = 0; n < jobs.size(); ++n) {
+      try {
+        work.Finish(
+            n, [](Outcome&) {}, [&](Outcome& outcome) { taken.push_back(outcome.seen); });
+      } catch (const std::runtime_error&) {
+        stopped_at = static_cast<int>(n);
+        break;
+      }
+    }
+    EXPECT_EQ(stopped_at, fails);
+    const std::vector<std::vector<int>> expected = {{}, {}, {0}, {}, {1}, {0, 2}};
+    const std::size_t reached = fails < 0 ? 6 : static_cast<std::size_t>(fails) + 1;
+    ASSERT_EQ(taken.size(), reached);
+    for (std::size_t n = 0; n < reached; ++n) EXPECT_EQ(taken[n], expected[n]) << n;
   }
 }
 

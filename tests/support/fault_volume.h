@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/volume.h"
@@ -23,6 +24,10 @@ class FaultVolume final : public ForwardingVolume {
   // does not fit writes what does (a short write), and the next one fails
   // with ENOSPC, as a full disk behaves.
   std::int64_t space_left = -1;
+  // When not empty, the disk that fills up holds only the files below this
+  // directory (as written in the paths opened); the others (a report beside
+  // the board) are on another disk, whose space is not counted.
+  std::string disk_directory;
   // Every change refused with EROFS: opening for writing, creating,
   // removing, renaming, making a directory, writing.
   bool read_only = false;
@@ -47,7 +52,13 @@ class FaultVolume final : public ForwardingVolume {
   int Open(const std::string& path, int flags, mode_t mode = 0666) override {
     bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
     if (read_only && changes) return -EROFS;
-    return ForwardingVolume::Open(path, flags, mode);
+    int fd = ForwardingVolume::Open(path, flags, mode);
+    if (fd >= 0 && !OnTheDisk(path)) elsewhere_.insert(fd);
+    return fd;
+  }
+  int Close(int fd) override {
+    elsewhere_.erase(fd);
+    return ForwardingVolume::Close(fd);
   }
   int Remove(const std::string& path) override {
     return read_only ? -EROFS : ForwardingVolume::Remove(path);
@@ -61,20 +72,21 @@ class FaultVolume final : public ForwardingVolume {
     return read_only ? -EROFS : ForwardingVolume::MakeDirectory(path);
   }
   std::int64_t FreeSpace(const std::string& path) override {
-    return space_left >= 0 ? space_left : ForwardingVolume::FreeSpace(path);
+    return space_left >= 0 && OnTheDisk(path) ? space_left : ForwardingVolume::FreeSpace(path);
   }
   ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) override {
     ++writes;
     if (read_only) return -EROFS;
     std::size_t asked = bytes;
     if (most_bytes_a_write > 0 && bytes > most_bytes_a_write) bytes = most_bytes_a_write;
-    if (space_left >= 0) {
+    const bool counted = space_left >= 0 && elsewhere_.count(fd) == 0;
+    if (counted) {
       if (space_left == 0 && bytes > 0) return -ENOSPC;
       if (static_cast<std::int64_t>(bytes) > space_left)
         bytes = static_cast<std::size_t>(space_left);
     }
     ssize_t done = ForwardingVolume::WriteAt(fd, buffer, bytes, offset);
-    if (done > 0 && space_left >= 0) space_left -= done;
+    if (done > 0 && counted) space_left -= done;
     if (done >= 0 && static_cast<std::size_t>(done) < asked) ++short_writes;
     return done;
   }
@@ -109,6 +121,12 @@ class FaultVolume final : public ForwardingVolume {
     if (remove_tree_error != 0) return -remove_tree_error;
     return ForwardingVolume::RemoveTree(path);
   }
+
+ private:
+  bool OnTheDisk(const std::string& path) const {
+    return disk_directory.empty() || path.rfind(disk_directory, 0) == 0;
+  }
+  std::set<int> elsewhere_;  // descriptors of files on another disk
 };
 
 }  // namespace korva::testing

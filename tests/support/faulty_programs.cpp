@@ -1,6 +1,7 @@
 // korva and korvamci on a volume that fills up, for the end-to-end tests of
 // a full disk: KORVA_DISK_SPACE gives the bytes the run may still write. The
 // programs themselves are the real ones; only the volume beneath differs.
+// The disk that fills up is the one of drive C: (KORVA_DRIVE_C), when mapped.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@
 int main(int argc, char** argv) {
   korva::testing::FaultVolume volume;
   if (const char* space = std::getenv("KORVA_DISK_SPACE")) volume.space_left = std::atoll(space);
+  // The board's drive is the disk that fills up; a report elsewhere is not on it.
+  if (const char* drive = std::getenv("KORVA_DRIVE_C")) volume.disk_directory = drive;
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
   if (name.rfind("korvamci", 0) == 0) {
