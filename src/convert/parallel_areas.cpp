@@ -4,9 +4,12 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "convert/worker_threads.h"
+#include "platform/dospath.h"
+#include "platform/text.h"
 
 namespace korva {
 
@@ -41,8 +44,17 @@ std::size_t ParallelAreas::ThreadsFor(const Run& run, std::size_t jobs) {
 
 ParallelAreas::ParallelAreas(Run& run, std::vector<AreaJob> jobs, std::size_t threads)
     : run_(run), directories_(MessageDirectoriesOf(run)) {
+  // Only bases of one name (its last part, in any case) can be one set of
+  // files: their places are looked up on the host, the others' not.
   std::vector<std::string> bases;
-  for (const AreaJob& job : jobs) bases.push_back(BaseIdentity(run.host, directories_, job.name));
+  std::unordered_map<std::string, std::size_t> named;
+  for (const AreaJob& job : jobs) {
+    bases.push_back(UpperCase(SplitDosPath(job.name).second));
+    ++named[bases.back()];
+  }
+  for (std::size_t n = 0; n < jobs.size(); ++n) {
+    if (named[bases[n]] > 1) bases[n] = BaseIdentity(run.host, directories_, jobs[n].name);
+  }
   // Every base is opened with SetFileMode($42) first: set before the threads
   // start, the mode is only read by them.
   run.host.sharing.SetFileMode(kOpenReadWriteDenyNone);
