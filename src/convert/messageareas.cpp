@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,13 +87,13 @@ class WrittenBases {
   // Area `number` (as shown) has just written the last of the run's bases.
   void Wrote(std::int64_t number, const std::string& name) {
     const RunReport::Base& base = run_.report.bases.back();
-    const std::string alike = UpperCase(SplitDosPath(name).second);
+    std::vector<Entry>& alike = written_[UpperCase(SplitDosPath(name).second)];
     std::optional<std::string> identity;
-    for (auto earlier = written_.begin(); earlier != written_.end(); ++earlier) {
-      if (earlier->alike != alike) continue;
+    for (auto earlier = alike.begin(); earlier != alike.end(); ++earlier) {
       if (!identity) identity = BaseIdentity(run_.host, directories_, name);
-      if (!earlier->identity)
+      if (!earlier->identity) {
         earlier->identity = BaseIdentity(run_.host, directories_, earlier->name);
+      }
       if (*earlier->identity != *identity) continue;
       const std::string what = "area " + std::to_string(number) + " (" + ShownDosPath(name) + ")";
       const std::string theirs =
@@ -100,27 +101,21 @@ class WrittenBases {
       if (earlier->format == base.format) {
         Tell(what + ": its base replaced the one " + theirs + " wrote, the same files");
         // Only the later base is there to read back.
-        const std::size_t at = earlier->base;
-        run_.report.bases.erase(run_.report.bases.begin() + static_cast<std::ptrdiff_t>(at));
-        for (Entry& entry : written_) {
-          if (entry.base > at) --entry.base;
-        }
-        written_.erase(earlier);
+        Forget(earlier->base);
+        alike.erase(earlier);
       } else {
         Tell(what + ": its " + FormatName(base.format) + " base is beside the " +
              FormatName(earlier->format) + " base of " + theirs + ", of the same name");
       }
       break;
     }
-    written_.push_back(
-        {number, name, alike, std::move(identity), base.format, run_.report.bases.size() - 1});
+    alike.push_back({number, name, std::move(identity), base.format, run_.report.bases.size() - 1});
   }
 
  private:
   struct Entry {
     std::int64_t number;
     std::string name;
-    std::string alike;                    // the name's last part, upper-cased
     std::optional<std::string> identity;  // looked up when needed
     char format;
     std::size_t base;  // its place in run_.report.bases
@@ -131,10 +126,22 @@ class WrittenBases {
     run_.report.Say(line);
     WritePipeAt(run_.console, 1, 19, "|14" + PadRight(line, ' ', 79));
   }
+  // The report's base `at` goes; those after it move up. Rare: only a base
+  // written twice.
+  void Forget(std::size_t at) {
+    run_.report.bases.erase(run_.report.bases.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [key, entries] : written_) {
+      for (Entry& entry : entries) {
+        if (entry.base > at) --entry.base;
+      }
+    }
+  }
 
   Run& run_;
   const MessageDirectories directories_;
-  std::vector<Entry> written_;
+  // By the last part of the base name, upper-cased: only such names can be
+  // one base.
+  std::unordered_map<std::string, std::vector<Entry>> written_;
 };
 
 }  // namespace
