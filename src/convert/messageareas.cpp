@@ -1,15 +1,20 @@
 // The message area stage: MAREAS.DAT from MBASES.DAT, the e-mail area first,
 // and each area's messages moved into a JAM or Squish base as the sysop
 // chooses at the format prompt.
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "console/pipe.h"
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
 #include "convert/parallel_areas.h"
 #include "convert/stages.h"
+#include "platform/dospath.h"
 #include "platform/text.h"
 
 namespace korva {
@@ -71,6 +76,74 @@ std::optional<ParallelAreas> StartParallelAreas(Run& run, File& areas, std::int6
   return std::optional<ParallelAreas>(std::in_place, run, std::move(jobs), threads);
 }
 
+// The bases the stage has written, to say when a later area's base replaces
+// an earlier one's: two base names that lead to the same files (in another
+// case, ".\\MA001" beside "MA001", through a link). Only names whose last
+// parts are alike are looked up on the host.
+class WrittenBases {
+ public:
+  explicit WrittenBases(Run& run) : run_(run), directories_(MessageDirectoriesOf(run)) {}
+
+  // Area `number` (as shown) has just written the last of the run's bases.
+  void Wrote(std::int64_t number, const std::string& name) {
+    const RunReport::Base& base = run_.report.bases.back();
+    std::vector<Entry>& alike = written_[UpperCase(SplitDosPath(name).second)];
+    std::optional<std::string> identity;
+    for (auto earlier = alike.begin(); earlier != alike.end(); ++earlier) {
+      if (!identity) identity = BaseIdentity(run_.host, directories_, name);
+      if (!earlier->identity) {
+        earlier->identity = BaseIdentity(run_.host, directories_, earlier->name);
+      }
+      if (*earlier->identity != *identity) continue;
+      const std::string what = "area " + std::to_string(number) + " (" + ShownDosPath(name) + ")";
+      const std::string theirs =
+          "area " + std::to_string(earlier->number) + " (" + ShownDosPath(earlier->name) + ")";
+      if (earlier->format == base.format) {
+        Tell(what + ": its base replaced the one " + theirs + " wrote, the same files");
+        // Only the later base is there to read back.
+        Forget(earlier->base);
+        alike.erase(earlier);
+      } else {
+        Tell(what + ": its " + FormatName(base.format) + " base is beside the " +
+             FormatName(earlier->format) + " base of " + theirs + ", of the same name");
+      }
+      break;
+    }
+    alike.push_back({number, name, std::move(identity), base.format, run_.report.bases.size() - 1});
+  }
+
+ private:
+  struct Entry {
+    std::int64_t number;
+    std::string name;
+    std::optional<std::string> identity;  // looked up when needed
+    char format;
+    std::size_t base;  // its place in run_.report.bases
+  };
+
+  static std::string FormatName(char format) { return format == 'S' ? "Squish" : "JAM"; }
+  void Tell(const std::string& line) {
+    run_.report.Say(line);
+    WritePipeAt(run_.console, 1, 19, "|14" + PadRight(line, ' ', 79));
+  }
+  // The report's base `at` goes; those after it move up. Rare: only a base
+  // written twice.
+  void Forget(std::size_t at) {
+    run_.report.bases.erase(run_.report.bases.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [key, entries] : written_) {
+      for (Entry& entry : entries) {
+        if (entry.base > at) --entry.base;
+      }
+    }
+  }
+
+  Run& run_;
+  const MessageDirectories directories_;
+  // By the last part of the base name, upper-cased: only such names can be
+  // one base.
+  std::unordered_map<std::string, std::vector<Entry>> written_;
+};
+
 }  // namespace
 
 void ConvertMessageAreas(Run& run) {
@@ -99,6 +172,7 @@ void ConvertMessageAreas(Run& run) {
     run.report.Warn(std::string(kEmailBaseName) + ": not converted, as chosen");
   }
   std::optional<ParallelAreas> parallel = StartParallelAreas(run, areas, count, choice);
+  WrittenBases written(run);
 
   RenegadeMessageAreaRecord area;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -116,12 +190,14 @@ void ConvertMessageAreas(Run& run) {
     if (key.target == TargetFormat::kNone) {
       run.report.Warn(area.baseFileName() + ": not converted, as chosen");
     }
+    const std::string base_name = record.Text(tg::message_area::kBaseFileName.offset);
+    const std::size_t bases_before = run.report.bases.size();
     if (parallel && key.target != TargetFormat::kNone) {
-      parallel->Finish(record.Text(tg::message_area::kBaseFileName.offset));
+      parallel->Finish(base_name);
     } else {
-      ConvertAreaMessages(run, key, record.Text(tg::message_area::kBaseFileName.offset),
-                          area.areaKind());
+      ConvertAreaMessages(run, key, base_name, area.areaKind());
     }
+    if (run.report.bases.size() > bases_before) written.Wrote(i + 1, base_name);
     run.telegard.WriteMessageAreaRecord(static_cast<std::int32_t>(i + 1), record);
   }
 

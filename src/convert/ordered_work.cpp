@@ -1,40 +1,53 @@
 #include "convert/ordered_work.h"
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
-#include <utility>
 
+#include "platform/host.h"
 #include "platform/interrupt.h"
-#include "platform/threads.h"
 
 namespace korva {
 
-OrderedWork::OrderedWork(std::size_t jobs, std::vector<std::ptrdiff_t> after, std::size_t threads,
-                         std::function<Worker()> make_worker)
+std::size_t ThreadsFor(const Host& host, std::size_t jobs, std::size_t most) {
+  if (!host.volume().SharedByThreads()) return 1;
+  std::size_t threads = host.settings.threads != 0 ? host.settings.threads : UsableProcessors();
+  return std::max<std::size_t>(1, std::min({threads, most, jobs}));
+}
+
+OrderedWork::OrderedWork(ThreadPool& pool, std::size_t jobs, std::vector<std::ptrdiff_t> after,
+                         std::size_t threads, std::function<Worker()> make_worker)
     : after_(std::move(after)),
       make_worker_(std::move(make_worker)),
       done_(jobs, 0),
       errors_(jobs) {
   if (after_.size() != jobs) throw std::logic_error("a job's earlier one is not given");
-  try {
-    for (std::size_t t = 0; t < threads; ++t) {
-      threads_.push_back(StartWorkerThread([this] { Work(); }));
+  std::size_t given = 0;
+  for (std::size_t t = 0; t < threads; ++t) {
+    {
+      std::lock_guard hold(mutex_);
+      ++working_;
     }
-  } catch (const std::system_error&) {
-    // The threads the host gave are enough; none at all is an error.
-    if (threads_.empty()) throw;
+    if (!pool.Post([this] { Work(); })) {
+      std::lock_guard hold(mutex_);
+      --working_;
+      break;
+    }
+    ++given;
+  }
+  // The threads the pool gave are enough; none at all is an error.
+  if (given == 0 && jobs > 0) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "no thread for the work");
   }
 }
 
 OrderedWork::~OrderedWork() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
   changed_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  changed_.wait(lock, [&] { return working_ == 0; });
 }
 
 void OrderedWork::Work() {
@@ -44,13 +57,24 @@ void OrderedWork::Work() {
     bool skip;
     {
       std::unique_lock lock(mutex_);
-      if (next_ == done_.size()) return;
+      if (next_ == done_.size()) {
+        // The worker (its files, its writers) goes before the thread is
+        // counted out: the work's owner may go as soon as it is.
+        lock.unlock();
+        worker = nullptr;
+        lock.lock();
+        --working_;
+        changed_.notify_all();
+        return;
+      }
       n = next_++;
+      // A job after a failed one is not started; one before it is, as in turn.
+      auto skipped = [&] { return stopping_ || n > first_failed_; };
       if (after_[n] >= 0) {
         changed_.wait(lock,
-                      [&] { return stopping_ || done_[static_cast<std::size_t>(after_[n])]; });
+                      [&] { return skipped() || done_[static_cast<std::size_t>(after_[n])]; });
       }
-      skip = stopping_;
+      skip = skipped();
     }
     std::exception_ptr error;
     if (skip) {
@@ -67,7 +91,7 @@ void OrderedWork::Work() {
       std::lock_guard lock(mutex_);
       errors_[n] = error;
       done_[n] = 1;
-      if (error) stopping_ = true;
+      if (error && !skip) first_failed_ = std::min(first_failed_, n);
     }
     changed_.notify_all();
   }

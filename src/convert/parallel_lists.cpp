@@ -1,13 +1,10 @@
 #include "convert/parallel_lists.h"
 
-#include <sys/stat.h>
-
-#include <exception>
-#include <stdexcept>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/descriptor.h"
 #include "platform/dospath.h"
 #include "platform/host.h"
 #include "platform/text.h"
@@ -16,14 +13,14 @@ namespace korva {
 
 // What the conversion of one list showed and said, kept until the stage
 // reaches the area. The file shown is read by the stage while the list is
-// converted (under `shown_mutex`); the rest once the work says the list is
-// done.
+// converted; the lines are the worker's until the work says the list is
+// done, and the stage's from then on.
 struct ParallelFileLists::Outcome final : FileListProgress {
   std::mutex shown_mutex;
-  std::int64_t number = 0;  // 0: no file shown yet
-  std::int64_t count = 0;
-  std::string name;
-  std::vector<ReportLine> lines;
+  std::int64_t number = 0;  // under shown_mutex; 0: no file shown yet
+  std::int64_t count = 0;   // under shown_mutex
+  std::string name;         // under shown_mutex
+  std::vector<ReportLine> lines;  // under shown_mutex
 
   void ShowFile(std::int64_t n, std::int64_t of, const std::string& file) override {
     std::lock_guard hold(shown_mutex);
@@ -44,20 +41,6 @@ struct ParallelFileLists::Outcome final : FileListProgress {
 
 namespace {
 
-// What names a list's file on this host, for finding two areas of one list:
-// its directory (the device and inode, when it exists) and its name in upper
-// case, as a DOS name matches a file of any case.
-std::string ListIdentity(const Host& host, const FileAreaRecord& area) {
-  const std::string dos_path = FileListBaseName(area) + ".FB";
-  auto host_path = ResolveDosPath(host, dos_path);
-  if (!host_path) return UpperCase(dos_path);
-  const std::string directory = HostDirectoryOf(*host_path);
-  const std::string name = UpperCase(host_path->substr(directory.size()));
-  struct stat st;
-  if (host.volume().Status(directory, st) != 0) return UpperCase(*host_path);
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
-}
-
 // For each job, the one before it writing the same list, or -1. Only lists
 // of one file name (in any case) can be one file: their places are looked
 // up on the host, the others' not.
@@ -70,7 +53,9 @@ std::vector<std::ptrdiff_t> SameLists(const Host& host, const std::vector<ListJo
     ++named[keys.back()];
   }
   for (std::size_t n = 0; n < jobs.size(); ++n) {
-    if (named[keys[n]] > 1) keys[n] = ListIdentity(host, jobs[n].telegard_area);
+    if (named[keys[n]] > 1) {
+      keys[n] = SameFileKey(host, FileListBaseName(jobs[n].telegard_area) + ".FB");
+    }
   }
   return EarlierOfTheSameKey(keys);
 }
@@ -80,45 +65,41 @@ std::vector<std::ptrdiff_t> SameLists(const Host& host, const std::vector<ListJo
 ParallelFileLists::ParallelFileLists(const Run& run, std::vector<ListJob> jobs, std::size_t threads)
     : host_(run.host),
       renegade_data_(run.renegade_config.dataDir()),
-      lines_per_file_(run.extended_lines_per_file),
-      jobs_(std::move(jobs)),
-      outcomes_(new Outcome[jobs_.size()]),
-      work_(jobs_.size(), SameLists(host_, jobs_), threads, [this] { return MakeWorker(); }) {}
+      lines_per_file_(run.extended_lines_per_file) {
+  std::vector<std::ptrdiff_t> after = SameLists(host_, jobs);
+  work_.emplace(host_.threads(), std::move(jobs), std::move(after), threads, [this] {
+    // The thread's own EXTENDED.DAT, opened with its first list.
+    auto extended = std::make_shared<File>();
+    return [this, extended](const ListJob& job, Outcome& outcome) {
+      if (!extended->is_open()) {
+        *extended =
+            File::OpenRead(host_, renegade_data_ + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
+      }
+      ConvertFileList(host_, {renegade_data_, lines_per_file_, *extended}, job.area,
+                      job.telegard_area, outcome);
+    };
+  });
+}
 
 ParallelFileLists::~ParallelFileLists() = default;
 
-OrderedWork::Worker ParallelFileLists::MakeWorker() {
-  // The thread's own EXTENDED.DAT, opened with its first list.
-  auto extended = std::make_shared<File>();
-  return [this, extended](std::size_t n) {
-    if (!extended->is_open()) {
-      *extended =
-          File::OpenRead(host_, renegade_data_ + "EXTENDED.DAT", RenegadeDescriptionLine::kSize);
-    }
-    ConvertFileList(host_, {renegade_data_, lines_per_file_, *extended}, jobs_[n].area,
-                    jobs_[n].telegard_area, outcomes_[n]);
-  };
-}
-
 void ParallelFileLists::Finish(std::size_t n, Run& run) {
-  if (n != finished_ || n >= jobs_.size()) {
-    throw std::logic_error("file lists finished out of their order");
-  }
-  ++finished_;
-  Outcome& outcome = outcomes_[n];
   std::int64_t number = 0, count = 0, shown = 0;
   std::string name;
-  std::exception_ptr error = work_.Wait(n, [&] {
-    outcome.Shown(number, count, name);
-    if (number > 0 && number != shown) {
-      ShowFileOnScreen(run.console, number, count, name, /*with_count=*/true);
-      shown = number;
-    }
-  });
-  outcome.Shown(number, count, name);
-  if (number > 0) ShowFileOnScreen(run.console, number, count, name, /*with_count=*/true);
-  for (ReportLine& line : outcome.lines) run.report.Tell(std::move(line));
-  if (error) std::rethrow_exception(error);
+  work_->Finish(
+      n,
+      [&](Outcome& outcome) {
+        outcome.Shown(number, count, name);
+        if (number > 0 && number != shown) {
+          ShowFileOnScreen(run.console, number, count, name, /*with_count=*/true);
+          shown = number;
+        }
+      },
+      [&](Outcome& outcome) {
+        outcome.Shown(number, count, name);
+        if (number > 0) ShowFileOnScreen(run.console, number, count, name, /*with_count=*/true);
+        for (ReportLine& line : outcome.lines) run.report.Tell(std::move(line));
+      });
 }
 
 }  // namespace korva

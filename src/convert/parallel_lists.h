@@ -1,22 +1,22 @@
-// File lists converted beside each other. The file area stage goes through
-// the areas in order as before: it shows an area, writes its record, and
-// then, where a list has been handed to the threads, waits for that list's
-// conversion (showing the file it has come to meanwhile), shows its last
-// file and says its report line; the screens at the end of each area, the
-// FAREAS.DAT records, the report and every byte of every list are what
-// converting the lists in turn makes.
+// File lists converted beside each other, on the run's threads
+// (OrderedJobs). The file area stage goes through the areas in order as
+// before: it shows an area, writes its record, and then, where a list has
+// been handed to the threads, waits for that list's conversion (showing the
+// file it has come to meanwhile), shows its last file and says its report
+// line; the screens at the end of each area, the FAREAS.DAT records, the
+// report and every byte of every list are what converting the lists in turn
+// makes.
 //
-// Two areas of one list (the same file, in any case) are converted one
-// after the other, so that the later one replaces the earlier's. When a
-// list's conversion fails, no list after it is started; those already under
-// way are finished, and the error is raised when the stage reaches the
-// failed area, as in turn. Ctrl-C stops every thread at its next file
-// operation.
+// Two areas of one list (the same file, however spelt: SameFileKey) are
+// converted one after the other, so that the later one replaces the
+// earlier's. When a list's conversion fails, no list after it is started;
+// those already under way are finished, and the error is raised when the
+// stage reaches the failed area, as in turn. Ctrl-C stops every thread at
+// its next file operation.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +34,12 @@ struct ListJob {
 
 class ParallelFileLists {
  public:
-  // Starts converting `jobs` on `threads` threads, each with EXTENDED.DAT
-  // (in `renegade_data`) open on its own.
+  // Starts converting `jobs` on `threads` of the run's threads, each with
+  // EXTENDED.DAT open on its own.
   ParallelFileLists(const Run& run, std::vector<ListJob> jobs, std::size_t threads);
   ParallelFileLists(const ParallelFileLists&) = delete;
   ParallelFileLists& operator=(const ParallelFileLists&) = delete;
-  // Lets no further list start, waits for those under way and ends the
-  // threads.
+  // Lets no further job start and waits for those under way.
   ~ParallelFileLists();
 
   // Job `n`, the next in order: waits until it is converted, showing the
@@ -50,15 +49,12 @@ class ParallelFileLists {
 
  private:
   struct Outcome;
-  OrderedWork::Worker MakeWorker();
 
+  // Immutable once the threads start.
   const Host& host_;
   const std::string renegade_data_;
   const int lines_per_file_;
-  const std::vector<ListJob> jobs_;
-  std::unique_ptr<Outcome[]> outcomes_;
-  std::size_t finished_ = 0;  // the jobs Finish has gone through
-  OrderedWork work_;          // last: its threads end before the rest goes
+  std::optional<OrderedJobs<ListJob, Outcome>> work_;  // last: its threads leave first
 };
 
 }  // namespace korva

@@ -312,7 +312,8 @@ std::vector<std::string> RunChecks(const Run& run, const std::vector<Check>& che
     return out;
   }
   // No check after a failed one is started: in turn, none would have run.
-  OrderedWork work(checks.size(), std::vector<std::ptrdiff_t>(checks.size(), -1), threads,
+  OrderedWork work(run.host.threads(), checks.size(),
+                   std::vector<std::ptrdiff_t>(checks.size(), -1), threads,
                    [&] { return [&](std::size_t n) { found[n] = checks[n](); }; });
   for (std::size_t n = 0; n < checks.size(); ++n) {
     if (std::exception_ptr error = work.Wait(n, [] {})) std::rethrow_exception(error);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,11 @@ struct Run {
   // The volume, the settings from the environment, and SharePresent and
   // DefaultOpenMode: everything that opens a file is handed this.
   Host host;
+  // The volumes the run's files may be open through besides the host's (the
+  // staging volume, the dry run's overlay): kept here, before every member
+  // that holds a file, so that they outlive each file of the run, whichever
+  // way it ends.
+  std::vector<std::shared_ptr<Volume>> volumes;
 
   // Set-up: the two installations, with trailing backslashes.
   std::string renegade_path;

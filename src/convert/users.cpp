@@ -11,7 +11,6 @@
 #include "console/pipe.h"
 #include "convert/configuration_copy.h"
 #include "convert/stages.h"
-#include "convert/worker_threads.h"
 #include "msgbase/calendar.h"
 #include "platform/text.h"
 
@@ -276,22 +275,14 @@ void ConvertUsers(Run& run) {
   UserBatch batches[2];
   UserBatch* batch = &batches[0];
   UserBatch* next = &batches[1];
-  // Declared after the batches, so that it is done with them first.
-  std::optional<HelperThread> helper;
-  if (WorkerThreadsFor(run, static_cast<std::size_t>(count / kUsersAtOnce), 2) > 1) {
-    helper.emplace();
-  }
   if (count > 1) {
     ReadBatch(source, 1, count, *batch);
     BuildBatch(run, today, *batch);
   }
   for (std::int32_t first = 1; first < count; first += kUsersAtOnce) {
-    // The next batch is read here and built beside the writing of this one.
+    // The next batch is read here and built once this one is written.
     const bool more = first + kUsersAtOnce < count && !batch->failed;
-    if (more) {
-      ReadBatch(source, first + kUsersAtOnce, count, *next);
-      if (helper) helper->Start([&] { BuildBatch(run, today, *next); });
-    }
+    if (more) ReadBatch(source, first + kUsersAtOnce, count, *next);
     for (std::int32_t j = 0; j < batch->read; ++j) {
       const std::int32_t i = first + j;
       const RenegadeUserRecord& user = batch->users[static_cast<std::size_t>(j)];
@@ -303,11 +294,7 @@ void ConvertUsers(Run& run) {
     }
     if (batch->failed) std::rethrow_exception(batch->failed);
     if (!more) break;
-    if (helper) {
-      helper->Wait();
-    } else {
-      BuildBatch(run, today, *next);
-    }
+    BuildBatch(run, today, *next);
     std::swap(batch, next);
   }
 

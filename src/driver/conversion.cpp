@@ -1,8 +1,10 @@
 #include "driver/conversion.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -32,24 +34,40 @@ namespace {
 // drive mappings, the read-back's result and the time each stage took; its
 // last line says how the run ended. False when it could not be written.
 bool WriteReport(const std::string& file_name, const Run& run, const std::string& ending) {
-  std::ofstream out(file_name, std::ios::trunc);
-  out << "korva conversion report\n\n";
-  out << "Renegade installation: " << run.renegade_path << "\n";
-  out << "Telegard installation: " << run.telegard_path << "\n";
+  std::string out = "korva conversion report\n\n";
+  out += "Renegade installation: " + run.renegade_path + "\n";
+  out += "Telegard installation: " + run.telegard_path + "\n";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (auto mapped = DriveMapping(run.host, letter))
-      out << "Drive " << letter << ": " << *mapped << "\n";
+      out += std::string("Drive ") + letter + ": " + *mapped + "\n";
   }
   for (const StageReport& stage : run.report.stages) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", stage.seconds);
-    out << "\n" << stage.name << " (" << seconds << ")\n";
-    for (const std::string& line : stage.lines) out << "  " << line << "\n";
+    out += "\n" + stage.name + " (" + seconds + ")\n";
+    for (const std::string& line : stage.lines) out += "  " + line + "\n";
   }
-  WriteWarnings(out, run.report);
-  out << "\n" << ending << "\n";
-  out.close();
-  return !out.fail();
+  {
+    std::ostringstream warnings;
+    WriteWarnings(warnings, run.report);
+    out += warnings.str();
+  }
+  out += "\n" + ending + "\n";
+  // Through the run's volume, as every file the run writes.
+  Volume& volume = run.host.volume();
+  int fd = volume.Open(file_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; done < out.size() && written;) {
+    ssize_t put =
+        volume.WriteAt(fd, out.data() + done, out.size() - done, static_cast<std::int64_t>(done));
+    if (put == -EINTR) continue;
+    if (put <= 0)
+      written = false;
+    else
+      done += static_cast<std::size_t>(put);
+  }
+  return volume.Close(fd) == 0 && written;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -165,7 +183,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
   std::unique_ptr<StagedRun> staged;
   if (settings.dry_run) {
-    scratch = std::make_unique<ScratchCopy>(run.host, plan, settings.keep_directory);
+    scratch = std::make_unique<ScratchCopy>(run.host, plan, run.volumes, settings.keep_directory);
     run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
   } else {
     RemoveStaleStagedFiles(run, plan);

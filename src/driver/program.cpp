@@ -11,8 +11,8 @@
 #include "driver/conversion.h"
 #include "driver/options.h"
 #include "driver/staging.h"
-#include "platform/fileops.h"
 #include "platform/error.h"
+#include "platform/fileops.h"
 #include "platform/keyboard.h"
 #include "platform/probe.h"
 
@@ -55,8 +55,8 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     const Host host(host_settings, volume);
     std::string said;
     int code = RestoreSafetyFolder(host, AbsoluteHostPath(*options.restore_folder), said);
-    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n", code == 0 ? "" : "korva: --restore: ",
-                 said.c_str());
+    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n",
+                 code == 0 ? "" : "korva: --restore: ", said.c_str());
     return code;
   }
   if (options.check) {
@@ -89,7 +89,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     // Checked before anything is read: a run whose report cannot be written
     // would not do all it was asked.
     std::string why;
-    if (!HostFileWritable(*options.report_file, &why)) {
+    if (!HostFileWritable(volume, *options.report_file, &why)) {
       std::fprintf(stderr, "korva: --report: cannot write %s\n", why.c_str());
       return 2;
     }
@@ -100,7 +100,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   TerminalSettings terminal_settings;
   if (options.log_file) {
     std::string why;
-    if (!HostFileWritable(*options.log_file, &why)) {
+    if (!HostFileWritable(volume, *options.log_file, &why)) {
       std::fprintf(stderr, "korva: --log: cannot write %s\n", why.c_str());
       return 2;
     }

@@ -80,17 +80,20 @@ std::string DryRunDirectory(const Host& host, const std::optional<std::string>& 
 
 }  // namespace
 
-ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan, const std::optional<std::string>& keep)
+ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan,
+                         std::vector<std::shared_ptr<Volume>>& volumes,
+                         const std::optional<std::string>& keep)
     : host_(host),
       previous_(host.volume()),
       directory_(DryRunDirectory(host, keep)),
       keep_(keep.has_value()),
-      overlay_(host.volume(), directory_) {
+      overlay_(std::make_shared<OverlayVolume>(host.volume(), directory_)) {
+  volumes.push_back(overlay_);
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
     auto host_path = ResolveDosPath(host, file.dos_path);
     if (!host_path) continue;  // an unmapped drive stops the run on its own
-    auto stand_in = overlay_.StandIn(*host_path);
+    auto stand_in = overlay_->StandIn(*host_path);
     if (!stand_in) continue;  // a path no host can name stops the run on its own
     bool duplicate = false;
     for (const Entry& e : entries_)
@@ -103,12 +106,17 @@ ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan, const std::optional<st
     }
     entries_.push_back({file.dos_path, *stand_in, size});
   }
-  host.set_volume(overlay_);
+  host.set_volume(*overlay_);
 }
 
 ScratchCopy::~ScratchCopy() {
   host_.set_volume(previous_);
-  if (!keep_) RemoveTree(directory_);
+  if (keep_) return;
+  try {
+    RemoveTree(host_, directory_);
+  } catch (const RuntimeError&) {
+    // Left in the temporary directory: the run has ended already.
+  }
 }
 
 std::vector<std::string> ScratchCopy::Written() const {

@@ -4,6 +4,7 @@
 // driver/staging.h).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,10 @@ class ScratchCopy {
  public:
   // `keep`: the directory to write into and leave (--keep), else a new one
   // that goes with the copy.
-  ScratchCopy(Host& host, const RunPlan& plan, const std::optional<std::string>& keep = {});
+  // The overlay is kept in `volumes` too (Run::volumes), so that a file
+  // still open through it when the copy goes is closed through it.
+  ScratchCopy(Host& host, const RunPlan& plan, std::vector<std::shared_ptr<Volume>>& volumes,
+              const std::optional<std::string>& keep = {});
   ScratchCopy(const ScratchCopy&) = delete;
   ScratchCopy& operator=(const ScratchCopy&) = delete;
   ~ScratchCopy();
@@ -54,7 +58,7 @@ class ScratchCopy {
   Volume& previous_;  // the volume the run had before
   std::string directory_;
   bool keep_;
-  OverlayVolume overlay_;
+  std::shared_ptr<OverlayVolume> overlay_;
   std::vector<Entry> entries_;
 };
 

@@ -132,17 +132,18 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan)
       previous_(run.host.volume()),
       stamp_(Stamp(run.host.Now())),
       tag_(NewStagingTag(stamp_)),
-      staging_(run.host.volume(), tag_) {
+      staging_(std::make_shared<StagingVolume>(run.host.volume(), tag_)) {
+  run.volumes.push_back(staging_);
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
-    if (auto host = ResolveDosPath(run.host, file.dos_path)) staging_.Remember(*host);
+    if (auto host = ResolveDosPath(run.host, file.dos_path)) staging_->Remember(*host);
   }
-  run.host.set_volume(staging_);
+  run.host.set_volume(*staging_);
 }
 
 StagedRun::~StagedRun() {
   run_.host.set_volume(previous_);
-  staging_.Discard();
+  staging_->Discard();
 }
 
 void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
@@ -184,7 +185,7 @@ void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
 std::string StagedRun::Commit(bool keep_old, bool* begun) {
   run_.host.set_volume(previous_);
   Volume& volume = previous_;
-  std::vector<std::string> changed = staging_.Changed();
+  std::vector<std::string> changed = staging_->Changed();
   if (!changed.empty()) {
     std::string names;
     for (const std::string& path : changed) names += (names.empty() ? "" : ", ") + path;
@@ -228,7 +229,7 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
     host_folder = main + ".korva-commit-" + tag_;
     MakeNewDirectory(run_.host, host_folder);
   }
-  CommitJournal journal = PlanCommit(volume, staging_, host_folder, tag_, keep_old);
+  CommitJournal journal = PlanCommit(volume, *staging_, host_folder, tag_, keep_old);
   // A commit that stops before its journal is whole has changed nothing: its
   // folder, which would only mislead, goes.
   try {
@@ -243,7 +244,7 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   }
   // From here on the journal has the staged files: a commit stopped part way
   // is finished by the next run, so nothing is discarded.
-  staging_.Committed();
+  staging_->Committed();
   if (begun != nullptr) *begun = true;
   CarryOut(volume, journal);
   for (HeldBase& hold : held) {

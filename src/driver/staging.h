@@ -45,7 +45,7 @@ class StagedRun {
   // Puts the run's volume back; whatever was not committed is discarded.
   ~StagedRun();
 
-  StagingVolume& staging() { return staging_; }
+  StagingVolume& staging() { return *staging_; }
 
   // The commit: stops (the run-time error, nothing changed) when another
   // program changed a file the run replaces or holds a base's lock past its
@@ -67,7 +67,9 @@ class StagedRun {
   Volume& previous_;
   std::string stamp_;
   std::string tag_;
-  StagingVolume staging_;
+  // Shared with the run (Run::volumes), so that a file of the run still open
+  // when this goes is closed through a volume that is there.
+  std::shared_ptr<StagingVolume> staging_;
   std::vector<std::string> lines_;
 };
 

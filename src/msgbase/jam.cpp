@@ -87,17 +87,17 @@ void JamBase::RecheckBase() {
 
 std::span<const std::uint8_t> JamBase::NewBaseHeader() {
   InitJamBaseHeader();
-  return {reinterpret_cast<const std::uint8_t*>(&base_header), sizeof base_header};
+  return {reinterpret_cast<const std::uint8_t*>(&base_header_), sizeof base_header_};
 }
 
 void JamBase::InitJamBaseHeader() {
-  base_header.Clear();
-  base_header.signature = kJamSignature;
-  base_header.dateCreated = static_cast<std::uint32_t>(UnixNow(host()));
-  base_header.modCounter = 0;
-  base_header.activeMsgs = 0;
-  base_header.passwordCrc = kAllBits;
-  base_header.baseMsgNum = 1;
+  base_header_.Clear();
+  base_header_.signature = kJamSignature;
+  base_header_.dateCreated = static_cast<std::uint32_t>(UnixNow(host()));
+  base_header_.modCounter = 0;
+  base_header_.activeMsgs = 0;
+  base_header_.passwordCrc = kAllBits;
+  base_header_.baseMsgNum = 1;
 }
 
 void JamBase::ReadJamBaseHeader() {
@@ -105,28 +105,28 @@ void JamBase::ReadJamBaseHeader() {
     InitJamBaseHeader();
     WriteJamBaseHeader();
   } else {
-    header_file_.ReadAt(0, &base_header, sizeof base_header);
+    header_file_.ReadAt(0, &base_header_, sizeof base_header_);
   }
 }
 
 void JamBase::WriteJamBaseHeader() {
-  WriteHeader(&base_header, sizeof base_header);
+  WriteHeader(&base_header_, sizeof base_header_);
 }
 
 void JamBase::ReadJamIndex(std::int32_t n) {
   if (n < 0 || index_file_.Size() <= n) return;
   current_index_ = n;
-  index_file_.ReadAt(std::int64_t{n} * std::int64_t{sizeof index}, &index, sizeof index);
+  index_file_.ReadAt(std::int64_t{n} * std::int64_t{sizeof index_}, &index_, sizeof index_);
 }
 
 void JamBase::WriteJamIndex(std::int32_t n) {
-  if (WriteRecord(kIndexPart, n, &index)) current_index_ = n;
+  if (WriteRecord(kIndexPart, n, &index_)) current_index_ = n;
 }
 
 void JamBase::WriteJamMessageHeader(std::int32_t n) {
   LockScope lock(base_lock(), header_file_);
   ReadJamIndex(n);
-  header_file_.WriteAt(index.hdrOffset, &header, sizeof header);
+  header_file_.WriteAt(index_.hdrOffset, &header_, sizeof header_);
 }
 
 void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
@@ -135,7 +135,7 @@ void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
   subfield.loId = kind;
   subfield.hiId = 0;
   subfield.datLen = static_cast<std::uint32_t>(text.size());
-  header.subfieldLen += static_cast<std::uint32_t>(sizeof subfield + text.size());
+  header_.subfieldLen += static_cast<std::uint32_t>(sizeof subfield + text.size());
   WriteJamMessageHeader(current_index_);
   // The subfield header and its data in one write, from the writer's own
   // buffer (a longer text than a slot holds gets one of its own).
@@ -151,98 +151,75 @@ void JamBase::AddJamSubfield(std::uint16_t kind, std::string_view text) {
   header_file_.WriteAt(header_file_.SizeInBytes(), bytes, size);
 }
 
-void JamBase::AllocJamText() {
-  FreeJamText();
-  own_text_.resize(header.txtLen);
-  text_ = own_text_;
-}
-
-void JamBase::FreeJamText() {
-  std::vector<std::uint8_t>().swap(own_text_);
-  text_ = {};
-}
-
-void JamBase::SetJamText(std::string_view text) {
-  header.txtLen = static_cast<std::uint32_t>(text.size());
-  AllocJamText();
-  if (!text.empty()) std::memcpy(own_text_.data(), text.data(), text.size());
-}
-
-void JamBase::WriteJamText() {
+void JamBase::WriteJamText(std::span<const std::uint8_t> text) {
   LockScope lock(base_lock(), header_file_);
-  if (!text_.empty()) {
-    text_file_.WriteAt(std::int64_t{header.txtOffset} + std::int64_t{header.txtLen}, text_.data(),
-                       text_.size());
+  if (!text.empty()) {
+    text_file_.WriteAt(std::int64_t{header_.txtOffset} + std::int64_t{header_.txtLen}, text.data(),
+                       text.size());
   }
-  header.txtLen += static_cast<std::uint32_t>(text_.size());
+  header_.txtLen += static_cast<std::uint32_t>(text.size());
   WriteJamMessageHeader(current_index_);
 }
 
 void JamBase::Append(const OutgoingMessage& message) {
-  header.Clear();
-  subfields.Clear();
-  header.dateWritten = message.written;
-  header.passwordCrc = kAllBits;  // no password
-  header.attribute = JamAttributeBits(message.attributes);
+  header_.Clear();
+  subfields_.Clear();
+  header_.dateWritten = message.written;
+  header_.passwordCrc = kAllBits;  // no password
+  header_.attribute = JamAttributeBits(message.attributes);
   if ((message.attributes & message_attribute::kNetmail) != 0) {
-    AssignAddressText(subfields[JamSlot::kOAddress], message.orig);
-    AssignAddressText(subfields[JamSlot::kDAddress], message.dest);
+    AssignAddressText(subfields_[JamSlot::kOAddress], message.orig);
+    AssignAddressText(subfields_[JamSlot::kDAddress], message.dest);
   }
-  subfields[JamSlot::kSenderName].assign(message.from);
-  subfields[JamSlot::kReceiverName].assign(message.to);
-  subfields[JamSlot::kSubject].assign(message.subject);
-  subfields[JamSlot::kFtsKludge].assign(message.from_alias);
-  // The message's own text, not copied; forgotten when the call ends.
-  struct Forget {
-    std::span<const std::uint8_t>& text;
-    ~Forget() { text = {}; }
-  } forget{text_};
-  text_ = message.text;
-  WriteJamMessage();
+  subfields_[JamSlot::kSenderName].assign(message.from);
+  subfields_[JamSlot::kReceiverName].assign(message.to);
+  subfields_[JamSlot::kSubject].assign(message.subject);
+  subfields_[JamSlot::kFtsKludge].assign(message.from_alias);
+  WriteJamMessage(message.text);
 }
 
-void JamBase::WriteJamMessage() {
+void JamBase::WriteJamMessage(std::span<const std::uint8_t> text) {
   // The whole message under one lock, taken before anything is written,
   // and its writes held back until it is complete.
   MessageScope scope(*this);
   // Room for it within the 32-bit offsets: its header and subfields at the
   // end of P.JHR, its text at the end of P.JDT.
   std::int64_t subfield_bytes = 0;
-  for (const CountedString& text : subfields.slots) {
-    if (!text.empty()) subfield_bytes += sizeof(JamSubfieldHeader) + Capped(text).size();
+  for (const CountedString& slot : subfields_.slots) {
+    if (!slot.empty()) subfield_bytes += sizeof(JamSubfieldHeader) + Capped(slot).size();
   }
   CheckRoom(header_file_,
-            header_file_.SizeInBytes() + std::int64_t{sizeof header} + subfield_bytes);
-  CheckRoom(text_file_, text_file_.SizeInBytes() + static_cast<std::int64_t>(text_.size()));
+            header_file_.SizeInBytes() + std::int64_t{sizeof header_} + subfield_bytes);
+  CheckRoom(text_file_, text_file_.SizeInBytes() + static_cast<std::int64_t>(text.size()));
   // 1-2: the index record, appended.
-  index.userCrc = LowerCaseNameCrc32(Capped(subfields[JamSlot::kReceiverName]));
-  index.hdrOffset = static_cast<std::uint32_t>(header_file_.SizeInBytes());
+  index_.userCrc = LowerCaseNameCrc32(Capped(subfields_[JamSlot::kReceiverName]));
+  index_.hdrOffset = static_cast<std::uint32_t>(header_file_.SizeInBytes());
   WriteJamIndex(static_cast<std::int32_t>(index_file_.Size()));
   // 3-5: the base header counts the message.
   ReadJamBaseHeader();
-  header.signature = kJamSignature;
-  header.revision = 1;
-  header.subfieldLen = 0;
-  header.timesRead = 0;
-  header.msgIdCrc = kAllBits;
-  header.replyCrc = kAllBits;
-  header.txtOffset = static_cast<std::uint32_t>(text_file_.SizeInBytes());
-  header.txtLen = 0;
+  header_.signature = kJamSignature;
+  header_.revision = 1;
+  header_.subfieldLen = 0;
+  header_.timesRead = 0;
+  header_.msgIdCrc = kAllBits;
+  header_.replyCrc = kAllBits;
+  header_.txtOffset = static_cast<std::uint32_t>(text_file_.SizeInBytes());
+  header_.txtLen = 0;
   // Numbers run on over every message written, deleted ones included;
   // ActiveMsgs counts only the messages that are not deleted.
-  header.messageNumber = base_header.baseMsgNum + static_cast<std::uint32_t>(current_index_);
-  base_header.modCounter += 1;
-  if ((header.attribute & jam_attribute::kDeleted) == 0) base_header.activeMsgs += 1;
+  header_.messageNumber = base_header_.baseMsgNum + static_cast<std::uint32_t>(current_index_);
+  base_header_.modCounter += 1;
+  if ((header_.attribute & jam_attribute::kDeleted) == 0) base_header_.activeMsgs += 1;
   WriteJamBaseHeader();
   // 6: the fixed header at the end of P.JHR.
   WriteJamMessageHeader(current_index_);
-  // 7: the subfields, in slot order.
+  // 7: the subfields_, in slot order.
   for (std::size_t slot = 0; slot < kJamSlotCount; ++slot) {
-    const CountedString& text = subfields.slots[slot];
-    if (!text.empty()) AddJamSubfield(kJamSubfieldKinds[slot], Capped(text));
+    const CountedString& slot_text = subfields_.slots[slot];
+    if (!slot_text.empty()) AddJamSubfield(kJamSubfieldKinds[slot], Capped(slot_text));
   }
   // 8: the text, and the header with its final lengths.
-  WriteJamText();
+  WriteJamText(text);
   scope.Done();
 }
 

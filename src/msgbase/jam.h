@@ -2,28 +2,18 @@
 // (P.JHR headers, P.JDT texts, P.JDX index, P.JLR last-read) and appends
 // messages to it, each under the base's region lock (byte 0 of P.JHR).
 //
-// The message conversion drives it through MessageBaseWriter (Create,
-// Append, Close: msgbase/message_writer.h). Append is this calling order:
+// MessageBaseWriter (Create, Append, Close: msgbase/message_writer.h) is
+// the only way in: the message conversion hands it each message as a value.
+// Append is the format's own calling order, kept inside the writer:
 //
-//   jam.CreateJamBase(p);               // P: message directory + baseFileName
-//   for each message:
-//     jam.header.Clear();               // all 76 bytes 0
-//     jam.subfields.Clear();            // all 15 slots empty
-//     jam.header.dateWritten = t;       // UnixTime
-//     jam.header.passwordCrc = 0xFFFFFFFF;
-//     jam.header.attribute = bits;      // JAM attribute bits (jam_attribute::)
-//     jam.subfields[JamSlot::kSenderName] = from;   // and the other slots used
-//     jam.header.txtLen = length;       // the text length
-//     jam.AllocJamText();               // a buffer of exactly txtLen bytes
-//     (fill jam.text_data()[0, jam.text_size()) with the text)
-//     jam.WriteJamMessage();
-//     jam.FreeJamText();
-//   jam.CloseJamBase();
+//   clear the message header (all 76 bytes 0) and the 15 subfield slots;
+//   DateWritten, PasswordCRC (all bits: no password) and Attribute (the JAM
+//   bits of the message's attributes); the slots from the message's names,
+//   addresses and subject; the text; then WriteJamMessage.
 //
-// (SetJamText(text) does the three text steps in one.) WriteJamMessage sets
-// every other header field itself (signature, revision, subfieldLen,
-// msgIdCrc, replyCrc, txtOffset, txtLen, messageNumber); the caller's txtLen
-// only sizes the buffer.
+// WriteJamMessage sets every other header field itself (signature,
+// revision, subfieldLen, msgIdCrc, replyCrc, txtOffset, txtLen,
+// messageNumber).
 //
 // Where this writer differs from the old one (see also msgbase/baselock.h):
 //  - Without file sharing the base is written without the lock.
@@ -31,8 +21,8 @@
 //    of the write is made. WriteJamMessage takes the lock once for the whole
 //    message, so a refused lock leaves no part of the message on disk, and
 //    another program never sees a half-written message.
-//  - The whole text is written: AllocJamText allocates the full txtLen (the
-//    format's text length is 32-bit), not at most 65,280 bytes.
+//  - The whole text is written (the format's text length is 32-bit), not at
+//    most 65,280 bytes.
 //  - ActiveMsgs counts the messages that are not deleted, as the format
 //    defines it (the old writer counted deleted ones too, and other JAM
 //    software took its bases for damaged). MessageNumber is BaseMsgNum plus
@@ -243,73 +233,11 @@ class JamBase : public BaseWriter {
  public:
   explicit JamBase(Host& host) : BaseWriter(host, kParts) {}
 
-  // Opens the four files of base P (each opened in the run's open mode after
-  // SetFileMode($42), or created when missing); an existing base keeps its
-  // contents. Current index number 0.
-  void OpenJamBase(std::string_view base_path) { Open(base_path); }
-  // All four files created anew (empty) and a new base header written. Any
-  // base at P is replaced. What the converter calls.
-  void CreateJamBase(std::string_view base_path) { Create(base_path); }
-  // Closes the four files; current index number 0.
-  void CloseJamBase() { Close(); }
-
   // MessageBaseWriter: Append fills the header and the slots from the
   // message (no password) and writes it with WriteJamMessage.
   void Append(const OutgoingMessage& message) override;
   std::string_view format_name() const override { return "JAM"; }
   bool keeps_deleted() const override { return true; }
-
-  // The base header buffer: filled as new (signature, UnixNow, no password,
-  // BaseMsgNum 1), read from P.JHR (or made new when the file is shorter
-  // than 1024 bytes), written over the first 1024 bytes (under the lock
-  // unless the file is empty).
-  void InitJamBaseHeader();
-  void ReadJamBaseHeader();
-  void WriteJamBaseHeader();
-
-  // The region lock on byte 0 of P.JHR, with retries (lock_policy()) and
-  // nesting. True on success (at once without file sharing).
-  bool LockJamBase() { return base_lock().Lock(header_file_); }
-  bool UnlockJamBase() { return base_lock().Unlock(header_file_); }
-
-  // Index record n into the index buffer, when P.JDX has more than n
-  // records; n becomes the current index number.
-  void ReadJamIndex(std::int32_t n);
-  // The index buffer as record n, when P.JDX has at least n records (n equal
-  // to the count appends); n becomes the current index number.
-  void WriteJamIndex(std::int32_t n);
-  // ReadJamIndex(n), then the message header at the index's hdrOffset.
-  void WriteJamMessageHeader(std::int32_t n);
-  // One subfield appended to P.JHR after the fixed header is rewritten with
-  // the grown subfieldLen.
-  void AddJamSubfield(std::uint16_t kind, std::string_view text);
-
-  // The text buffer: AllocJamText makes one of header.txtLen bytes (any
-  // previous one released); FreeJamText releases it.
-  void AllocJamText();
-  void FreeJamText();
-  std::uint8_t* text_data() { return own_text_.data(); }
-  std::uint32_t text_size() const { return static_cast<std::uint32_t>(text_.size()); }
-  // header.txtLen = text size, AllocJamText, and the text copied in.
-  void SetJamText(std::string_view text);
-  // The text written into P.JDT at txtOffset + txtLen; txtLen grows by its
-  // size; the message header is rewritten.
-  void WriteJamText();
-
-  // Appends one message: the header (as the caller filled it), the slots
-  // and the text, with its index record. The run-time error 101 when the
-  // message would take P.JHR or P.JDT past kOffsetLimit, before anything of
-  // it is written.
-  void WriteJamMessage();
-
-  std::int32_t current_index() const { return current_index_; }
-
-  // The buffers the caller fills (message header, slots) and the ones the
-  // writer keeps (base header, index record).
-  JamMessageHeader header{};
-  JamSubfieldTexts subfields;
-  JamBaseHeader base_header{};
-  JamIndexRecord index{};
 
  private:
   static constexpr Part kParts[] = {
@@ -322,13 +250,45 @@ class JamBase : public BaseWriter {
   // the lock; if so the files forget what they remember of themselves.
   void RecheckBase() override;
 
+  // The format's steps, as Append takes them.
+  //
+  // The base header buffer: filled as new (signature, UnixNow, no password,
+  // BaseMsgNum 1), read from P.JHR (or made new when the file is shorter
+  // than 1024 bytes), written over the first 1024 bytes (under the lock
+  // unless the file is empty).
+  void InitJamBaseHeader();
+  void ReadJamBaseHeader();
+  void WriteJamBaseHeader();
+  // Index record n into the index buffer, when P.JDX has more than n
+  // records; n becomes the current index number.
+  void ReadJamIndex(std::int32_t n);
+  // The index buffer as record n, when P.JDX has at least n records (n equal
+  // to the count appends); n becomes the current index number.
+  void WriteJamIndex(std::int32_t n);
+  // ReadJamIndex(n), then the message header at the index's hdrOffset.
+  void WriteJamMessageHeader(std::int32_t n);
+  // One subfield appended to P.JHR after the fixed header is rewritten with
+  // the grown subfieldLen.
+  void AddJamSubfield(std::uint16_t kind, std::string_view text);
+  // The text (the message's own, not copied) written into P.JDT at
+  // txtOffset + txtLen; txtLen grows by its
+  // size; the message header is rewritten.
+  void WriteJamText(std::span<const std::uint8_t> text);
+  // Appends one message: the header as Append filled it, the slots and
+  // `text`, with its index record. The run-time error 101 when the message
+  // would take P.JHR or P.JDT past the offset limit, before anything of it
+  // is written.
+  void WriteJamMessage(std::span<const std::uint8_t> text);
+
   File& header_file_ = file(0);          // P.JHR, bytes
   File& text_file_ = file(1);            // P.JDT, bytes
   File& index_file_ = file(kIndexPart);  // P.JDX, 8-byte records; P.JLR (16) is only created
-  // The text WriteJamText writes: the buffer of AllocJamText, or the text of
-  // the message Append is writing.
-  std::span<const std::uint8_t> text_;
-  std::vector<std::uint8_t> own_text_;
+  // The buffers of one message (header, slots) and the ones the writer
+  // keeps (base header, index record).
+  JamMessageHeader header_{};
+  JamSubfieldTexts subfields_;
+  JamBaseHeader base_header_{};
+  JamIndexRecord index_{};
   std::int32_t current_index_ = 0;
   // AddJamSubfield's bytes: a subfield header and up to a slot's 255 characters.
   std::array<std::uint8_t, sizeof(JamSubfieldHeader) + kMaxText> subfield_bytes_{};

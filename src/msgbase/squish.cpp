@@ -81,7 +81,7 @@ std::uint32_t UnixToSquishStamp(UnixTime time) {
 
 void SquishBase::RecheckBase() {
   // Adding or removing a message changes the base header, and changing one
-  // in place changes its frame. Besides the header this writer reads back
+  // in place changes its frame_. Besides the header this writer reads back
   // only the last frame's header and what it wrote under the lock it now
   // holds: a base header and last frame header as this program left them
   // mean that nothing it remembers has changed.
@@ -96,14 +96,14 @@ void SquishBase::RecheckBase() {
 
 std::span<const std::uint8_t> SquishBase::NewBaseHeader() {
   InitSquishBaseHeader();
-  return {reinterpret_cast<const std::uint8_t*>(&base_header), sizeof base_header};
+  return {reinterpret_cast<const std::uint8_t*>(&base_header_), sizeof base_header_};
 }
 
 void SquishBase::InitSquishBaseHeader() {
-  base_header.Clear();
-  base_header.len = sizeof(SquishBaseHeader);
-  base_header.end_frame = sizeof(SquishBaseHeader);
-  base_header.sz_sqhdr = kFrameHeaderSize;
+  base_header_.Clear();
+  base_header_.len = sizeof(SquishBaseHeader);
+  base_header_.end_frame = sizeof(SquishBaseHeader);
+  base_header_.sz_sqhdr = kFrameHeaderSize;
   frame_header_size_ = kFrameHeaderSize;
 }
 
@@ -115,93 +115,84 @@ void SquishBase::ReadSquishBaseHeader() {
   }
   ulittle16_t len;
   data_file_.ReadAt(0, &len, sizeof len);
-  std::size_t bytes = std::min<std::size_t>(len, sizeof base_header);
-  if (bytes > 0) data_file_.ReadAt(0, &base_header, bytes);
-  frame_header_size_ = std::min<std::uint16_t>(base_header.sz_sqhdr, kFrameHeaderSize);
+  std::size_t bytes = std::min<std::size_t>(len, sizeof base_header_);
+  if (bytes > 0) data_file_.ReadAt(0, &base_header_, bytes);
+  frame_header_size_ = std::min<std::uint16_t>(base_header_.sz_sqhdr, kFrameHeaderSize);
 }
 
 void SquishBase::WriteSquishBaseHeader() {
-  WriteHeader(&base_header, sizeof base_header);
+  WriteHeader(&base_header_, sizeof base_header_);
 }
 
 void SquishBase::ReadSquishIndex(std::int32_t n) {
   current_index_ = std::max<std::int32_t>(n, 0);
   if (index_file_.Size() > current_index_) {
-    index_file_.ReadAt(std::int64_t{current_index_} * std::int64_t{sizeof index}, &index,
-                       sizeof index);
+    index_file_.ReadAt(std::int64_t{current_index_} * std::int64_t{sizeof index_}, &index_,
+                       sizeof index_);
   }
 }
 
 void SquishBase::WriteSquishIndex(std::int32_t n) {
-  if (WriteRecord(kIndexPart, n, &index)) current_index_ = n;
+  if (WriteRecord(kIndexPart, n, &index_)) current_index_ = n;
 }
 
 void SquishBase::ReadSquishFrameHeader(std::int32_t n) {
   ReadSquishIndex(n);
-  frame_position_ = index.ofs;
-  data_file_.ReadAt(frame_position_, &frame, frame_header_size_);
+  frame_position_ = index_.ofs;
+  data_file_.ReadAt(frame_position_, &frame_, frame_header_size_);
 }
 
 void SquishBase::WriteSquishFrameHeader(std::int32_t n) {
   LockScope lock(base_lock(), data_file_);
   ReadSquishIndex(n);
-  frame_position_ = index.ofs;
-  frame.id = kSquishFrameId;
-  data_file_.WriteAt(frame_position_, &frame, frame_header_size_);
+  frame_position_ = index_.ofs;
+  frame_.id = kSquishFrameId;
+  data_file_.WriteAt(frame_position_, &frame_, frame_header_size_);
 }
 
 void SquishBase::WriteSquishMessageHeader(std::int32_t n) {
   LockScope lock(base_lock(), data_file_);
   ReadSquishFrameHeader(n);
-  data_file_.WriteAt(std::int64_t{frame_position_} + frame_header_size_, &header, sizeof header);
+  data_file_.WriteAt(std::int64_t{frame_position_} + frame_header_size_, &header_, sizeof header_);
 }
 
-void SquishBase::WriteSquishText() {
+void SquishBase::WriteSquishText(std::span<const std::uint8_t> text) {
   LockScope lock(base_lock(), data_file_);
-  if (text_length_ > 0) {
-    data_file_.WriteAt(std::int64_t{frame_position_} + kFrameHeaderSize + frame.frame_length,
-                       text_data_, text_length_);
+  const auto text_length = static_cast<std::uint32_t>(text.size());
+  if (text_length > 0) {
+    data_file_.WriteAt(std::int64_t{frame_position_} + kFrameHeaderSize + frame_.frame_length,
+                       text.data(), text_length);
   }
-  frame.frame_length += text_length_;
-  frame.msg_length += text_length_;
+  frame_.frame_length += text_length;
+  frame_.msg_length += text_length;
   WriteSquishFrameHeader(current_index_);
   WriteSquishMessageHeader(current_index_);
 }
 
 void SquishBase::Append(const OutgoingMessage& message) {
   if ((message.attributes & message_attribute::kDeleted) != 0) return;
-  header.Clear();
-  header.attr = SquishAttributeBits(message.attributes);
-  header.SetFrom(message.from);
-  header.SetTo(message.to);
-  header.SetSubject(message.subject);
+  header_.Clear();
+  header_.attr = SquishAttributeBits(message.attributes);
+  header_.SetFrom(message.from);
+  header_.SetTo(message.to);
+  header_.SetSubject(message.subject);
   if ((message.attributes & message_attribute::kNetmail) != 0) {
-    header.orig = ToSquish(message.orig);
-    header.dest = ToSquish(message.dest);
+    header_.orig = ToSquish(message.orig);
+    header_.dest = ToSquish(message.dest);
   }
-  header.date_written = UnixToSquishStamp(message.written);
-  header.date_arrived = header.date_written;
-  header.SetFtscDate(message.fidonet_date);
-  // The message's own text, not copied; forgotten when the call ends.
-  struct Forget {
-    const std::uint8_t*& data;
-    std::uint32_t& length;
-    ~Forget() {
-      data = nullptr;
-      length = 0;
-    }
-  } forget{text_data_, text_length_};
-  SetSquishText(message.text.data(), static_cast<std::uint32_t>(message.text.size()));
-  WriteSquishMessage();
+  header_.date_written = UnixToSquishStamp(message.written);
+  header_.date_arrived = header_.date_written;
+  header_.SetFtscDate(message.fidonet_date);
+  WriteSquishMessage(message.text);
 }
 
-void SquishBase::WriteSquishMessage() {
+void SquishBase::WriteSquishMessage(std::span<const std::uint8_t> text) {
   // The whole message under one lock, taken before anything is written,
   // and its writes held back until it is complete.
   MessageScope scope(*this);
   // Room for its frame within the 32-bit offsets, at the end of P.SQD.
   CheckRoom(data_file_, data_file_.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
-                            std::int64_t{text_length_});
+                            static_cast<std::int64_t>(text.size()));
   // 1.
   ReadSquishBaseHeader();
   // 2: the previous frame points forward to the new one.
@@ -210,36 +201,37 @@ void SquishBase::WriteSquishMessage() {
   if (had_messages) {
     ReadSquishIndex(count - 1);
     ReadSquishFrameHeader(count - 1);
-    frame.next_frame = static_cast<std::uint32_t>(data_file_.SizeInBytes());
+    frame_.next_frame = static_cast<std::uint32_t>(data_file_.SizeInBytes());
     WriteSquishFrameHeader(count - 1);
     ReadSquishIndex(count - 1);
   }
   // 3: the base header counts the message.
   auto offset = static_cast<std::uint32_t>(data_file_.SizeInBytes());
-  base_header.num_msg += 1;
-  base_header.high_msg = base_header.num_msg;
-  base_header.last_frame = offset;
-  if (base_header.begin_frame == 0) base_header.begin_frame = offset;
-  std::uint32_t umsgid = base_header.num_msg;
-  base_header.uid = umsgid + 1;
-  // 4: the new frame header, pointing back to the previous frame.
-  std::uint32_t previous = had_messages ? std::uint32_t{index.ofs} : 0;
-  frame.Clear();
-  frame.prev_frame = previous;
-  frame.next_frame = 0;
-  frame.frame_length = kMessageHeaderSize;
-  frame.msg_length = kMessageHeaderSize;
+  base_header_.num_msg += 1;
+  base_header_.high_msg = base_header_.num_msg;
+  base_header_.last_frame = offset;
+  if (base_header_.begin_frame == 0) base_header_.begin_frame = offset;
+  std::uint32_t umsgid = base_header_.num_msg;
+  base_header_.uid = umsgid + 1;
+  // 4: the new frame header, pointing back to the previous frame_.
+  std::uint32_t previous = had_messages ? std::uint32_t{index_.ofs} : 0;
+  frame_.Clear();
+  frame_.prev_frame = previous;
+  frame_.next_frame = 0;
+  frame_.frame_length = kMessageHeaderSize;
+  frame_.msg_length = kMessageHeaderSize;
   // 5: the index record and the message's UMSGID.
-  index.ofs = offset;
-  index.umsgid = umsgid;
-  index.hash = SquishHash(NameInField(header.to));
-  header.umsgid = umsgid;
+  index_.ofs = offset;
+  index_.umsgid = umsgid;
+  index_.hash = SquishHash(NameInField(header_.to));
+  header_.umsgid = umsgid;
   // 6-10.
-  base_header.end_frame = offset + kFrameHeaderSize + kMessageHeaderSize + text_length_;
+  base_header_.end_frame =
+      offset + kFrameHeaderSize + kMessageHeaderSize + static_cast<std::uint32_t>(text.size());
   WriteSquishBaseHeader();
   WriteSquishIndex(static_cast<std::int32_t>(index_file_.Size()));
   WriteSquishFrameHeader(current_index_);
-  WriteSquishText();
+  WriteSquishText(text);
   scope.Done();
 }
 

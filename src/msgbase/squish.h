@@ -3,32 +3,20 @@
 // messages to it as a doubly linked chain of frames, each write under the
 // base's region lock (byte 0 of P.SQD).
 //
-// The message conversion drives it through MessageBaseWriter (Create,
-// Append, Close: msgbase/message_writer.h). Append is this calling order:
-//
-//   squish.CreateSquishBase(p);          // P: message directory + baseFileName
-//   for each message:
-//     squish.header.Clear();             // all 238 bytes 0
-//     squish.header.attr = bits;         // squish_attribute::
-//     squish.header.SetFrom(name);       // from, to, subj: cut and 0-padded
-//     squish.header.SetTo(name);         //   (or StringToField into the arrays)
-//     squish.header.SetSubject(subject);
-//     squish.header.orig = {zone, net, node, point};   // netmail only
-//     squish.header.dest = {...};
-//     squish.header.date_written = UnixToSquishStamp(t);
-//     squish.header.date_arrived = squish.header.date_written;
-//     squish.header.SetFtscDate(origin_date);          // at most 19 characters
-//     squish.SetSquishText(buffer, length);  // the caller's buffer, kept by the caller
-//     squish.WriteSquishMessage();
-//     (release the buffer)
-//   squish.CloseSquishBase();
+// MessageBaseWriter (Create, Append, Close: msgbase/message_writer.h) is
+// the only way in: the message conversion hands it each message as a value.
+// Append is the format's own calling order, kept inside the writer: the
+// message header cleared (all 238 bytes 0), then attr (the Squish bits of
+// the message's attributes), from, to and subj (cut and 0-padded), orig and
+// dest (netmail only), date_written and date_arrived, ftsc_date (at most 19
+// characters), the text (the caller's, not copied), then WriteSquishMessage.
 //
 // The writer sets umsgid and everything outside the message header itself.
 // The text is written with exactly the length given (any 32-bit length).
 //
 // Where this writer differs from the old one (see msgbase/baselock.h): without file sharing the
 // base is written without the lock; a lock that cannot be had raises the run-time error 33 before
-// anything of the write is made (WriteSquishMessage takes the lock once for the whole message).
+// anything of the write is made (a message takes the lock once, whole).
 // What it reads back of the base (the base header, the index records and
 // frame headers it wrote) comes from what its files remember of their own
 // writes; each time it takes the lock it rereads the base header and the
@@ -219,68 +207,11 @@ class SquishBase : public BaseWriter {
  public:
   explicit SquishBase(Host& host) : BaseWriter(host, kParts) {}
 
-  // Opens the three files of base P (each opened in the run's open mode
-  // after SetFileMode($42), or created when missing); an existing base keeps
-  // its contents. Current index number and frame position 0.
-  void OpenSquishBase(std::string_view base_path) { Open(base_path); }
-  // All three files created anew (empty) and a new base header written. Any
-  // base at P is replaced. What the converter calls.
-  void CreateSquishBase(std::string_view base_path) { Create(base_path); }
-  void CloseSquishBase() { Close(); }
-
   // MessageBaseWriter: Append fills the message header from the message and
   // writes it with WriteSquishMessage; a deleted message is left out.
   void Append(const OutgoingMessage& message) override;
   std::string_view format_name() const override { return "Squish"; }
   bool keeps_deleted() const override { return false; }
-
-  // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
-  // read from P.SQD (made new when the file is shorter than 132 bytes);
-  // written at offset 0 (under the lock unless the file is empty).
-  void InitSquishBaseHeader();
-  void ReadSquishBaseHeader();
-  void WriteSquishBaseHeader();
-
-  // The region lock on byte 0 of P.SQD, with retries and nesting.
-  bool LockSquishBase() { return base_lock().Lock(data_file_); }
-  bool UnlockSquishBase() { return base_lock().Unlock(data_file_); }
-
-  // The current index number becomes n (0 when negative); the record is
-  // read when P.SQI has it.
-  void ReadSquishIndex(std::int32_t n);
-  // The index buffer as record n when P.SQI has at least n records.
-  void WriteSquishIndex(std::int32_t n);
-  // The frame header of index record n, read or written at its ofs.
-  void ReadSquishFrameHeader(std::int32_t n);
-  void WriteSquishFrameHeader(std::int32_t n);
-  // The message header of index record n, after its frame header.
-  void WriteSquishMessageHeader(std::int32_t n);
-  // The text at the end of the current frame; lengths and headers rewritten.
-  void WriteSquishText();
-
-  // The caller's text (not copied; it must live until WriteSquishMessage returns).
-  void SetSquishText(const std::uint8_t* data, std::uint32_t length) {
-    text_data_ = data;
-    text_length_ = length;
-  }
-  void SetSquishText(std::string_view text) {
-    SetSquishText(reinterpret_cast<const std::uint8_t*>(text.data()),
-                  static_cast<std::uint32_t>(text.size()));
-  }
-
-  // Appends one message: the header as the caller filled it and the text.
-  // The run-time error 101 when its frame would end past kOffsetLimit
-  // (frame offsets and end_frame are 32-bit), before anything of it is written.
-  void WriteSquishMessage();
-
-  std::int32_t current_index() const { return current_index_; }
-  std::uint32_t frame_position() const { return frame_position_; }
-
-  // The message header the caller fills, and the writer's own buffers.
-  SquishMessageHeader header{};
-  SquishBaseHeader base_header{};
-  SquishFrameHeader frame{};
-  SquishIndexRecord index{};
 
  private:
   static constexpr Part kParts[] = {{".SQD", 1}, {".SQI", sizeof(SquishIndexRecord)}, {".SQL", 4}};
@@ -295,10 +226,40 @@ class SquishBase : public BaseWriter {
   // the lock; if so the files forget what they remember of themselves.
   void RecheckBase() override;
 
+  // The format's steps, as Append takes them.
+  //
+  // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
+  // read from P.SQD (made new when the file is shorter than 132 bytes);
+  // written at offset 0 (under the lock unless the file is empty).
+  void InitSquishBaseHeader();
+  void ReadSquishBaseHeader();
+  void WriteSquishBaseHeader();
+  // The current index number becomes n (0 when negative); the record is
+  // read when P.SQI has it.
+  void ReadSquishIndex(std::int32_t n);
+  // The index buffer as record n when P.SQI has at least n records.
+  void WriteSquishIndex(std::int32_t n);
+  // The frame header of index record n, read or written at its ofs.
+  void ReadSquishFrameHeader(std::int32_t n);
+  void WriteSquishFrameHeader(std::int32_t n);
+  // The message header of index record n, after its frame header.
+  void WriteSquishMessageHeader(std::int32_t n);
+  // The text at the end of the current frame; lengths and headers rewritten.
+  void WriteSquishText(std::span<const std::uint8_t> text);
+  // Appends one message: the header as Append filled it and `text` (the
+  // message's own, not copied). The
+  // run-time error 101 when its frame would end past the offset limit
+  // (frame offsets and end_frame are 32-bit), before anything of it is
+  // written.
+  void WriteSquishMessage(std::span<const std::uint8_t> text);
+
   File& data_file_ = file(0);            // P.SQD, bytes
   File& index_file_ = file(kIndexPart);  // P.SQI, 12-byte records; P.SQL (4) is only created
-  const std::uint8_t* text_data_ = nullptr;
-  std::uint32_t text_length_ = 0;
+  // The message header Append fills, and the writer's own buffers.
+  SquishMessageHeader header_{};
+  SquishBaseHeader base_header_{};
+  SquishFrameHeader frame_{};
+  SquishIndexRecord index_{};
   std::int32_t current_index_ = 0;
   std::uint32_t frame_position_ = 0;
   std::uint16_t frame_header_size_ = sizeof(SquishFrameHeader);  // min(sz_sqhdr, 28)

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/host.h"
 #include "platform/text.h"
 
@@ -197,6 +198,17 @@ std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos
     path += '/';
   }
   return finish(path);
+}
+
+std::string SameFileKey(const Host& host, std::string_view dos_path) {
+  auto host_path = ResolveDosPath(host, dos_path);
+  if (!host_path) return UpperCase(dos_path);
+  const std::string directory = HostDirectoryOf(*host_path);
+  const std::string name =
+      UpperCase(directory == "." ? *host_path : host_path->substr(directory.size()));
+  struct stat st;
+  if (host.volume().Status(directory, st) != 0) return UpperCase(*host_path);
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
 }
 
 }  // namespace korva

@@ -56,6 +56,14 @@ std::optional<std::string> DriveMapping(const Host& host, char drive_letter);
 // True when the path names a drive letter ("C:...").
 bool HasDriveLetter(std::string_view dos_path);
 
+// What names the file a DOS path leads to, for finding two paths of one file
+// however they are spelt (".\MA001" and "MA001", another case, a link to
+// the directory): the device and inode of its host directory and its name in
+// upper case, as a DOS name matches a file of any case. Where the directory
+// is not there, the upper-cased host path; where the path leads nowhere (an
+// unmapped drive, a refused path), the upper-cased DOS path.
+std::string SameFileKey(const Host& host, std::string_view dos_path);
+
 // Splits a DOS path after its last separator (or drive colon): directory and name.
 std::pair<std::string, std::string> SplitDosPath(std::string_view dos_path);
 

@@ -27,8 +27,8 @@ struct HostSettings {
   std::map<std::string, std::string, std::less<>> variables;
   // Where scratch directories go: TMPDIR, or /tmp.
   std::string temporary_directory = "/tmp";
-  // How many message areas are converted at once: KORVA_THREADS; 0 (unset
-  // or not a number) for one a processor the program may run on.
+  // The most threads of the run's pool (Host::threads()): KORVA_THREADS; 0
+  // (unset or not a number) for one a processor the program may run on.
   std::size_t threads = 0;
 
   // Maps a drive letter to a host directory; an empty directory unmaps it.

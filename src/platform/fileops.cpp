@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -80,30 +79,35 @@ std::string AbsoluteHostPath(const std::string& host_path) {
   return absolute.empty() ? host_path : absolute.string();
 }
 
-std::optional<std::string> SymbolicLinkText(const Host& host, const std::string& host_path) {
+std::optional<std::string> SymbolicLinkText(const Host& host, const std::string& host_path,
+                                            std::source_location where) {
   struct stat st;
   if (host.volume().Status(host_path, st, false) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
-  // The volume reads no links; this reads one and writes nothing.
-  std::vector<char> text(static_cast<std::size_t>(st.st_size) + 1);
-  ssize_t n = ::readlink(host_path.c_str(), text.data(), text.size());
-  if (n < 0) return std::nullopt;
-  return std::string(text.data(), static_cast<std::size_t>(n));
+  std::string target;
+  if (int result = host.volume().ReadLink(host_path, target); result != 0) {
+    int code = DosErrorFromErrno(-result);
+    RaiseRuntimeError(code, "reading the link " + host_path + ": " + DosErrorText(code), where);
+  }
+  return target;
 }
 
-std::string MakeScratchDirectory(const Host& host, std::string_view name_start) {
+std::string MakeScratchDirectory(const Host& host, std::string_view name_start,
+                                 std::source_location where) {
   std::string pattern = host.settings.temporary_directory;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += std::string(name_start) + "XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    int code = DosErrorFromErrno(errno);
-    RaiseRuntimeError(code, "making a scratch directory: " + DosErrorText(code));
+  if (int result = host.volume().MakeUniqueDirectory(pattern); result != 0) {
+    int code = DosErrorFromErrno(-result);
+    RaiseRuntimeError(code, "making a scratch directory: " + DosErrorText(code), where);
   }
   return pattern;
 }
 
-void RemoveTree(const std::string& host_path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(host_path, ignored);
+void RemoveTree(const Host& host, const std::string& host_path, std::source_location where) {
+  if (int result = host.volume().RemoveTree(host_path); result != 0) {
+    int code = DosErrorFromErrno(-result);
+    RaiseRuntimeError(code, "removing " + host_path + ": " + DosErrorText(code), where);
+  }
 }
 
 long long HostFileSize(const Host& host, const std::string& host_path) {

@@ -25,12 +25,19 @@ bool MakeNewDirectory(const Host& host, const std::string& host_path,
 // The host path as an absolute path (a relative one is taken from the current
 // directory); nothing is resolved.
 std::string AbsoluteHostPath(const std::string& host_path);
-// What a symbolic link holds, or nothing when the host path is not one.
-std::optional<std::string> SymbolicLinkText(const Host& host, const std::string& host_path);
+// What a symbolic link holds, or nothing when the host path is not one; a
+// link that cannot be read is the run-time error.
+std::optional<std::string> SymbolicLinkText(
+    const Host& host, const std::string& host_path,
+    std::source_location where = std::source_location::current());
 // A new, empty directory under the host's temporary directory.
-std::string MakeScratchDirectory(const Host& host, std::string_view name_start);
-// Removes a directory with everything in it; errors are ignored.
-void RemoveTree(const std::string& host_path);
+std::string MakeScratchDirectory(const Host& host, std::string_view name_start,
+                                 std::source_location where = std::source_location::current());
+// Removes a directory with everything in it (nothing when it is not there);
+// what cannot be removed is the run-time error. A caller on its way out
+// already (an error, a destructor) catches it.
+void RemoveTree(const Host& host, const std::string& host_path,
+                std::source_location where = std::source_location::current());
 // The size of a file in bytes, or -1 when it is not there.
 long long HostFileSize(const Host& host, const std::string& host_path);
 

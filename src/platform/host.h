@@ -4,11 +4,13 @@
 // everything that opens a file.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/sharing.h"
+#include "platform/threads.h"
 #include "platform/volume.h"
 
 namespace korva {
@@ -26,6 +28,17 @@ class Host {
   // Files already open stay with the volume that opened them.
   void set_volume(Volume& volume_in) { volume_ = &volume_in; }
 
+  // The run's one pool of threads, made on first use with at most
+  // settings.threads threads (KORVA_THREADS), or one a usable processor when
+  // that is 0. Asked for by the thread that runs the stages only.
+  ThreadPool& threads() const {
+    if (!threads_) {
+      threads_ = std::make_unique<ThreadPool>(settings.threads != 0 ? settings.threads
+                                                                    : UsableProcessors());
+    }
+    return *threads_;
+  }
+
   // The local date and time: the fixed clock of the settings, if any.
   DateTime Now() const { return settings.fixed_now ? *settings.fixed_now : LocalNow(); }
 
@@ -34,6 +47,8 @@ class Host {
 
  private:
   Volume* volume_;
+  // Made by threads(), on the stages' thread; the pool guards itself.
+  mutable std::unique_ptr<ThreadPool> threads_;
 };
 
 }  // namespace korva

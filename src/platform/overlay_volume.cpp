@@ -218,4 +218,32 @@ std::int64_t OverlayVolume::FreeSpace(const std::string&) {
   return base().FreeSpace(scratch_);
 }
 
+int OverlayVolume::Access(const std::string& path, int mode) {
+  auto canonical = Canonical(path);
+  if (!canonical) return -ENOENT;
+  if (Inside(*canonical)) return base().Access(*canonical, mode);
+  if (Hidden(*canonical)) return -ENOENT;
+  const std::string stand_in = scratch_ + *canonical;
+  if (Exists(stand_in)) return base().Access(stand_in, mode);
+  return base().Access(path, mode);
+}
+
+int OverlayVolume::MakeUniqueDirectory(std::string& pattern) {
+  auto stand_in = StandIn(pattern);
+  if (!stand_in) return -ENOENT;
+  if (int result = MakeParents(*stand_in); result != 0) return result;
+  if (int result = base().MakeUniqueDirectory(*stand_in); result != 0) return result;
+  pattern = *stand_in;
+  return 0;
+}
+
+int OverlayVolume::RemoveTree(const std::string& path) {
+  auto canonical = Canonical(path);
+  if (!canonical) return -ENOENT;
+  if (Inside(*canonical)) return base().RemoveTree(*canonical);
+  if (int result = base().RemoveTree(scratch_ + *canonical); result != 0) return result;
+  if (Exists(*canonical, /*follow_links=*/false)) removed_.insert(*canonical);
+  return 0;
+}
+
 }  // namespace korva

@@ -49,6 +49,14 @@ class OverlayVolume final : public ForwardingVolume {
     return Volume::FindIgnoringCase(directory, name);
   }
 
+  // Of the stand-in when there is one, else of the host's file.
+  int Access(const std::string& path, int mode) override;
+  // A new directory among the stand-ins: the pattern becomes its path in
+  // the scratch directory, which stands for itself.
+  int MakeUniqueDirectory(std::string& pattern) override;
+  // The stand-in's tree goes, and the host's directory is hidden.
+  int RemoveTree(const std::string& path) override;
+
  private:
   bool Inside(const std::string& canonical) const;
   bool Hidden(const std::string& canonical) const { return removed_.count(canonical) != 0; }

@@ -116,7 +116,7 @@ PathProbe ProbePath(const Host& host, std::string_view dos_path) {
     return probe;
   }
   probe.directory_writable =
-      !NoWriteBit(dir) && ::access(probe.host_directory.c_str(), W_OK | X_OK) == 0;
+      !NoWriteBit(dir) && volume.Access(probe.host_directory, W_OK | X_OK) == 0;
   struct stat st {};
   if (volume.Status(probe.host_path, st) != 0) {
     probe.kind = PathProbe::kMissing;
@@ -139,11 +139,11 @@ PathProbe ProbePath(const Host& host, std::string_view dos_path) {
   }
   if (S_ISREG(st.st_mode)) {
     probe.kind = PathProbe::kFile;
-    probe.readable = ::access(probe.host_path.c_str(), R_OK) == 0;
-    probe.writable = !NoWriteBit(st) && ::access(probe.host_path.c_str(), W_OK) == 0;
+    probe.readable = volume.Access(probe.host_path, R_OK) == 0;
+    probe.writable = !NoWriteBit(st) && volume.Access(probe.host_path, W_OK) == 0;
   } else if (S_ISDIR(st.st_mode)) {
     probe.kind = PathProbe::kDirectory;
-    probe.writable = !NoWriteBit(st) && ::access(probe.host_path.c_str(), W_OK | X_OK) == 0;
+    probe.writable = !NoWriteBit(st) && volume.Access(probe.host_path, W_OK | X_OK) == 0;
   } else {
     probe.kind = PathProbe::kOther;
     probe.other_kind = OtherKind(st.st_mode);
@@ -158,28 +158,26 @@ int WriteProbeError(const PathProbe& probe) {
   return error;
 }
 
-bool HostFileWritable(const std::string& host_path, std::string* why) {
+bool HostFileWritable(Volume& volume, const std::string& host_path, std::string* why) {
+  auto failed = [&](int result) {
+    *why = host_path + ": " + std::strerror(-result);
+    return false;
+  };
   struct stat st {};
-  if (::stat(host_path.c_str(), &st) == 0) {
+  if (volume.Status(host_path, st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       *why = host_path + " is a directory";
       return false;
     }
-    int fd = ::open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *why = host_path + ": " + std::strerror(errno);
-      return false;
-    }
-    ::close(fd);
+    int fd = volume.Open(host_path, O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return failed(fd);
+    volume.Close(fd);
     return true;
   }
-  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *why = host_path + ": " + std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  ::unlink(host_path.c_str());
+  int fd = volume.Open(host_path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return failed(fd);
+  volume.Close(fd);
+  volume.Remove(host_path);
   return true;
 }
 

@@ -45,6 +45,7 @@ struct PathProbe {
 };
 
 class Host;
+class Volume;
 
 // Which file a path names, to tell two paths that lead to one file apart
 // from two files: a file that is there by its device and inode (whatever
@@ -73,7 +74,7 @@ int WriteProbeError(const PathProbe& probe);
 
 // For a host file that this program writes by itself (the --report file):
 // true when it can be created or written; else the reason in `why`. Nothing
-// is left behind by the test.
-bool HostFileWritable(const std::string& host_path, std::string* why);
+// is left behind by the test. Looked at through `volume`.
+bool HostFileWritable(Volume& volume, const std::string& host_path, std::string* why);
 
 }  // namespace korva

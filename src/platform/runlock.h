@@ -3,18 +3,21 @@
 // at once. The lock belongs to the open lock file, not to the file's name
 // or to the process: a lock file left behind by a run that was killed
 // blocks nothing, and the lock holds on this host whether DOS file sharing
-// is loaded or not (it guards korva's own runs, not a BBS's files).
+// is loaded or not (it guards korva's own runs, not a BBS's files). The
+// lock file is made, locked and removed through the run's volume.
 #pragma once
 
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korva {
 
 class Host;
+class Volume;
 
 class RunLock {
  public:
@@ -37,9 +40,11 @@ class RunLock {
   const std::string& host_path() const { return host_path_; }
 
  private:
-  RunLock(int fd, std::string host_path) : fd_(fd), host_path_(std::move(host_path)) {}
+  RunLock(Volume& volume, int fd, std::string host_path)
+      : volume_(&volume), fd_(fd), host_path_(std::move(host_path)) {}
   void Release();
 
+  Volume* volume_;  // the run's, which opened the lock file
   int fd_ = -1;
   std::string host_path_;
 };

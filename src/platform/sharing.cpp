@@ -11,11 +11,7 @@ void FileSharing::SetFileMode(std::uint8_t mode) {
   if (!share_present) return;
   int access = mode & 0x0f;
   int sharing = mode & 0xf0;
-  // Written only when it changes: the threads that convert message areas
-  // each set the mode their bases are opened in, already set before they
-  // start, and must not write it under each other.
-  if (access <= 2 && (sharing == 0x00 || sharing == 0x30 || sharing == 0x40) &&
-      default_open_mode != mode) {
+  if (access <= 2 && (sharing == 0x00 || sharing == 0x30 || sharing == 0x40)) {
     default_open_mode = mode;
   }
 }

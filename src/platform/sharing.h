@@ -4,16 +4,43 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/file.h"
 
 namespace korva {
 
+// A DOS open-mode byte that the threads converting message areas read while
+// any of them may set it (each writer calls SetFileMode before it opens a
+// base): read and written as a plain byte, each time under `mutex_`.
+class SharedOpenMode {
+ public:
+  SharedOpenMode(std::uint8_t mode) : mode_(mode) {}  // NOLINT: a byte, as before
+  SharedOpenMode(const SharedOpenMode&) = delete;
+  SharedOpenMode& operator=(const SharedOpenMode&) = delete;
+  SharedOpenMode& operator=(std::uint8_t mode) {
+    std::lock_guard hold(mutex_);
+    mode_ = mode;
+    return *this;
+  }
+  operator std::uint8_t() const {  // NOLINT: read where the byte was read
+    std::lock_guard hold(mutex_);
+    return mode_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::uint8_t mode_;  // under mutex_
+};
+
+// Shared by the run's threads: `share_present` is set at start-up, before
+// any thread starts, and only read from then on; `default_open_mode` guards
+// itself.
 struct FileSharing {
   bool share_present = false;
   // The DOS open-mode byte for existing files: 2 (read/write, compatibility),
   // or $42 (read/write, deny none) once SHARE is found.
-  std::uint8_t default_open_mode = kOpenReadWrite;
+  SharedOpenMode default_open_mode{kOpenReadWrite};
 
   // Start-up: SHARE is loaded when the host settings say so (they do unless
   // KORVA_SHARE is 0); the open mode follows.

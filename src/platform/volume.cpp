@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/dirlistings.h"
@@ -110,14 +111,36 @@ class HostVolume final : public Volume {
     return Result(::ftruncate(fd, static_cast<off_t>(bytes)));
   }
   int Lock(int fd, short type, std::int64_t offset, std::int64_t length) override {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(offset);
-    lock.l_len = static_cast<off_t>(length);
+    struct flock lock = Range(type, offset, length);
     return Result(::fcntl(fd, F_SETLK, &lock));
   }
   int Close(int fd) override { return Result(::close(fd)); }
+
+  int Access(const std::string& path, int mode) override {
+    if (Unusable(path)) return -ENOENT;
+    return Result(::access(path.c_str(), mode));
+  }
+  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
+    struct flock lock = Range(type, offset, length);
+    return Result(::fcntl(fd, F_OFD_SETLK, &lock));
+  }
+  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
+    struct flock lock = Range(type, offset, length);
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return -errno;
+    type = lock.l_type;
+    return 0;
+  }
+  int MakeUniqueDirectory(std::string& pattern) override {
+    if (Unusable(pattern)) return -ENOENT;
+    return ::mkdtemp(pattern.data()) == nullptr ? -errno : 0;
+  }
+  int RemoveTree(const std::string& path) override {
+    if (Unusable(path)) return -ENOENT;
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return error ? -error.value() : 0;
+  }
+
   int Link(const std::string& from, const std::string& to) override {
     if (Unusable(from) || Unusable(to)) return -ENOENT;
     return Result(::link(from.c_str(), to.c_str()));
@@ -159,13 +182,22 @@ class HostVolume final : public Volume {
   }
 
  private:
+  static struct flock Range(short type, std::int64_t offset, std::int64_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    return lock;
+  }
+
   DirectoryListings listings_;
 };
 
 }  // namespace
 
 Volume& RealVolume() {
-  static HostVolume volume;  // holds no state
+  static HostVolume volume;  // its state: the listings, under their own lock
   return volume;
 }
 

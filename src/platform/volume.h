@@ -85,6 +85,25 @@ class Volume {
   // fchmod(2), then fchown(2) when the process may give the file away (its
   // failure is no error: the file is kept as the process made it).
   virtual int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) = 0;
+  // The host calls beside the files' own: the probes, the run lock and the
+  // scratch directories.
+  // access(2) for the user the program runs as: 0 when `path` may be used
+  // as `mode` (W_OK, X_OK, ...) says.
+  virtual int Access(const std::string& path, int mode) = 0;
+  // A byte-range lock of fcntl(2) held by the open file (F_OFD_SETLK), not
+  // by the process: another open of the same file, in this process too, is
+  // refused it, and closing some other descriptor lets nothing go. Never
+  // waits; F_WRLCK, F_RDLCK or F_UNLCK.
+  virtual int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) = 0;
+  // F_OFD_GETLK: `type` becomes the type of a lock another open file holds
+  // that would refuse a lock of `type`, or F_UNLCK when there is none.
+  virtual int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) = 0;
+  // mkdtemp(3): `pattern` ends in XXXXXX, which becomes the name of the new
+  // directory (mode 0700).
+  virtual int MakeUniqueDirectory(std::string& pattern) = 0;
+  // Removes a directory and everything in it; links in it are removed, not
+  // followed. A path that is not there is no error.
+  virtual int RemoveTree(const std::string& path) = 0;
 };
 
 // The host's own files. One serves every run; what it keeps is the host's
@@ -149,6 +168,18 @@ class ForwardingVolume : public Volume {
   int CopyPermissions(int fd, mode_t mode, uid_t owner, gid_t group) override {
     return base_.CopyPermissions(fd, mode, owner, group);
   }
+
+  int Access(const std::string& path, int mode) override { return base_.Access(path, mode); }
+  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
+    return base_.LockOpenFile(fd, type, offset, length);
+  }
+  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
+    return base_.TestOpenFileLock(fd, type, offset, length);
+  }
+  int MakeUniqueDirectory(std::string& pattern) override {
+    return base_.MakeUniqueDirectory(pattern);
+  }
+  int RemoveTree(const std::string& path) override { return base_.RemoveTree(path); }
 
  protected:
   Volume& base() { return base_; }

@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/message_test_base.h"
+#include "convert/ordered_work.h"
 #include "convert/stages.h"
 #include "msgbase/msgbase_support.h"
 #include "platform/error.h"
@@ -100,6 +103,111 @@ TEST(ParallelAreas, MakeWhatConvertingInTurnMakes) {
   EXPECT_TRUE(files == TelegardFiles(parallel));
   EXPECT_EQ(ReportLines(in_turn), ReportLines(parallel));
   EXPECT_EQ(ScreenRows(in_turn), ScreenRows(parallel));
+}
+
+// Two areas whose base names lead to one set of files (".\\MA001" beside
+// "MA001"; "ma001" in another case) are never written at once: on one
+// thread and on six, the later area's base replaces the earlier's, whole,
+// and the report and the screen say so.
+TEST(ParallelAreas, TwoNamesOfOneBaseAreWrittenOneAfterTheOther) {
+  struct Case {
+    char key;  // for every area
+    const char* index;
+    std::size_t record_size;
+    int records;  // of the 400 messages, every fifth deleted
+  };
+  const Case cases[] = {{'1', "C:\\TG\\MSGS\\MA001.JDX", 8, 400},
+                        {'2', "C:\\TG\\MSGS\\MA001.SQI", 12, 320}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::vector<std::map<std::string, std::vector<std::uint8_t>>> trees;
+    for (std::size_t threads : {1u, 6u}) {
+      SCOPED_TRACE(threads);
+      TestBoard board;
+      board.run.host.settings.fixed_now = ParseDateTime("1996-03-20 12:00:00");
+      board.run.host.settings.threads = threads;
+      const std::vector<std::string> bases = {"MA001", "ECHO1", ".\\MA001", "ECHO2", "ma001"};
+      std::vector<RenegadeMessageAreaRecord> areas;
+      for (std::size_t i = 0; i < bases.size(); ++i) {
+        areas.push_back(MessageArea("Area " + std::to_string(i), bases[i]));
+      }
+      WriteMessageAreas(board, areas);
+      WriteRenegadeBase(board, "MA001", Messages("MA001", 400));
+      WriteRenegadeBase(board, "ECHO1", Messages("ECHO1", 30));
+      WriteRenegadeBase(board, "ECHO2", Messages("ECHO2", 30));
+      board.run.answers.all_areas_format = c.key;
+      ConvertMessageAreas(board.run);
+
+      EXPECT_EQ(board.ReadFile(c.index).size(),
+                c.record_size * static_cast<std::size_t>(c.records));
+      std::vector<std::string> said;
+      int ma001 = 0;
+      for (const std::string& line : ReportLines(board)) {
+        if (line.find("replaced") != std::string::npos) said.push_back(line);
+        if (line.rfind("MA001 ", 0) == 0 || line.rfind(".\\MA001 ", 0) == 0 ||
+            line.rfind("ma001 ", 0) == 0) {
+          ++ma001;
+        }
+      }
+      EXPECT_EQ(said, (std::vector<std::string>{
+                          "area 3 (.\\MA001): its base replaced the one area 1 (MA001) wrote, "
+                          "the same files",
+                          "area 5 (ma001): its base replaced the one area 3 (.\\MA001) wrote, "
+                          "the same files"}));
+      EXPECT_EQ(ma001, 1);  // the one base there is, to read back
+      EXPECT_NE(board.WindowRow(19).find("area 5 (ma001): its base replaced"), std::string::npos)
+          << board.WindowRow(19);
+      trees.push_back(TelegardFiles(board));
+    }
+    EXPECT_TRUE(trees[0] == trees[1]);
+  }
+}
+
+// The engine beneath both stages: jobs taken up in their order whatever
+// order the threads finish them in, a job after an earlier one of the same
+// key only once that one is done, and nothing started after a failure.
+// Jobs so short that they are done before the work is set up are no
+// exception.
+TEST(OrderedJobs, TakenUpInOrderAfterTheirEarlierOnesAndNoneAfterAFailure) {
+  struct Outcome {
+    std::vector<int> seen;  // the jobs done before this one, by this one's key
+  };
+  ThreadPool pool(4);
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<std::string> keys = {"A", "B", "A", "C", "B", "A"};
+    std::mutex mutex;
+    std::vector<int> done;  // under mutex
+    const int fails = round % 2 == 0 ? -1 : 3;
+    std::vector<int> jobs = {0, 1, 2, 3, 4, 5};
+    OrderedJobs<int, Outcome> work(pool, jobs, EarlierOfTheSameKey(keys), 4, [&] {
+      return [&](const int& job, Outcome& outcome) {
+        std::lock_guard hold(mutex);
+        for (int earlier : done) {
+          if (keys[static_cast<std::size_t>(earlier)] == keys[static_cast<std::size_t>(job)]) {
+            outcome.seen.push_back(earlier);
+          }
+        }
+        done.push_back(job);
+        if (job == fails) throw std::runtime_error("job 3 fails");
+      };
+    });
+    std::vector<std::vector<int>> taken;
+    int stopped_at = -1;
+    for (std::size_t n = 0; n < jobs.size(); ++n) {
+      try {
+        work.Finish(
+            n, [](Outcome&) {}, [&](Outcome& outcome) { taken.push_back(outcome.seen); });
+      } catch (const std::runtime_error&) {
+        stopped_at = static_cast<int>(n);
+        break;
+      }
+    }
+    EXPECT_EQ(stopped_at, fails);
+    const std::vector<std::vector<int>> expected = {{}, {}, {0}, {}, {1}, {0, 2}};
+    const std::size_t reached = fails < 0 ? 6 : static_cast<std::size_t>(fails) + 1;
+    ASSERT_EQ(taken.size(), reached);
+    for (std::size_t n = 0; n < reached; ++n) EXPECT_EQ(taken[n], expected[n]) << n;
+  }
 }
 
 // Only areas whose formats are all known go to threads: a prompt still to

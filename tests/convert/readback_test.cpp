@@ -19,34 +19,31 @@ namespace {
 using korva::testing::TestBoard;
 
 // Writes a base of three messages in the Telegard message directory; the
-// second one carries `second_attribute`.
-void WriteJam(Run& run, const std::string& base, std::uint32_t second_attribute = 0) {
-  run.jam.CreateJamBase(base);
+// second one carries `second_attributes` (message_attribute::).
+OutgoingMessage Hello(const std::string& subject, std::uint32_t attributes = 0) {
+  static constexpr std::string_view kText = "Hello there.\r";
+  OutgoingMessage message;
+  message.from = "Sysop";
+  message.to = "All";
+  message.subject = subject;
+  message.attributes = attributes;
+  message.text = {reinterpret_cast<const std::uint8_t*>(kText.data()), kText.size()};
+  return message;
+}
+
+void WriteJam(Run& run, const std::string& base, std::uint32_t second_attributes = 0) {
+  run.jam.Create(base);
   for (int i = 0; i < 3; ++i) {
-    run.jam.header.Clear();
-    run.jam.subfields.Clear();
-    if (i == 1) run.jam.header.attribute = second_attribute;
-    run.jam.subfields[JamSlot::kSenderName] = "Sysop";
-    run.jam.subfields[JamSlot::kReceiverName] = "All";
-    run.jam.subfields[JamSlot::kSubject] = "Message " + std::to_string(i);
-    run.jam.SetJamText("Hello there.\r");
-    run.jam.WriteJamMessage();
-    run.jam.FreeJamText();
+    const std::string subject = "Message " + std::to_string(i);
+    run.jam.Append(Hello(subject, i == 1 ? second_attributes : 0));
   }
-  run.jam.CloseJamBase();
+  run.jam.Close();
 }
 
 void WriteSquish(Run& run, const std::string& base) {
-  run.squish.CreateSquishBase(base);
-  std::string text = "Hello there.\r";
-  for (int i = 0; i < 3; ++i) {
-    run.squish.header.Clear();
-    run.squish.header.SetFrom("Sysop");
-    run.squish.header.SetTo("All");
-    run.squish.SetSquishText(text);
-    run.squish.WriteSquishMessage();
-  }
-  run.squish.CloseSquishBase();
+  run.squish.Create(base);
+  for (int i = 0; i < 3; ++i) run.squish.Append(Hello(""));
+  run.squish.Close();
 }
 
 void Poke(const std::string& host, std::streamoff offset, char value) {
@@ -71,7 +68,7 @@ TEST(ReadBack, WrittenBasesReadBackClean) {
 TEST(ReadBack, ADeletedJamMessageIsNotActive) {
   TestBoard board;
   const std::string base = std::string(TestBoard::kTelegardMessages) + "GENERAL";
-  WriteJam(board.run, base, jam_attribute::kDeleted);
+  WriteJam(board.run, base, message_attribute::kDeleted);
   EXPECT_TRUE(CheckJamBase(board.run.host, base, 3).empty());
   Poke(board.Host(base + ".JHR"), 12, 3);  // ActiveMsgs 3, as the old writer counted
   std::vector<std::string> problems = CheckJamBase(board.run.host, base, 3);

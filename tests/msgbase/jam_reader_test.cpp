@@ -50,35 +50,31 @@ TEST(JamIndependentReader, FidonetJamReadsOurBase) {
   host.sharing.share_present = true;
   host.settings.fixed_now = DateTime{1996, 2, 29, 12, 0, 0};
   JamBase jam{host};
-  jam.CreateJamBase(dir / "GENERAL");
+  jam.Create(dir / "GENERAL");
+  auto text = [](std::string_view t) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+  };
+  OutgoingMessage first;
+  first.written = 800'000'000;
+  first.attributes = message_attribute::kLocalArea;
+  first.from = "Sysop";
+  first.to = "All Users";
+  first.subject = "Welcome";
+  first.text = text("Hello\rW\x84rld\r");  // CP437 a-umlaut
+  jam.Append(first);
 
-  jam.header.Clear();
-  jam.subfields.Clear();
-  jam.header.dateWritten = 800'000'000;
-  jam.header.passwordCrc = 0xFFFFFFFF;
-  jam.header.attribute = jam_attribute::kTypeLocal;
-  jam.subfields[JamSlot::kSenderName] = "Sysop";
-  jam.subfields[JamSlot::kReceiverName] = "All Users";
-  jam.subfields[JamSlot::kSubject] = "Welcome";
-  jam.SetJamText("Hello\rW\x84rld\r");  // CP437 a-umlaut
-  jam.WriteJamMessage();
-  jam.FreeJamText();
-
-  jam.header.Clear();
-  jam.subfields.Clear();
-  jam.header.dateWritten = 825'595'200;
-  jam.header.passwordCrc = 0xFFFFFFFF;
-  jam.header.attribute = jam_attribute::kTypeNet | jam_attribute::kPrivate;
-  jam.subfields[JamSlot::kOAddress] = "2:100/5.0";
-  jam.subfields[JamSlot::kDAddress] = "2:100/6.1";
-  jam.subfields[JamSlot::kSenderName] = "Another Reader";
-  jam.subfields[JamSlot::kReceiverName] = "Sysop";
-  jam.subfields[JamSlot::kSubject] = "Re: Welcome";
-  jam.subfields[JamSlot::kFtsKludge] = "Second Name";
-  jam.SetJamText("Thanks\r");
-  jam.WriteJamMessage();
-  jam.FreeJamText();
-  jam.CloseJamBase();
+  OutgoingMessage second;
+  second.written = 825'595'200;
+  second.attributes = message_attribute::kNetmail | message_attribute::kPrivate;
+  second.orig = {2, 100, 5, 0};
+  second.dest = {2, 100, 6, 1};
+  second.from = "Another Reader";
+  second.from_alias = "Second Name";
+  second.to = "Sysop";
+  second.subject = "Re: Welcome";
+  second.text = text("Thanks\r");
+  jam.Append(second);
+  jam.Close();
 
   std::string out = RunCommand(
       "node " + (e2e / "read_jam.js").string() + " " + (dir / "GENERAL") + " 2>&1", status);

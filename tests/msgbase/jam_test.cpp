@@ -38,27 +38,23 @@ class JamTest : public ::testing::Test, protected msgbase_testing::CountedWaits 
     return ReadHostFile(Base() + std::string(extension));
   }
 
-  // Fills the header and slots as the message conversion does.
-  void FillMessage(std::string_view from, std::string_view to, std::string_view subject,
-                   std::string_view text, UnixTime date = kWritten,
-                   std::uint32_t attribute = jam_attribute::kTypeLocal) {
-    jam.header.Clear();
-    jam.subfields.Clear();
-    jam.header.dateWritten = date;
-    jam.header.passwordCrc = 0xFFFFFFFF;
-    jam.header.attribute = attribute;
-    jam.subfields[JamSlot::kSenderName] = std::string(from);
-    jam.subfields[JamSlot::kReceiverName] = std::string(to);
-    jam.subfields[JamSlot::kSubject] = std::string(subject);
-    jam.header.txtLen = static_cast<std::uint32_t>(text.size());
-    jam.AllocJamText();
-    std::copy(text.begin(), text.end(), jam.text_data());
+  // A message as the message conversion hands it over: a local area's, by
+  // default.
+  static OutgoingMessage Message(std::string_view from, std::string_view to,
+                                 std::string_view subject, std::string_view text,
+                                 std::uint32_t attributes = message_attribute::kLocalArea) {
+    OutgoingMessage message;
+    message.from = from;
+    message.to = to;
+    message.subject = subject;
+    message.written = kWritten;
+    message.attributes = attributes;
+    message.text = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    return message;
   }
   void WriteMessage(std::string_view from, std::string_view to, std::string_view subject,
                     std::string_view text) {
-    FillMessage(from, to, subject, text);
-    jam.WriteJamMessage();
-    jam.FreeJamText();
+    jam.Append(Message(from, to, subject, text));
   }
 
   TempDir dir;
@@ -90,8 +86,8 @@ TEST(NameCrc32, PublishedValues) {
 }
 
 TEST_F(JamTest, CreatesAnEmptyBase) {
-  jam.CreateJamBase(Base());
-  jam.CloseJamBase();
+  jam.Create(Base());
+  jam.Close();
   EXPECT_EQ(File(".JHR"), ExpectedBaseHeader(0));
   EXPECT_TRUE(File(".JDT").empty());
   EXPECT_TRUE(File(".JDX").empty());
@@ -99,9 +95,9 @@ TEST_F(JamTest, CreatesAnEmptyBase) {
 }
 
 TEST_F(JamTest, OneMessageBaseByteForByte) {
-  jam.CreateJamBase(Base());
+  jam.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\rWorld\r");
-  jam.CloseJamBase();
+  jam.Close();
 
   Bytes expected = ByteBuilder()
                        .bytes(ExpectedBaseHeader(1))
@@ -148,11 +144,11 @@ TEST_F(JamTest, OneMessageBaseByteForByte) {
 }
 
 TEST_F(JamTest, SecondMessage) {
-  jam.CreateJamBase(Base());
+  jam.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\rWorld\r");
   std::size_t first_end = File(".JHR").size();
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  jam.CloseJamBase();
+  jam.Close();
 
   Bytes jhr = File(".JHR");
   EXPECT_EQ(Bytes(jhr.begin(), jhr.begin() + 1024), ExpectedBaseHeader(2));
@@ -174,14 +170,12 @@ TEST_F(JamTest, SecondMessage) {
 // A deleted message keeps its place in the index and its number, and
 // the messages after it number on; ActiveMsgs counts only the others.
 TEST_F(JamTest, ADeletedMessageIsNumberedButNotActive) {
-  jam.CreateJamBase(Base());
+  jam.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  FillMessage("Sysop", "All Users", "Gone", "Old\r", kWritten,
-              jam_attribute::kTypeLocal | jam_attribute::kDeleted);
-  jam.WriteJamMessage();
-  jam.FreeJamText();
+  jam.Append(Message("Sysop", "All Users", "Gone", "Old\r",
+                     message_attribute::kLocalArea | message_attribute::kDeleted));
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  jam.CloseJamBase();
+  jam.Close();
 
   Bytes jhr = File(".JHR");
   EXPECT_EQ(Bytes(jhr.begin(), jhr.begin() + 1024), ExpectedBaseHeader(3, 2));
@@ -192,31 +186,41 @@ TEST_F(JamTest, ADeletedMessageIsNumberedButNotActive) {
   }
 }
 
-TEST_F(JamTest, AllFifteenSlotsInOrder) {
-  jam.CreateJamBase(Base());
-  FillMessage("", "", "", "");
-  for (std::size_t slot = 0; slot < kJamSlotCount; ++slot) {
-    jam.subfields.slots[slot] = std::string(1, static_cast<char>('a' + slot));
-  }
-  jam.WriteJamMessage();
-  jam.CloseJamBase();
+// A netmail message with a second name fills six of the fifteen slots;
+// they are written in slot order, whatever order the message names them in.
+TEST_F(JamTest, TheSlotsAMessageFillsInOrder) {
+  jam.Create(Base());
+  OutgoingMessage message = Message("s", "r", "j", "", message_attribute::kNetmail);
+  message.from_alias = "k";
+  message.orig = {2, 100, 5, 0};
+  message.dest = {2, 100, 6, 1};
+  jam.Append(message);
+  jam.Close();
   Bytes jhr = File(".JHR");
-  EXPECT_EQ(U32At(jhr, 1024 + 8), 15u * 9);
+  const std::pair<std::uint16_t, std::string> expected[] = {
+      {0, "2:100/5.0"}, {1, "2:100/6.1"}, {2, "s"}, {3, "r"}, {6, "j"}, {2000, "k"}};
   std::size_t at = 1024 + 76;
-  for (std::size_t slot = 0; slot < kJamSlotCount; ++slot, at += 9) {
-    EXPECT_EQ(msgbase_testing::U16At(jhr, at), kJamSubfieldKinds[slot]);
+  std::uint32_t length = 0;
+  for (const auto& [kind, text] : expected) {
+    EXPECT_EQ(msgbase_testing::U16At(jhr, at), kind);
     EXPECT_EQ(msgbase_testing::U16At(jhr, at + 2), 0);
-    EXPECT_EQ(U32At(jhr, at + 4), 1u);
-    EXPECT_EQ(jhr.at(at + 8), 'a' + slot);
+    ASSERT_EQ(U32At(jhr, at + 4), text.size());
+    EXPECT_EQ(std::string(jhr.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                          jhr.begin() + static_cast<std::ptrdiff_t>(at + 8 + text.size())),
+              text);
+    at += 8 + text.size();
+    length += static_cast<std::uint32_t>(8 + text.size());
   }
   EXPECT_EQ(at, jhr.size());
-  EXPECT_EQ(U32At(File(".JDX"), 0), NameCrc32("d"));
+  EXPECT_EQ(U32At(jhr, 1024 + 8), length);                    // SubfieldLen
+  EXPECT_EQ(U32At(jhr, 1024 + 52), jam_attribute::kTypeNet);  // Attribute
+  EXPECT_EQ(U32At(File(".JDX"), 0), NameCrc32("r"));
 }
 
 TEST_F(JamTest, EmptySlotsAndEmptyText) {
-  jam.CreateJamBase(Base());
+  jam.Create(Base());
   WriteMessage("Sysop", "", "", "");
-  jam.CloseJamBase();
+  jam.Close();
   Bytes jhr = File(".JHR");
   EXPECT_EQ(jhr.size(), 1024u + 76 + 8 + 5);
   EXPECT_EQ(U32At(jhr, 1024 + 8), 13u);  // SubfieldLen: the sender only
@@ -226,11 +230,11 @@ TEST_F(JamTest, EmptySlotsAndEmptyText) {
 }
 
 TEST_F(JamTest, ReceiverCrcIgnoresCase) {
-  jam.CreateJamBase(Base());
+  jam.Create(Base());
   WriteMessage("a", "All Users", "s", "t");
   WriteMessage("a", "ALL USERS", "s", "t");
   WriteMessage("a", "all users", "s", "t");
-  jam.CloseJamBase();
+  jam.Close();
   Bytes jdx = File(".JDX");
   EXPECT_EQ(U32At(jdx, 0), 0x4CB1BA11u);
   EXPECT_EQ(U32At(jdx, 8), 0x4CB1BA11u);
@@ -242,10 +246,10 @@ TEST_F(JamTest, ReceiverCrcIgnoresCase) {
 }
 
 TEST_F(JamTest, SlotTextsAreCutTo255) {
-  jam.CreateJamBase(Base());
-  FillMessage(std::string(300, 'x'), "r", "s", "");
-  jam.WriteJamMessage();
-  jam.CloseJamBase();
+  jam.Create(Base());
+  const std::string from(300, 'x');
+  WriteMessage(from, "r", "s", "");
+  jam.Close();
   Bytes jhr = File(".JHR");
   EXPECT_EQ(U32At(jhr, 1024 + 76 + 4), 255u);
 }
@@ -254,111 +258,43 @@ TEST_F(JamTest, SlotTextsAreCutTo255) {
 TEST_F(JamTest, LongTextIsWrittenWhole) {
   std::string text;
   for (int i = 0; text.size() < 70'000; ++i) text += "line " + std::to_string(i) + "\r";
-  jam.CreateJamBase(Base());
-  jam.header.Clear();
-  jam.subfields.Clear();
-  jam.subfields[JamSlot::kReceiverName] = "All";
-  jam.SetJamText(text);
-  EXPECT_EQ(jam.text_size(), text.size());
-  jam.WriteJamMessage();
-  jam.FreeJamText();
-  EXPECT_EQ(jam.text_size(), 0u);
-  jam.CloseJamBase();
+  jam.Create(Base());
+  WriteMessage("", "All", "", text);
+  jam.Close();
   Bytes jdt = File(".JDT");
   EXPECT_EQ(std::string(jdt.begin(), jdt.end()), text);
   EXPECT_EQ(U32At(File(".JHR"), 1024 + 64), text.size());
 }
 
-TEST_F(JamTest, AllocJamTextSizesByTxtLen) {
-  jam.header.txtLen = 65'535;
-  jam.AllocJamText();
-  EXPECT_EQ(jam.text_size(), 65'535u);
-  jam.header.txtLen = 3;
-  jam.AllocJamText();
-  EXPECT_EQ(jam.text_size(), 3u);
-  jam.FreeJamText();
-  EXPECT_EQ(jam.text_size(), 0u);
-}
-
 TEST_F(JamTest, OpenKeepsAnExistingBaseAndAppends) {
-  jam.CreateJamBase(Base());
+  jam.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\rWorld\r");
-  jam.CloseJamBase();
-  jam.OpenJamBase(Base());
+  jam.Close();
+  jam.Open(Base());
   EXPECT_EQ(File(".JHR").size(), 1024u + 76 + 45);
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  jam.CloseJamBase();
+  jam.Close();
   Bytes jhr = File(".JHR");
   EXPECT_EQ(U32At(jhr, 12), 2u);
   EXPECT_EQ(U32At(jhr, 1024 + 76 + 45 + 48), 2u);
   EXPECT_EQ(File(".JDX").size(), 16u);
 }
 
-TEST_F(JamTest, IndexOperationsBeyondTheEndDoNothing) {
-  jam.CreateJamBase(Base());
-  jam.index.userCrc = 1;
-  jam.index.hdrOffset = 2;
-  jam.WriteJamIndex(1);  // the index is empty: record 1 is beyond its end
-  EXPECT_TRUE(File(".JDX").empty());
-  EXPECT_EQ(jam.current_index(), 0);
-  jam.WriteJamIndex(0);  // appends
-  EXPECT_EQ(File(".JDX").size(), 8u);
-  jam.index.userCrc = 7;
-  jam.ReadJamIndex(1);  // no record 1: nothing happens
-  EXPECT_EQ(jam.index.userCrc, 7u);
-  jam.ReadJamIndex(0);
-  EXPECT_EQ(jam.index.userCrc, 1u);
-  jam.CloseJamBase();
-}
-
-TEST_F(JamTest, ReadBaseHeaderMakesANewOneForAShortFile) {
-  jam.OpenJamBase(Base());  // four new, empty files
-  EXPECT_TRUE(File(".JHR").empty());
-  jam.ReadJamBaseHeader();
-  EXPECT_EQ(File(".JHR"), ExpectedBaseHeader(0));
-  jam.CloseJamBase();
-}
-
 // ---- The lock ----
-
-// While another program holds the lock, each single operation that writes
-// under it refuses with the run-time error 33 and writes nothing (the whole
-// message refusing so is a test of writer_test.cpp).
-TEST_F(JamTest, EachOperationUnderTheLockRefuses) {
-  jam.CreateJamBase(Base());
-  jam.CloseJamBase();  // a base opened again: each message takes the lock
-  jam.OpenJamBase(Base());
-  WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
-  Bytes jhr = File(".JHR"), jdt = File(".JDT"), jdx = File(".JDX");
-  LockHolder other(Base() + ".JHR");
-  ASSERT_TRUE(other.locked());
-  FillMessage("Sysop", "All Users", "Second", "More\r");
-  EXPECT_THROW(jam.WriteJamBaseHeader(), RuntimeError);
-  EXPECT_THROW(jam.WriteJamIndex(1), RuntimeError);
-  EXPECT_THROW(jam.WriteJamMessageHeader(0), RuntimeError);
-  EXPECT_THROW(jam.WriteJamText(), RuntimeError);
-  EXPECT_THROW(jam.AddJamSubfield(2, "x"), RuntimeError);
-  EXPECT_EQ(File(".JHR"), jhr);
-  EXPECT_EQ(File(".JDX"), jdx);
-  EXPECT_EQ(File(".JDT"), jdt);
-  EXPECT_FALSE(jam.lock_held());
-  jam.FreeJamText();
-  jam.CloseJamBase();
-}
 
 // Between two of korva's messages another program marks the first one read
 // (TimesRead in its header) and counts the change in the base header: the
 // next message counts on from the other program's ModCounter, and the
 // change stays.
 TEST_F(JamTest, AMessageChangedInPlaceBetweenOursKeepsTheChange) {
-  jam.CreateJamBase(Base());
-  jam.CloseJamBase();  // a base opened again: each message takes the lock
-  jam.OpenJamBase(Base());
+  jam.Create(Base());
+  jam.Close();  // a base opened again: each message takes the lock
+  jam.Open(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
   OtherProgramWritesU32(Base() + ".JHR", 1024 + 12, 1);  // TimesRead
   OtherProgramWritesU32(Base() + ".JHR", 8, 7);          // ModCounter
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  jam.CloseJamBase();
+  jam.Close();
   Bytes jhr = File(".JHR");
   EXPECT_EQ(U32At(jhr, 8), 8u);   // ModCounter
   EXPECT_EQ(U32At(jhr, 12), 2u);  // ActiveMsgs

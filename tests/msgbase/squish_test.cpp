@@ -62,23 +62,22 @@ class SquishTest : public ::testing::Test, protected msgbase_testing::CountedWai
     return ReadHostFile(Base() + std::string(extension));
   }
 
-  void FillMessage(std::string_view from, std::string_view to, std::string_view subject) {
-    squish.header.Clear();
-    squish.header.attr = squish_attribute::kLocal | squish_attribute::kPrivate;
-    squish.header.SetFrom(from);
-    squish.header.SetTo(to);
-    squish.header.SetSubject(subject);
-    squish.header.orig = {2, 100, 5, 0};
-    squish.header.dest = {2, 100, 6, 1};
-    squish.header.date_written = UnixToSquishStamp(kWritten);
-    squish.header.date_arrived = squish.header.date_written;
-    squish.header.SetFtscDate("09 May 95  06:13:20");
-  }
+  // A netmail message marked local and private, as the message conversion
+  // hands it over.
   void WriteMessage(std::string_view from, std::string_view to, std::string_view subject,
                     const std::string& text) {
-    FillMessage(from, to, subject);
-    squish.SetSquishText(text);
-    squish.WriteSquishMessage();
+    OutgoingMessage message;
+    message.from = from;
+    message.to = to;
+    message.subject = subject;
+    message.fidonet_date = "09 May 95  06:13:20";
+    message.written = kWritten;
+    message.orig = {2, 100, 5, 0};
+    message.dest = {2, 100, 6, 1};
+    message.attributes =
+        message_attribute::kNetmail | message_attribute::kLocal | message_attribute::kPrivate;
+    message.text = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    squish.Append(message);
   }
 
   TempDir dir;
@@ -111,8 +110,8 @@ Bytes ExpectedBaseHeader(std::uint32_t messages, std::uint32_t begin, std::uint3
 }
 
 TEST_F(SquishTest, CreatesAnEmptyBase) {
-  squish.CreateSquishBase(Base());
-  squish.CloseSquishBase();
+  squish.Create(Base());
+  squish.Close();
   EXPECT_EQ(File(".SQD"), ExpectedBaseHeader(0, 0, 0, 256));
   EXPECT_TRUE(File(".SQI").empty());
   EXPECT_TRUE(File(".SQL").empty());
@@ -121,9 +120,9 @@ TEST_F(SquishTest, CreatesAnEmptyBase) {
 TEST_F(SquishTest, OneMessageBaseOf622Bytes) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += static_cast<char>(i % 10 == 9 ? '\r' : 'a' + i % 26);
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", text);
-  squish.CloseSquishBase();
+  squish.Close();
 
   Bytes expected = ByteBuilder()
                        .bytes(ExpectedBaseHeader(1, 256, 256, 622))
@@ -170,10 +169,10 @@ TEST_F(SquishTest, OneMessageBaseOf622Bytes) {
 
 TEST_F(SquishTest, SecondMessageUpdatesTheChain) {
   std::string first(100, 'x'), second = "Thanks\r";
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", first);
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", second);
-  squish.CloseSquishBase();
+  squish.Close();
 
   std::uint32_t second_frame = 622;
   std::uint32_t end = second_frame + 28 + 238 + 7;
@@ -204,11 +203,11 @@ TEST_F(SquishTest, SecondMessageUpdatesTheChain) {
 }
 
 TEST_F(SquishTest, ThirdMessageKeepsTheChainWhole) {
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("a", "b", "c", "1");
   WriteMessage("a", "b", "c", "22");
   WriteMessage("a", "b", "c", "333");
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqd = File(".SQD");
   std::uint32_t f1 = 256, f2 = f1 + 28 + 239, f3 = f2 + 28 + 240;
   EXPECT_EQ(U32At(sqd, f1 + 4), f2);
@@ -225,14 +224,14 @@ TEST_F(SquishTest, ThirdMessageKeepsTheChainWhole) {
 
 // Squish keeps no deleted messages: one handed to Append is not written.
 TEST_F(SquishTest, AppendLeavesOutADeletedMessage) {
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   OutgoingMessage message;
   message.from = "Sysop";
   message.attributes = message_attribute::kDeleted | message_attribute::kPrivate;
   squish.Append(message);
   message.attributes = message_attribute::kPrivate;
   squish.Append(message);
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqd = File(".SQD");
   EXPECT_EQ(U32At(sqd, 4), 1u);  // num_msg
   EXPECT_EQ(U32At(sqd, 256 + 28), squish_attribute::kPrivate);
@@ -240,9 +239,9 @@ TEST_F(SquishTest, AppendLeavesOutADeletedMessage) {
 }
 
 TEST_F(SquishTest, EmptyTextGivesFrameLength238) {
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "");
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqd = File(".SQD");
   EXPECT_EQ(sqd.size(), 256u + 28 + 238);
   EXPECT_EQ(U32At(sqd, 256 + 12), 238u);
@@ -252,12 +251,12 @@ TEST_F(SquishTest, EmptyTextGivesFrameLength238) {
 
 TEST_F(SquishTest, ReceiverHashUsesAtMost35Characters) {
   std::string name35(35, 'N'), name36 = name35 + "Z";
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("a", name35, "s", "");
   WriteMessage("a", name36, "s", "");
   WriteMessage("a", "Short Name", "s", "");
   WriteMessage("a", "SHORT NAME", "s", "");
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqi = File(".SQI");
   EXPECT_EQ(U32At(sqi, 8), SquishHash(name35));
   EXPECT_EQ(U32At(sqi, 20), SquishHash(name35));
@@ -272,87 +271,51 @@ TEST_F(SquishTest, ReceiverHashUsesAtMost35Characters) {
 
 TEST_F(SquishTest, LongTextIsWrittenWhole) {
   std::string text(70'000, 'q');
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("a", "b", "c", text);
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqd = File(".SQD");
   EXPECT_EQ(sqd.size(), 256u + 28 + 238 + 70'000);
   EXPECT_EQ(U32At(sqd, 256 + 12), 238u + 70'000);
 }
 
 TEST_F(SquishTest, OpenKeepsAnExistingBaseAndAppends) {
-  squish.CreateSquishBase(Base());
+  squish.Create(Base());
   WriteMessage("Sysop", "All Users", "Welcome", std::string(100, 'x'));
-  squish.CloseSquishBase();
-  squish.OpenSquishBase(Base());
+  squish.Close();
+  squish.Open(Base());
   EXPECT_EQ(File(".SQD").size(), 622u);
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqd = File(".SQD");
   EXPECT_EQ(U32At(sqd, 4), 2u);
   EXPECT_EQ(U32At(sqd, 256 + 4), 622u);
 }
 
-TEST_F(SquishTest, IndexOperations) {
-  squish.CreateSquishBase(Base());
-  squish.index.ofs = 9;
-  squish.WriteSquishIndex(1);  // beyond the end: nothing
-  EXPECT_TRUE(File(".SQI").empty());
-  squish.WriteSquishIndex(0);
-  EXPECT_EQ(File(".SQI").size(), 12u);
-  squish.ReadSquishIndex(-4);  // negative becomes 0
-  EXPECT_EQ(squish.current_index(), 0);
-  squish.index.ofs = 1;
-  squish.ReadSquishIndex(3);  // no record 3: the buffer stays
-  EXPECT_EQ(squish.current_index(), 3);
-  EXPECT_EQ(squish.index.ofs, 1u);
-  squish.CloseSquishBase();
-}
-
-TEST_F(SquishTest, ReadBaseHeaderMakesANewOneForAShortFile) {
-  squish.OpenSquishBase(Base());
-  squish.ReadSquishBaseHeader();
-  EXPECT_EQ(File(".SQD"), ExpectedBaseHeader(0, 0, 0, 256));
-  squish.CloseSquishBase();
+// A base opened with empty files (none was there) gets its base header
+// with its first message.
+TEST_F(SquishTest, AMessageInAnEmptyOpenedBaseMakesItsBaseHeader) {
+  squish.Open(Base());
+  EXPECT_TRUE(File(".SQD").empty());
+  WriteMessage("Sysop", "All Users", "Welcome", std::string(100, 'x'));
+  squish.Close();
+  Bytes sqd = File(".SQD");
+  EXPECT_EQ(Bytes(sqd.begin(), sqd.begin() + 256), ExpectedBaseHeader(1, 256, 256, 622));
 }
 
 // ---- The lock ----
-
-// While another program holds the lock, each single operation that writes
-// under it refuses with the run-time error 33 and writes nothing (the whole
-// message refusing so is a test of writer_test.cpp).
-TEST_F(SquishTest, EachOperationUnderTheLockRefuses) {
-  squish.CreateSquishBase(Base());
-  squish.CloseSquishBase();  // a base opened again: each message takes the lock
-  squish.OpenSquishBase(Base());
-  WriteMessage("a", "b", "c", "first");
-  Bytes sqd = File(".SQD"), sqi = File(".SQI");
-  LockHolder other(Base() + ".SQD");
-  ASSERT_TRUE(other.locked());
-  FillMessage("a", "b", "c");
-  squish.SetSquishText("second");
-  EXPECT_THROW(squish.WriteSquishBaseHeader(), RuntimeError);
-  EXPECT_THROW(squish.WriteSquishFrameHeader(0), RuntimeError);
-  EXPECT_THROW(squish.WriteSquishMessageHeader(0), RuntimeError);
-  EXPECT_THROW(squish.WriteSquishText(), RuntimeError);
-  EXPECT_THROW(squish.WriteSquishIndex(1), RuntimeError);
-  EXPECT_EQ(File(".SQD"), sqd);
-  EXPECT_EQ(File(".SQI"), sqi);
-  EXPECT_FALSE(squish.lock_held());
-  squish.CloseSquishBase();
-}
 
 // Between two of korva's messages another program shortens the first one in
 // place (its frame's msg_length; the base header stays as it was): linking
 // the next frame to it keeps the change.
 TEST_F(SquishTest, AFrameChangedInPlaceBetweenOursKeepsTheChange) {
-  squish.CreateSquishBase(Base());
-  squish.CloseSquishBase();  // a base opened again: each message takes the lock
-  squish.OpenSquishBase(Base());
+  squish.Create(Base());
+  squish.Close();  // a base opened again: each message takes the lock
+  squish.Open(Base());
   WriteMessage("Sysop", "All Users", "Welcome", "Hello\r");
   OtherProgramWritesU32(Base() + ".SQD", 256 + 16, 238 + 3);  // msg_length
   WriteMessage("Another Reader", "Sysop", "Re: Welcome", "Thanks\r");
-  squish.CloseSquishBase();
+  squish.Close();
   Bytes sqd = File(".SQD");
   EXPECT_EQ(U32At(sqd, 256 + 4), 256u + 28 + 238 + 6);  // next_frame
   EXPECT_EQ(U32At(sqd, 256 + 16), 238u + 3);

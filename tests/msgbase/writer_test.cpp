@@ -18,6 +18,7 @@
 #include "msgbase_support.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "support/errors.h"
 
 namespace korva {
 namespace {
@@ -44,8 +45,6 @@ struct Format<JamBase> {
       0;                                           // bytes besides the text a message adds there
   static constexpr std::size_t kCountOffset = 12;  // ActiveMsgs in the base header
   static constexpr const char* kSource = "jam.cpp";
-  static bool Lock(JamBase& writer) { return writer.LockJamBase(); }
-  static bool Unlock(JamBase& writer) { return writer.UnlockJamBase(); }
 };
 
 template <>
@@ -58,8 +57,6 @@ struct Format<SquishBase> {
   static constexpr std::int64_t kTextFileOverhead = 28 + 238;  // frame and message header
   static constexpr std::size_t kCountOffset = 4;               // num_msg
   static constexpr const char* kSource = "squish.cpp";
-  static bool Lock(SquishBase& writer) { return writer.LockSquishBase(); }
-  static bool Unlock(SquishBase& writer) { return writer.UnlockSquishBase(); }
 };
 
 template <typename Writer>
@@ -143,17 +140,9 @@ TYPED_TEST(WriterTest, EachMessageIsWrittenUnderTheLockAndReleasesIt) {
   this->Append("Hello\r");
   EXPECT_FALSE(this->writer.lock_held());
   EXPECT_TRUE(OtherProcessCanLock(lock_file));
-  // Held across the message while the caller holds it (nesting).
-  ASSERT_TRUE(F::Lock(this->writer));
-  EXPECT_FALSE(OtherProcessCanLock(lock_file));
   this->Append("Again\r");
-  EXPECT_TRUE(this->writer.lock_held());  // the nested operations did not release it
-  EXPECT_FALSE(OtherProcessCanLock(lock_file));
-  EXPECT_TRUE(F::Lock(this->writer));  // already held: at once
-  EXPECT_TRUE(F::Unlock(this->writer));
   EXPECT_FALSE(this->writer.lock_held());
   EXPECT_TRUE(OtherProcessCanLock(lock_file));
-  EXPECT_TRUE(F::Unlock(this->writer));  // not held: at once
   this->writer.Close();
   EXPECT_EQ(this->waits, 0);
   EXPECT_EQ(this->Messages(), 2u);
@@ -206,10 +195,11 @@ TYPED_TEST(WriterTest, LockFailsAfterItsRetries) {
   LockHolder other(this->Path(F::kLockFile));
   ASSERT_TRUE(other.locked());
   this->writer.lock_policy().lock_retries = 2;
-  EXPECT_FALSE(F::Lock(this->writer));
+  EXPECT_EQ(korva::testing::ErrorOf([&] { this->Append("Hello\r"); }), kLockViolation);
   EXPECT_FALSE(this->writer.lock_held());
   EXPECT_EQ(this->waits, 2);
   this->writer.Close();
+  EXPECT_EQ(this->Messages(), 0u);
 }
 
 // Without file sharing every lock request would be refused: the base is
@@ -224,9 +214,7 @@ TYPED_TEST(WriterTest, WithoutFileSharingWritesWithoutTheLock) {
   ASSERT_TRUE(other.locked());
   this->Append("Hello\r");
   this->Append("Thanks\r");
-  EXPECT_TRUE(F::Lock(this->writer));
   EXPECT_FALSE(this->writer.lock_held());
-  EXPECT_TRUE(F::Unlock(this->writer));
   this->writer.Close();
   EXPECT_EQ(this->waits, 0);
   EXPECT_EQ(this->Messages(), 2u);

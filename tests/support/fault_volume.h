@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -25,6 +26,10 @@ class FaultVolume final : public ForwardingVolume {
   // does not fit writes what does (a short write), and the next one fails
   // with ENOSPC, as a full disk behaves.
   std::int64_t space_left = -1;
+  // When not empty, the disk that fills up holds only the files below this
+  // directory (as written in the paths opened); the others (a report beside
+  // the board) are on another disk, whose space is not counted.
+  std::string disk_directory;
   // Every change refused with EROFS: opening for writing, creating,
   // removing, renaming, making a directory, writing.
   bool read_only = false;
@@ -45,6 +50,15 @@ class FaultVolume final : public ForwardingVolume {
   int realpath_error = 0;
   int remove_error = 0;
 
+  // The host calls beside the files' own fail with these errno values (0:
+  // they work): access(2), the open file's locks (taking and testing), a
+  // new scratch directory, removing a tree, reading a link.
+  int access_error = 0;
+  int open_file_lock_error = 0;
+  int unique_directory_error = 0;
+  int remove_tree_error = 0;
+  int read_link_error = 0;
+
   // What was asked of the volume.
   int writes = 0;
   int short_writes = 0;
@@ -54,6 +68,7 @@ class FaultVolume final : public ForwardingVolume {
     if (read_only && changes) return -EROFS;
     int fd = ForwardingVolume::Open(path, flags, mode);
     if (fd >= 0) {
+      if (!OnTheDisk(path)) elsewhere_.insert(fd);
       if (Garbled(path)) {
         garbled_.insert(fd);
       } else {
@@ -61,6 +76,11 @@ class FaultVolume final : public ForwardingVolume {
       }
     }
     return fd;
+  }
+  int Close(int fd) override {
+    elsewhere_.erase(fd);
+    garbled_.erase(fd);
+    return ForwardingVolume::Close(fd);
   }
   int Remove(const std::string& path) override {
     if (read_only) return -EROFS;
@@ -93,14 +113,15 @@ class FaultVolume final : public ForwardingVolume {
     return read_only ? -EROFS : ForwardingVolume::MakeDirectory(path);
   }
   std::int64_t FreeSpace(const std::string& path) override {
-    return space_left >= 0 ? space_left : ForwardingVolume::FreeSpace(path);
+    return space_left >= 0 && OnTheDisk(path) ? space_left : ForwardingVolume::FreeSpace(path);
   }
   ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) override {
     ++writes;
     if (read_only) return -EROFS;
     std::size_t asked = bytes;
     if (most_bytes_a_write > 0 && bytes > most_bytes_a_write) bytes = most_bytes_a_write;
-    if (space_left >= 0) {
+    const bool counted = space_left >= 0 && elsewhere_.count(fd) == 0;
+    if (counted) {
       if (space_left == 0 && bytes > 0) return -ENOSPC;
       if (static_cast<std::int64_t>(bytes) > space_left)
         bytes = static_cast<std::size_t>(space_left);
@@ -112,15 +133,47 @@ class FaultVolume final : public ForwardingVolume {
       buffer = changed.data();
     }
     ssize_t done = ForwardingVolume::WriteAt(fd, buffer, bytes, offset);
-    if (done > 0 && space_left >= 0) space_left -= done;
+    if (done > 0 && counted) space_left -= done;
     if (done >= 0 && static_cast<std::size_t>(done) < asked) ++short_writes;
     return done;
   }
   int Truncate(int fd, std::int64_t bytes) override {
     return read_only ? -EROFS : ForwardingVolume::Truncate(fd, bytes);
   }
+  int ReadLink(const std::string& path, std::string& target) override {
+    if (read_link_error != 0) return -read_link_error;
+    return ForwardingVolume::ReadLink(path, target);
+  }
+
+  int Access(const std::string& path, int mode) override {
+    if (access_error != 0) return -access_error;
+    if (read_only && (mode & W_OK) != 0) return -EROFS;
+    return ForwardingVolume::Access(path, mode);
+  }
+  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
+    if (open_file_lock_error != 0) return -open_file_lock_error;
+    return ForwardingVolume::LockOpenFile(fd, type, offset, length);
+  }
+  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
+    if (open_file_lock_error != 0) return -open_file_lock_error;
+    return ForwardingVolume::TestOpenFileLock(fd, type, offset, length);
+  }
+  int MakeUniqueDirectory(std::string& pattern) override {
+    if (read_only) return -EROFS;
+    if (unique_directory_error != 0) return -unique_directory_error;
+    return ForwardingVolume::MakeUniqueDirectory(pattern);
+  }
+  int RemoveTree(const std::string& path) override {
+    if (read_only) return -EROFS;
+    if (remove_tree_error != 0) return -remove_tree_error;
+    return ForwardingVolume::RemoveTree(path);
+  }
 
  private:
+  bool OnTheDisk(const std::string& path) const {
+    return disk_directory.empty() || path.rfind(disk_directory, 0) == 0;
+  }
+  std::set<int> elsewhere_;  // descriptors of files on another disk
   bool Garbled(const std::string& path) const {
     if (garble_name.empty() || path.size() < garble_name.size()) return false;
     return strncasecmp(path.c_str() + path.size() - garble_name.size(), garble_name.c_str(),

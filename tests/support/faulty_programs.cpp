@@ -4,6 +4,7 @@
 // KORVA_RENAMES_BEFORE_FAILING renames have worked; KORVA_GARBLE a file name
 // whose writes land with their last byte changed (a disk that garbles). The
 // programs themselves are the real ones; only the volume beneath differs.
+// The disk that fills up is the one of drive C: (KORVA_DRIVE_C), when mapped.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     volume.renames_before_failing = std::atoi(renames);
   }
   if (const char* name = std::getenv("KORVA_GARBLE")) volume.garble_name = name;
+  // The board's drive is the disk that fills up; a report elsewhere is not on it.
+  if (const char* drive = std::getenv("KORVA_DRIVE_C")) volume.disk_directory = drive;
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
   if (name.rfind("korvamci", 0) == 0) {
