@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/pipe.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

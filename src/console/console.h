@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/screen.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva {
 

@@ -5,11 +5,12 @@
 
 #include "console/pipe.h"
 #include "console/terminal_display.h"
-#include "platform/environment.h"
-#include "platform/error.h"
-#include "platform/interrupt.h"
-#include "platform/terminal.h"
-#include "platform/terminal_capabilities.h"
+#include "platform/host/environment.h"
+#include "platform/host/error.h"
+#include "platform/host/interrupt.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_capabilities.h"
 
 namespace korva {
 

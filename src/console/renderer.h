@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "platform/terminal_capabilities.h"
+#include "platform/terminal/terminal_capabilities.h"
 
 namespace korva {
 

@@ -1,8 +1,9 @@
 #include "console/terminal_display.h"
 
 #include "console/cp437.h"
-#include "platform/clock.h"
-#include "platform/interrupt.h"
+#include "platform/host/clock.h"
+#include "platform/host/interrupt.h"
+#include "platform/terminal/signals.h"
 
 namespace korva {
 

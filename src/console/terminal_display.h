@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/renderer.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace korva {
 

@@ -5,7 +5,7 @@
 #include "console/pipe.h"
 #include "convert/configuration_copy.h"
 #include "convert/stages.h"
-#include "platform/dirsearch.h"
+#include "platform/host/dirsearch.h"
 
 namespace korva {
 

@@ -20,9 +20,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/layout.h"
-#include "platform/record.h"
-#include "platform/text.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

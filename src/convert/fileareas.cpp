@@ -13,10 +13,10 @@
 #include "convert/stages.h"
 #include "convert/worker_threads.h"
 #include "displaycode/translate.h"
-#include "platform/dirsearch.h"
-#include "platform/dospath.h"
-#include "platform/file.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
+#include "platform/host/file.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "displaycode/scheme.h"
-#include "platform/dospath.h"
+#include "platform/host/dospath.h"
 #include "renegade/config.h"
 #include "renegade/file_area.h"
 #include "telegard/config.h"

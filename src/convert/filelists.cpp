@@ -6,7 +6,7 @@
 #include "console/pipe.h"
 #include "convert/configuration_copy.h"
 #include "msgbase/calendar.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -13,8 +13,8 @@
 
 #include "convert/fileareas.h"
 #include "convert/run.h"
-#include "platform/file.h"
-#include "platform/record.h"
+#include "platform/host/file.h"
+#include "platform/host/record.h"
 #include "renegade/file_list.h"
 #include "telegard/file_list.h"
 

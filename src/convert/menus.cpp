@@ -11,8 +11,8 @@
 #include "convert/menu_commands.h"
 #include "convert/stages.h"
 #include "displaycode/translate.h"
-#include "platform/dirsearch.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "convert/run.h"
-#include "platform/file.h"
+#include "platform/host/file.h"
 #include "renegade/menu_reader.h"
 #include "telegard/menu.h"
 

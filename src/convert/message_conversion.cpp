@@ -8,7 +8,7 @@
 #include "console/pipe.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -13,7 +13,7 @@
 #include "convert/message_area_records.h"
 #include "convert/run.h"
 #include "msgbase/message_writer.h"
-#include "platform/dospath.h"
+#include "platform/host/dospath.h"
 #include "renegade/msgbase.h"
 
 namespace korva {

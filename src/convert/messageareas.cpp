@@ -14,8 +14,8 @@
 #include "convert/message_conversion.h"
 #include "convert/parallel_areas.h"
 #include "convert/stages.h"
-#include "platform/dospath.h"
-#include "platform/text.h"
+#include "platform/host/dospath.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

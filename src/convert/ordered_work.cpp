@@ -5,8 +5,8 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/host.h"
-#include "platform/interrupt.h"
+#include "platform/host/host.h"
+#include "platform/host/interrupt.h"
 
 namespace korva {
 

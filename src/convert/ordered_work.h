@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/threads.h"
+#include "platform/host/threads.h"
 
 namespace korva {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "convert/worker_threads.h"
-#include "platform/dospath.h"
-#include "platform/text.h"
+#include "platform/host/dospath.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

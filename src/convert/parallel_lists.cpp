@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/dospath.h"
-#include "platform/host.h"
-#include "platform/text.h"
+#include "platform/host/dospath.h"
+#include "platform/host/host.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -6,10 +6,10 @@
 #include "convert/filelists.h"
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
-#include "platform/dirsearch.h"
-#include "platform/dospath.h"
-#include "platform/file.h"
-#include "platform/probe.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
+#include "platform/host/file.h"
+#include "platform/host/probe.h"
 
 namespace korva {
 

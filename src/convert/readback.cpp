@@ -19,9 +19,9 @@
 #include "convert/worker_threads.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
-#include "platform/dirsearch.h"
-#include "platform/file.h"
-#include "platform/record.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/file.h"
+#include "platform/host/record.h"
 #include "telegard/store.h"
 
 namespace korva {

@@ -15,9 +15,9 @@
 #include "displaycode/scheme.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
-#include "platform/dospath.h"
-#include "platform/file.h"
-#include "platform/host.h"
+#include "platform/host/dospath.h"
+#include "platform/host/file.h"
+#include "platform/host/host.h"
 #include "renegade/config.h"
 #include "telegard/store.h"
 

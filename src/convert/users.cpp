@@ -12,7 +12,7 @@
 #include "convert/configuration_copy.h"
 #include "convert/stages.h"
 #include "msgbase/calendar.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -11,12 +11,12 @@
 #include "console/pipe.h"
 #include "displaycode/scheme.h"
 #include "displaycode/translate.h"
-#include "platform/dirsearch.h"
-#include "platform/dospath.h"
-#include "platform/error.h"
-#include "platform/file.h"
-#include "platform/probe.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
+#include "platform/host/error.h"
+#include "platform/host/file.h"
+#include "platform/host/probe.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

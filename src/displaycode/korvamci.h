@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace korva {
 

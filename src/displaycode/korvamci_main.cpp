@@ -4,8 +4,8 @@
 
 #include "console/program.h"
 #include "displaycode/korvamci.h"
-#include "platform/environment.h"
-#include "platform/host.h"
+#include "platform/host/environment.h"
+#include "platform/host/host.h"
 
 int main(int argc, char** argv) {
   const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/record.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

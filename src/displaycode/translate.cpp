@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "displaycode/mci_table.h"
-#include "platform/record.h"
-#include "platform/text.h"
+#include "platform/host/record.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

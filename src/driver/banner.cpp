@@ -2,7 +2,7 @@
 
 #include "console/banner.h"
 #include "console/pipe.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -13,7 +13,7 @@
 
 #include "convert/plan.h"
 #include "convert/run.h"
-#include "platform/runlock.h"
+#include "platform/host/runlock.h"
 
 namespace korva {
 

@@ -18,13 +18,13 @@
 #include "driver/setup.h"
 #include "driver/staging.h"
 #include "driver/warnings.h"
-#include "platform/dirsearch.h"
-#include "platform/dospath.h"
-#include "platform/error.h"
-#include "platform/file.h"
-#include "platform/interrupt.h"
-#include "platform/keyboard.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
+#include "platform/host/error.h"
+#include "platform/host/file.h"
+#include "platform/host/interrupt.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "platform/environment.h"
+#include "platform/host/environment.h"
 
 int main(int argc, char** argv) {
   // The environment is read here, once; the run is handed what it says.

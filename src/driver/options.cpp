@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "console/program.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -11,10 +11,10 @@
 #include "driver/conversion.h"
 #include "driver/options.h"
 #include "driver/staging.h"
-#include "platform/error.h"
-#include "platform/fileops.h"
-#include "platform/keyboard.h"
-#include "platform/probe.h"
+#include "platform/host/error.h"
+#include "platform/host/fileops.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/probe.h"
 
 namespace korva {
 

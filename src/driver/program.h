@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment.h"
-#include "platform/volume.h"
+#include "platform/host/environment.h"
+#include "platform/host/volume.h"
 
 namespace korva {
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "console/pipe.h"
-#include "platform/clock.h"
-#include "platform/dospath.h"
-#include "platform/error.h"
-#include "platform/file.h"
-#include "platform/fileops.h"
-#include "platform/text.h"
+#include "platform/host/clock.h"
+#include "platform/host/dospath.h"
+#include "platform/host/error.h"
+#include "platform/host/file.h"
+#include "platform/host/fileops.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

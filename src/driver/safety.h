@@ -11,8 +11,8 @@
 
 #include "convert/plan.h"
 #include "convert/run.h"
-#include "platform/overlay_volume.h"
-#include "platform/runlock.h"
+#include "platform/host/overlay_volume.h"
+#include "platform/host/runlock.h"
 
 namespace korva {
 

@@ -3,12 +3,12 @@
 #include "console/editline.h"
 #include "console/pipe.h"
 #include "convert/plan.h"
-#include "platform/dirsearch.h"
-#include "platform/environment.h"
-#include "platform/error.h"
-#include "platform/probe.h"
-#include "platform/record.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/environment.h"
+#include "platform/host/error.h"
+#include "platform/host/probe.h"
+#include "platform/host/record.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

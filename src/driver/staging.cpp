@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "msgbase/baselock.h"
-#include "platform/canonical_path.h"
-#include "platform/dirsearch.h"
-#include "platform/dospath.h"
-#include "platform/error.h"
-#include "platform/file.h"
-#include "platform/fileops.h"
+#include "platform/host/canonical_path.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
+#include "platform/host/error.h"
+#include "platform/host/file.h"
+#include "platform/host/fileops.h"
 
 namespace korva {
 

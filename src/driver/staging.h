@@ -11,8 +11,8 @@
 
 #include "convert/plan.h"
 #include "convert/run.h"
-#include "platform/commit.h"
-#include "platform/staging_volume.h"
+#include "platform/host/commit.h"
+#include "platform/host/staging_volume.h"
 
 namespace korva {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/error.h"
-#include "platform/interrupt.h"
+#include "platform/host/clock.h"
+#include "platform/host/error.h"
+#include "platform/host/interrupt.h"
 
 namespace korva {
 

@@ -19,8 +19,8 @@
 #include <source_location>
 #include <string_view>
 
-#include "platform/file.h"
-#include "platform/sharing.h"
+#include "platform/host/file.h"
+#include "platform/host/sharing.h"
 
 namespace korva {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/dirsearch.h"
-#include "platform/error.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/error.h"
 
 namespace korva {
 

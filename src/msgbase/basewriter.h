@@ -30,8 +30,8 @@
 
 #include "msgbase/baselock.h"
 #include "msgbase/message_writer.h"
-#include "platform/file.h"
-#include "platform/host.h"
+#include "platform/host/file.h"
+#include "platform/host/host.h"
 
 namespace korva {
 

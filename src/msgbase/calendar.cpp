@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/text.h"
+#include "platform/host/host.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/host.h"
-#include "platform/record.h"
+#include "platform/host/host.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "msgbase/calendar.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

@@ -53,10 +53,10 @@
 #include "msgbase/baselock.h"
 #include "msgbase/basewriter.h"
 #include "msgbase/message_writer.h"
-#include "platform/endian.h"
-#include "platform/file.h"
-#include "platform/host.h"
-#include "platform/record.h"
+#include "platform/host/endian.h"
+#include "platform/host/file.h"
+#include "platform/host/host.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

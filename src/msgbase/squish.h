@@ -40,9 +40,9 @@
 #include "msgbase/basewriter.h"
 #include "msgbase/calendar.h"
 #include "msgbase/message_writer.h"
-#include "platform/endian.h"
-#include "platform/file.h"
-#include "platform/host.h"
+#include "platform/host/endian.h"
+#include "platform/host/file.h"
+#include "platform/host/host.h"
 
 namespace korva {
 

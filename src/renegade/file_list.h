@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/layout.h"
-#include "platform/record.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

@@ -3,8 +3,8 @@
 // 9 to 12 and 15, 16 are not read.
 #pragma once
 
-#include "platform/layout.h"
-#include "platform/record.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

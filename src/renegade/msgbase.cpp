@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dirsearch.h"
+#include "platform/host/dirsearch.h"
 
 namespace korva {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
-#include "platform/layout.h"
-#include "platform/record.h"
+#include "platform/host/file.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

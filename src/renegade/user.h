@@ -3,8 +3,8 @@
 // named here; no other byte is read.
 #pragma once
 
-#include "platform/layout.h"
-#include "platform/record.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

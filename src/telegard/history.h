@@ -3,8 +3,8 @@
 // named here; the ones it has no value for stay zero.
 #pragma once
 
-#include "platform/layout.h"
-#include "platform/record.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
 
 namespace korva {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dirsearch.h"
+#include "platform/host/dirsearch.h"
 
 namespace korva {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
-#include "platform/host.h"
-#include "platform/record.h"
+#include "platform/host/file.h"
+#include "platform/host/host.h"
+#include "platform/host/record.h"
 #include "telegard/config.h"
 #include "telegard/file_area.h"
 #include "telegard/history.h"

@@ -8,7 +8,7 @@
 #include "console/cp437.h"
 #include "console/pipe.h"
 #include "console/renderer.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "console/pipe.h"
 #include "convert/stages.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "support/board.h"
 #include "support/fields.h"
 

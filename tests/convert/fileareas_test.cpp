@@ -9,7 +9,7 @@
 
 #include "convert/fileareas_board.h"
 #include "convert/stages.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 
 namespace korva {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/stages.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "support/board.h"
 #include "support/errors.h"
 #include "support/fields.h"

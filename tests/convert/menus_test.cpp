@@ -12,8 +12,8 @@
 
 #include "console/pipe.h"
 #include "convert/stages.h"
-#include "platform/dirsearch.h"
-#include "platform/error.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/error.h"
 #include "renegade/menu_reader.h"
 #include "support/board.h"
 

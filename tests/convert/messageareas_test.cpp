@@ -11,7 +11,7 @@
 #include "convert/message_conversion.h"
 #include "convert/message_test_base.h"
 #include "convert/stages.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "support/board.h"
 
 namespace korva::testing {

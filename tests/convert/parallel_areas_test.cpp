@@ -16,8 +16,8 @@
 #include "convert/ordered_work.h"
 #include "convert/stages.h"
 #include "msgbase/msgbase_support.h"
-#include "platform/error.h"
-#include "platform/interrupt.h"
+#include "platform/host/error.h"
+#include "platform/host/interrupt.h"
 #include "support/board.h"
 #include "support/errors.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/message_test_base.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "renegade/msgbase.h"
 #include "support/board.h"
 

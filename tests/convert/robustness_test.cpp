@@ -24,8 +24,8 @@
 #include "msgbase/jam.h"
 #include "msgbase/msgbase_support.h"
 #include "msgbase/squish.h"
-#include "platform/error.h"
-#include "platform/interrupt.h"
+#include "platform/host/error.h"
+#include "platform/host/interrupt.h"
 #include "support/board.h"
 #include "support/errors.h"
 

@@ -19,8 +19,8 @@
 #include "convert/history.h"
 #include "convert/stages.h"
 #include "convert/users.h"
-#include "platform/file.h"
-#include "platform/text.h"
+#include "platform/host/file.h"
+#include "platform/host/text.h"
 #include "support/board.h"
 #include "support/fields.h"
 

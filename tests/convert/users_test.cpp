@@ -12,8 +12,8 @@
 
 #include "convert/stages.h"
 #include "msgbase/calendar.h"
-#include "platform/clock.h"
-#include "platform/error.h"
+#include "platform/host/clock.h"
+#include "platform/host/error.h"
 #include "support/board.h"
 #include "support/errors.h"
 #include "support/fields.h"

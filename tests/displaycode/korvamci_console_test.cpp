@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/pipe.h"
-#include "platform/keyboard.h"
-#include "platform/text.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/text.h"
 
 namespace korva {
 namespace {

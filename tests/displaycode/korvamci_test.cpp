@@ -20,8 +20,8 @@
 
 #include "console/banner.h"
 #include "console/console.h"
-#include "platform/error.h"
-#include "platform/keyboard.h"
+#include "platform/host/error.h"
+#include "platform/terminal/keyboard.h"
 #include "support/fault_volume.h"
 
 namespace korva {

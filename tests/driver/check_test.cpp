@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "convert/plan.h"
-#include "platform/record.h"
-#include "platform/runlock.h"
+#include "platform/host/record.h"
+#include "platform/host/runlock.h"
 #include "support/board.h"
 #include "support/errors.h"
 

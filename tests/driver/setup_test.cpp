@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "driver/banner.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "support/board.h"
 
 namespace korva {

@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/dirsearch.h"
-#include "platform/dospath.h"
-#include "platform/host.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
+#include "platform/host/host.h"
+#include "platform/host/text.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "displaycode/scheme.h"
 #include "displaycode/translate.h"
 #include "fuzz_support.h"
-#include "platform/dirsearch.h"
-#include "platform/error.h"
-#include "platform/keyboard.h"
-#include "platform/text.h"
+#include "platform/host/dirsearch.h"
+#include "platform/host/error.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/text.h"
 
 namespace {
 

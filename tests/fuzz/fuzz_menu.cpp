@@ -17,7 +17,7 @@
 #include "convert/stages.h"
 #include "displaycode/translate.h"
 #include "fuzz_support.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "renegade/menu_reader.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "console/console.h"
 #include "convert/run.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva::fuzz {
 

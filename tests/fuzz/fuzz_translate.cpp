@@ -12,7 +12,7 @@
 #include "displaycode/scheme.h"
 #include "displaycode/translate.h"
 #include "fuzz_support.h"
-#include "platform/text.h"
+#include "platform/host/text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "msgbase_support.h"
-#include "platform/error.h"
-#include "platform/host.h"
+#include "platform/host/error.h"
+#include "platform/host/host.h"
 
 namespace korva {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 
 namespace korva {
 namespace {

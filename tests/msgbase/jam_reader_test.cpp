@@ -11,7 +11,7 @@
 
 #include "msgbase/jam.h"
 #include "msgbase_support.h"
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 
 namespace korva {
 namespace {

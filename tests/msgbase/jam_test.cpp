@@ -7,8 +7,8 @@
 
 #include "msgbase/calendar.h"
 #include "msgbase_support.h"
-#include "platform/clock.h"
-#include "platform/error.h"
+#include "platform/host/clock.h"
+#include "platform/host/error.h"
 
 namespace korva {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "msgbase_support.h"
-#include "platform/error.h"
+#include "platform/host/error.h"
 
 namespace korva {
 namespace {

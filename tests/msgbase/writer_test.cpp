@@ -16,8 +16,8 @@
 #include "msgbase/message_writer.h"
 #include "msgbase/squish.h"
 #include "msgbase_support.h"
-#include "platform/clock.h"
-#include "platform/error.h"
+#include "platform/host/clock.h"
+#include "platform/host/error.h"
 #include "support/errors.h"
 
 namespace korva {

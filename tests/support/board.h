@@ -16,9 +16,9 @@
 
 #include "console/console.h"
 #include "convert/run.h"
-#include "platform/dospath.h"
-#include "platform/keyboard.h"
-#include "platform/record.h"
+#include "platform/host/dospath.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/record.h"
 
 namespace korva::testing {
 

@@ -1,7 +1,7 @@
 // The run-time error an action stops with, for tests.
 #pragma once
 
-#include "platform/error.h"
+#include "platform/host/error.h"
 
 namespace korva::testing {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/volume.h"
+#include "platform/host/volume.h"
 
 namespace korva::testing {
 

@@ -14,8 +14,8 @@
 #include "console/program.h"
 #include "displaycode/korvamci.h"
 #include "driver/program.h"
-#include "platform/environment.h"
-#include "platform/host.h"
+#include "platform/host/environment.h"
+#include "platform/host/host.h"
 #include "support/fault_volume.h"
 
 int main(int argc, char** argv) {

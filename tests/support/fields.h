@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/layout.h"
-#include "platform/record.h"
+#include "platform/host/layout.h"
+#include "platform/host/record.h"
 
 namespace korva::testing {
 

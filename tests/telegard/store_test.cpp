@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/host/error.h"
 #include "support/board.h"
 #include "support/errors.h"
 #include "support/fault_volume.h"

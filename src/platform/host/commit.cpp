@@ -1,0 +1,384 @@
+#include "platform/host/commit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "platform/host/canonical_path.h"
+#include "platform/host/error.h"
+
+namespace korva {
+
+namespace {
+
+using Where = std::source_location;
+
+[[noreturn]] void Fail(int result, const std::string& what, const Where& where) {
+  int code = DosErrorFromErrno(-result);
+  RaiseRuntimeError(code, what + ": " + DosErrorText(code), where);
+}
+
+bool Exists(Volume& volume, const std::string& path) {
+  struct stat status;
+  return volume.Status(path, status, /*follow_links=*/false) == 0;
+}
+
+void SyncPath(Volume& volume, const std::string& path, const Where& where) {
+  int fd = volume.Open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) Fail(fd, "opening " + path + " to make it durable", where);
+  int result = volume.Sync(fd);
+  volume.Close(fd);
+  // A file system that cannot sync a directory has nothing more to do.
+  if (result != 0 && result != -EINVAL && result != -EROFS) {
+    Fail(result, "making " + path + " durable", where);
+  }
+}
+
+void WriteWholeFile(Volume& volume, const std::string& path, const std::string& text,
+                    const Where& where) {
+  int fd = volume.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  if (fd < 0) Fail(fd, "creating " + path, where);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put =
+        volume.WriteAt(fd, text.data() + done, text.size() - done, static_cast<std::int64_t>(done));
+    if (put == -EINTR) continue;
+    if (put <= 0) {
+      volume.Close(fd);
+      Fail(put == 0 ? -ENOSPC : static_cast<int>(put), "writing " + path, where);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  int result = volume.Sync(fd);
+  if (int closed = volume.Close(fd); result == 0) result = closed;
+  if (result != 0) Fail(result, "writing " + path, where);
+}
+
+std::optional<std::string> ReadWholeFile(Volume& volume, const std::string& path) {
+  int fd = volume.Open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status;
+  if (volume.StatusOf(fd, status) != 0 || !S_ISREG(status.st_mode)) {
+    volume.Close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = volume.ReadAt(fd, buffer, sizeof buffer, static_cast<std::int64_t>(text.size()));
+    if (got == -EINTR) continue;
+    if (got < 0) {
+      volume.Close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  volume.Close(fd);
+  return text;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder + (folder.ends_with('/') ? "" : "/") + name;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  if (!line.empty() && line.back() == '\t') fields.emplace_back();
+  return fields;
+}
+
+// A second name for the old file, or (where the file system has no hard
+// links) the old file moved there.
+void Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
+  if (entry.kept.empty() || Exists(volume, entry.kept) || !Exists(volume, entry.target)) return;
+  int result = volume.Link(entry.target, entry.kept);
+  if (result == 0) return;
+  if (result == -EPERM || result == -EXDEV || result == -EMLINK || result == -EOPNOTSUPP) {
+    result = volume.Rename(entry.target, entry.kept);
+    if (result == 0) return;
+  }
+  Fail(result, "keeping " + entry.target + " as " + entry.kept, where);
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string FingerprintLine(const std::string& target, const Fingerprint& print) {
+  return "after\t" + target + "\t" + std::to_string(print.exists ? 1 : 0) + "\t" +
+         std::to_string(print.device) + "\t" + std::to_string(print.inode) + "\t" +
+         std::to_string(print.size) + "\t" + std::to_string(print.modified_ns) + "\n";
+}
+
+}  // namespace
+
+CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std::string& folder,
+                         const std::string& tag, bool keep_old) {
+  CommitJournal journal;
+  journal.folder = folder;
+  journal.keep_old = keep_old;
+  struct stat folder_status {};
+  const bool folder_there = volume.Status(folder, folder_status) == 0;
+  std::set<std::string> names;
+  int number = 0;
+  for (const StagingVolume::Entry& staged : staging.Entries()) {
+    CommitEntry entry{staged.target, staged.staged, ""};
+    struct stat status;
+    if (volume.Status(staged.target, status, /*follow_links=*/false) == 0) {
+      auto [directory, name] = SplitHostPath(staged.target);
+      if (folder_there && status.st_dev == folder_status.st_dev) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%04d-", ++number);
+        entry.kept = Join(folder, prefix + name);
+      } else {
+        entry.kept = Join(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-" + name);
+      }
+    }
+    journal.entries.push_back(std::move(entry));
+  }
+  return journal;
+}
+
+void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
+  std::string text =
+      "korva commit journal 1\nkeep\t" + std::string(journal.keep_old ? "1" : "0") + "\n";
+  for (const CommitEntry& entry : journal.entries) {
+    for (const std::string* path : {&entry.target, &entry.staged, &entry.kept}) {
+      if (path->find_first_of("\t\n") != std::string::npos) {
+        RaiseRuntimeError(kPathNotFound, "the path " + *path + " holds a tab or a line end", where);
+      }
+    }
+    text += "entry\t" + entry.target + "\t" + entry.staged + "\t" + entry.kept + "\n";
+  }
+  text += "end\n";
+  // The staged files made durable, one call a file system.
+  std::set<dev_t> synced;
+  for (const CommitEntry& entry : journal.entries) {
+    if (entry.staged.empty()) continue;
+    struct stat status;
+    if (volume.Status(entry.staged, status, /*follow_links=*/false) != 0) {
+      RaiseRuntimeError(kFileNotFound, "the staged file " + entry.staged + " is gone", where);
+    }
+    if (!synced.insert(status.st_dev).second) continue;
+    if (int result = volume.SyncFileSystem(entry.staged); result != 0) {
+      Fail(result, "making " + entry.staged + " durable", where);
+    }
+  }
+  const std::string path = Join(journal.folder, CommitJournal::kJournal);
+  const std::string half = path + ".NEW";
+  WriteWholeFile(volume, half, text, where);
+  if (int result = volume.Rename(half, path); result != 0) {
+    Fail(result, "renaming " + half + " to " + path, where);
+  }
+  SyncPath(volume, journal.folder, where);
+}
+
+void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
+  std::set<std::string> directories;
+  for (const CommitEntry& entry : journal.entries) {
+    directories.insert(SplitHostPath(entry.target).first);
+    if (!entry.staged.empty()) {
+      if (!Exists(volume, entry.staged)) continue;  // in place already
+      Keep(volume, entry, where);
+      if (int result = volume.Rename(entry.staged, entry.target); result != 0) {
+        Fail(result, "renaming " + entry.staged + " to " + entry.target, where);
+      }
+    } else if (Exists(volume, entry.target)) {
+      Keep(volume, entry, where);
+      if (int result = volume.Remove(entry.target); result != 0 && result != -ENOENT) {
+        Fail(result, "removing " + entry.target, where);
+      }
+    }
+  }
+  std::set<dev_t> synced;
+  for (const std::string& directory : directories) {
+    struct stat status;
+    if (volume.Status(directory, status) != 0 || !synced.insert(status.st_dev).second) continue;
+    if (int result = volume.SyncFileSystem(directory); result != 0) {
+      Fail(result, "making " + directory + " durable", where);
+    }
+  }
+  std::string done = "korva commit finished\n";
+  for (const CommitEntry& entry : journal.entries) {
+    done += FingerprintLine(entry.target, Fingerprint::Now(volume, entry.target));
+  }
+  WriteWholeFile(volume, Join(journal.folder, CommitJournal::kDone), done, where);
+  SyncPath(volume, journal.folder, where);
+  if (journal.keep_old) return;
+  for (const CommitEntry& entry : journal.entries) {
+    if (!entry.kept.empty()) volume.Remove(entry.kept);
+  }
+  volume.Remove(Join(journal.folder, CommitJournal::kDone));
+  volume.Remove(Join(journal.folder, CommitJournal::kJournal));
+  volume.RemoveDirectory(journal.folder);
+}
+
+std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder) {
+  auto text = ReadWholeFile(volume, Join(folder, CommitJournal::kJournal));
+  if (!text) return std::nullopt;
+  CommitJournal journal;
+  journal.folder = folder;
+  std::istringstream in(*text);
+  std::string line;
+  bool ended = false;
+  if (!std::getline(in, line) || line != "korva commit journal 1") return std::nullopt;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields = Fields(line);
+    if (fields.size() == 2 && fields[0] == "keep") {
+      journal.keep_old = fields[1] == "1";
+    } else if (fields.size() == 4 && fields[0] == "entry") {
+      journal.entries.push_back({fields[1], fields[2], fields[3]});
+    } else if (line == "end") {
+      ended = true;
+    }
+  }
+  if (!ended) return std::nullopt;  // written by halves: the rename makes it whole
+  return journal;
+}
+
+bool CommitFinished(Volume& volume, const std::string& folder) {
+  return Exists(volume, Join(folder, CommitJournal::kDone));
+}
+
+std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory) {
+  std::vector<std::string> names;
+  std::vector<std::string> unfinished;
+  if (volume.ListDirectory(directory, names) != 0) return unfinished;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
+    const std::string folder = Join(directory, name);
+    struct stat status;
+    if (volume.Status(folder, status, /*follow_links=*/false) != 0 || !S_ISDIR(status.st_mode)) {
+      continue;
+    }
+    if (Exists(volume, Join(folder, CommitJournal::kJournal)) && !CommitFinished(volume, folder)) {
+      unfinished.push_back(folder);
+    }
+  }
+  return unfinished;
+}
+
+std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
+  static const std::set<std::string> kBeforeTheJournal = {"RESTORE.TXT", "RESTORE.SH",
+                                                          "JOURNAL.NEW"};
+  std::vector<std::string> names;
+  std::vector<std::string> removed;
+  if (volume.ListDirectory(directory, names) != 0) return removed;
+  for (const std::string& name : names) {
+    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
+    const std::string folder = Join(directory, name);
+    struct stat status;
+    if (volume.Status(folder, status, /*follow_links=*/false) != 0 || !S_ISDIR(status.st_mode)) {
+      continue;
+    }
+    std::vector<std::string> inside;
+    if (volume.ListDirectory(folder, inside) != 0) continue;
+    if (!std::all_of(inside.begin(), inside.end(),
+                     [](const std::string& n) { return kBeforeTheJournal.contains(n); })) {
+      continue;
+    }
+    for (const std::string& n : inside) volume.Remove(Join(folder, n));
+    if (volume.RemoveDirectory(folder) == 0) removed.push_back(folder);
+  }
+  return removed;
+}
+
+std::string RestoreScript(const CommitJournal& journal, const std::string& heading) {
+  std::string script =
+      "#!/bin/sh\n"
+      "# " +
+      heading +
+      "\n"
+      "# It undoes the commit whether it finished or stopped part way, and\n"
+      "# changes nothing the run did not change.\n"
+      "set -e\n"
+      "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+      "put_back() {  # KEPT TARGET: a copy of KEPT renamed over TARGET\n"
+      "  cp -p \"$1\" \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
+      "  mv -f \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\" \"$2\"\n"
+      "}\n";
+  const std::string folder = journal.folder.ends_with('/') ? journal.folder : journal.folder + "/";
+  for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+    const std::string target = ShellQuote(entry->target);
+    if (!entry->kept.empty()) {
+      const std::string kept = entry->kept.starts_with(folder)
+                                   ? "\"$here\"/" + ShellQuote(entry->kept.substr(folder.size()))
+                                   : ShellQuote(entry->kept);
+      script += "if [ -e " + kept + " ]; then put_back " + kept + " " + target + "; fi\n";
+    } else if (!entry->staged.empty()) {
+      script += "[ -e " + ShellQuote(entry->staged) + " ] || rm -f " + target +
+                "  # made by the conversion\n";
+    }
+    if (!entry->staged.empty()) script += "rm -f " + ShellQuote(entry->staged) + "\n";
+  }
+  return script;
+}
+
+std::vector<std::string> ChangedSinceCommit(Volume& volume, const std::string& folder) {
+  std::vector<std::string> changed;
+  auto text = ReadWholeFile(volume, Join(folder, CommitJournal::kDone));
+  if (!text) return changed;
+  std::istringstream in(*text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields = Fields(line);
+    if (fields.size() != 7 || fields[0] != "after") continue;
+    Fingerprint now = Fingerprint::Now(volume, fields[1]);
+    Fingerprint then;
+    then.exists = fields[2] == "1";
+    if (then.exists) {
+      then.device = static_cast<dev_t>(std::stoull(fields[3]));
+      then.inode = static_cast<ino_t>(std::stoull(fields[4]));
+      then.size = std::stoll(fields[5]);
+      then.modified_ns = std::stoll(fields[6]);
+    }
+    if (now != then) changed.push_back(fields[1]);
+  }
+  return changed;
+}
+
+void PutBack(Volume& volume, const CommitJournal& journal, Where where) {
+  for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+    if (!entry->kept.empty()) {
+      if (Exists(volume, entry->kept)) {
+        auto [directory, name] = SplitHostPath(entry->target);
+        const std::string copy = Join(directory, ".korva-restore-" + name);
+        auto text = ReadWholeFile(volume, entry->kept);
+        if (!text) Fail(-EIO, "reading " + entry->kept, where);
+        WriteWholeFile(volume, copy, *text, where);
+        struct stat status;
+        if (volume.Status(entry->kept, status) == 0) {
+          int fd = volume.Open(copy, O_WRONLY | O_NOFOLLOW);
+          if (fd >= 0) {
+            volume.ChangeMode(fd, status.st_mode & 07777);
+            volume.ChangeOwner(fd, status.st_uid, status.st_gid);
+            volume.Close(fd);
+          }
+        }
+        if (int result = volume.Rename(copy, entry->target); result != 0) {
+          volume.Remove(copy);
+          Fail(result, "renaming " + copy + " to " + entry->target, where);
+        }
+      }
+    } else if (!entry->staged.empty() && !Exists(volume, entry->staged)) {
+      if (int result = volume.Remove(entry->target); result != 0 && result != -ENOENT) {
+        Fail(result, "removing " + entry->target, where);
+      }
+    }
+    if (!entry->staged.empty()) volume.Remove(entry->staged);
+  }
+}
+
+}  // namespace korva

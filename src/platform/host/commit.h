@@ -1,0 +1,83 @@
+// Putting a staged run's files in place, as dpkg puts a package's: first a
+// journal naming every file, then for each one the old file kept under a
+// second name (a hard link in the safety folder, or beside the file under a
+// ".korva-old-" name when the folder lies on another file system) and the
+// staged file renamed over it, so that the name never goes missing and no
+// byte is copied. A commit that is stopped part way (kill -9, a lost power
+// supply) is finished from its journal by the next run: every staged file
+// was verified before the journal was written, so going forward is safe.
+// Each step is done so that doing it again does no harm.
+//
+// Failures raise the run-time error like every file operation.
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "platform/host/staging_volume.h"
+#include "platform/host/volume.h"
+
+namespace korva {
+
+struct CommitEntry {
+  std::string target;  // host path of the file the run writes
+  std::string staged;  // its staged file; empty: the run removes the target
+  std::string kept;    // where the old file is kept; empty: there was none
+};
+
+struct CommitJournal {
+  static constexpr const char* kJournal = "JOURNAL";
+  static constexpr const char* kDone = "DONE";
+  static constexpr std::string_view kKeptPrefix = ".korva-old-";
+
+  std::string folder;  // host path of the folder that holds the journal
+  // false (--no-backup): the old files go once every new one is in place,
+  // and so does the folder.
+  bool keep_old = true;
+  std::vector<CommitEntry> entries;
+};
+
+// The commit of what `staging` holds: each old file kept in `folder` as
+// NNNN-NAME when the folder lies on its file system, else beside it as
+// .korva-old-TAG-NAME.
+CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std::string& folder,
+                         const std::string& tag, bool keep_old);
+
+// Every staged file and the journal made durable (fsync), the journal last:
+// from then on the commit is finished whatever happens.
+void WriteJournal(Volume& volume, const CommitJournal& journal,
+                  std::source_location where = std::source_location::current());
+// Every entry put in place, then the folder's DONE file written with how
+// each target looks now; without keep_old the kept files and the folder go.
+void CarryOut(Volume& volume, const CommitJournal& journal,
+              std::source_location where = std::source_location::current());
+
+// The journal in `folder`, if it holds one.
+std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder);
+// Whether the commit of the journal in `folder` was finished.
+bool CommitFinished(Volume& volume, const std::string& folder);
+// The commit folders in `directory` (safety folders KORVA-..., and the
+// hidden .korva-commit-... of a run without one) whose commit was begun and
+// not finished.
+std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
+
+// The commit folders in `directory` whose commit never began (the run was
+// stopped before its journal was whole): they hold nothing but RESTORE.TXT,
+// RESTORE.SH and a half journal, and are removed.
+std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory);
+
+// A shell script that puts back what the commit changed, whether it
+// finished or stopped part way: each old file copied back over its target,
+// each file the run made new removed, each staged file left over removed.
+std::string RestoreScript(const CommitJournal& journal, const std::string& heading);
+
+// The targets that are no longer as the finished commit left them (another
+// program, or a later run, has changed them since).
+std::vector<std::string> ChangedSinceCommit(Volume& volume, const std::string& folder);
+// What RestoreScript does, through the volume; the kept files stay.
+void PutBack(Volume& volume, const CommitJournal& journal,
+             std::source_location where = std::source_location::current());
+
+}  // namespace korva

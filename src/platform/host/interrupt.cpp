@@ -1,0 +1,79 @@
+#include "platform/host/interrupt.h"
+
+#include <atomic>
+#include <csignal>
+
+#include "platform/host/error.h"
+
+namespace korva {
+
+namespace {
+// Read by every thread of the run; lock-free atomics are safe to set in a
+// signal handler. The first signal decides the ending, except that SIGHUP
+// (the terminal gone) always does: then nothing may be written to it.
+std::atomic<int> interrupt_signal{0};
+std::atomic<bool> terminal_closed{false};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void Note(int signal_number) {
+  if (signal_number == SIGHUP) {
+    terminal_closed = true;
+    interrupt_signal = SIGHUP;
+    return;
+  }
+  int none = 0;
+  interrupt_signal.compare_exchange_strong(none, signal_number);
+}
+
+}  // namespace
+
+bool InterruptRequested() {
+  return interrupt_signal != 0;
+}
+
+int InterruptSignal() {
+  return interrupt_signal;
+}
+
+int InterruptExitCode() {
+  const int signal_number = interrupt_signal;
+  return signal_number == 0 || signal_number == SIGINT ? kBreak : 128 + signal_number;
+}
+
+std::string InterruptText() {
+  switch (interrupt_signal.load()) {
+    case SIGTERM:
+      return "the run was ended by SIGTERM (a request to terminate)";
+    case SIGHUP:
+      return "the run was ended by SIGHUP: the terminal was closed";
+    case 0:
+    case SIGINT:
+      return "the run was interrupted by Ctrl-C";
+    default:
+      return "the run was ended by signal " + std::to_string(interrupt_signal.load());
+  }
+}
+
+void RequestInterrupt(int signal_number) {
+  Note(signal_number);
+}
+
+void ClearInterrupt() {
+  interrupt_signal = 0;
+  terminal_closed = false;
+}
+
+bool TerminalClosed() {
+  return terminal_closed;
+}
+
+void NoteTerminalClosed() {
+  Note(SIGHUP);
+}
+
+void CheckInterrupt(std::source_location where) {
+  if (interrupt_signal != 0) RaiseRuntimeError(InterruptExitCode(), InterruptText(), where);
+}
+
+}  // namespace korva

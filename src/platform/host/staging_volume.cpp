@@ -1,0 +1,363 @@
+#include "platform/host/staging_volume.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <set>
+#include <utility>
+
+#include "platform/host/canonical_path.h"
+#include "platform/host/text.h"
+
+namespace korva {
+
+namespace {
+
+bool Writes(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+}
+
+bool IsStagedName(std::string_view name) {
+  return name.substr(0, StagingVolume::kStagedPrefix.size()) == StagingVolume::kStagedPrefix;
+}
+
+// The key of a name in its directory, for finding it ignoring case.
+std::string UpperKey(const std::string& directory, const std::string& name) {
+  return directory + "/" + UpperCase(name);
+}
+
+}  // namespace
+
+std::string NewStagingTag(const std::string& stamp) {
+  return stamp + "-" + std::to_string(::getpid());
+}
+
+Fingerprint Fingerprint::Of(const struct stat& status) {
+  Fingerprint print;
+  print.exists = true;
+  print.device = status.st_dev;
+  print.inode = status.st_ino;
+  print.size = status.st_size;
+  print.modified_ns = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+  return print;
+}
+
+Fingerprint Fingerprint::Now(Volume& volume, const std::string& path) {
+  struct stat status;
+  if (volume.Status(path, status) != 0) return {};
+  return Of(status);
+}
+
+StagingVolume::StagingVolume(Volume& base, std::string tag)
+    : ForwardingVolume(base), tag_(std::move(tag)), shared_(base.SharedByThreads()) {}
+
+StagingVolume::~StagingVolume() {
+  Discard();
+}
+
+std::string StagingVolume::StagedName(const std::string& target) const {
+  auto [directory, name] = SplitHostPath(target);
+  return (directory == "/" ? "" : directory) + "/" + std::string(kStagedPrefix) + tag_ + "-" + name;
+}
+
+std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
+  std::lock_guard hold(mutex_);
+  std::map<std::size_t, Entry> by_order;
+  for (const auto& [target, t] : targets_) by_order[t.order] = {target, t.staged, t.before};
+  std::vector<Entry> entries;
+  for (auto& [order, entry] : by_order) entries.push_back(std::move(entry));
+  return entries;
+}
+
+void StagingVolume::Remember(const std::string& path) {
+  auto canonical = CanonicalHostPath(base(), path);
+  if (!canonical) return;
+  std::lock_guard hold(mutex_);
+  if (targets_.contains(*canonical) || remembered_.contains(*canonical)) return;
+  remembered_[*canonical] = Fingerprint::Now(base(), *canonical);
+}
+
+std::vector<std::string> StagingVolume::Changed() {
+  std::vector<std::string> changed;
+  for (const Entry& entry : Entries()) {
+    struct stat status;
+    Fingerprint now;
+    if (base().Status(entry.target, status, /*follow_links=*/false) == 0)
+      now = Fingerprint::Of(status);
+    if (now != entry.before) changed.push_back(entry.target);
+  }
+  return changed;
+}
+
+void StagingVolume::Discard() {
+  std::lock_guard hold(mutex_);
+  for (const auto& [target, t] : targets_) {
+    if (!t.staged.empty()) base().Remove(t.staged);
+  }
+  targets_.clear();
+  by_directory_.clear();
+  by_upper_.clear();
+}
+
+void StagingVolume::Committed() {
+  std::lock_guard hold(mutex_);
+  targets_.clear();
+  by_directory_.clear();
+  by_upper_.clear();
+}
+
+StagingVolume::Copies StagingVolume::copies() const {
+  std::lock_guard hold(mutex_);
+  return copies_;
+}
+
+StagingVolume::Target& StagingVolume::Add(const std::string& target) {
+  auto found = targets_.find(target);
+  if (found != targets_.end()) return found->second;
+  Target& t = targets_[target];
+  t.order = next_order_++;
+  auto remembered = remembered_.find(target);
+  if (remembered != remembered_.end()) {
+    t.before = remembered->second;
+  } else {
+    struct stat status;
+    if (base().Status(target, status, /*follow_links=*/false) == 0)
+      t.before = Fingerprint::Of(status);
+  }
+  auto [directory, name] = SplitHostPath(target);
+  by_directory_[directory].insert(name);
+  by_upper_[UpperKey(directory, name)].insert(name);
+  return t;
+}
+
+void StagingVolume::Drop(const std::string& target) {
+  auto found = targets_.find(target);
+  if (found == targets_.end()) return;
+  targets_.erase(found);
+  auto [directory, name] = SplitHostPath(target);
+  by_directory_[directory].erase(name);
+  by_upper_[UpperKey(directory, name)].erase(name);
+}
+
+void StagingVolume::TakeOwnership(int fd, const std::string& target) {
+  struct stat status;
+  if (base().Status(target, status) != 0) return;
+  base().ChangeMode(fd, status.st_mode & 07777);
+  // Only the owner's own user or root may give a file away: a run of
+  // another user keeps its own (the file is that user's to replace).
+  base().ChangeOwner(fd, status.st_uid, status.st_gid);
+}
+
+int StagingVolume::CopyIn(const std::string& target, const std::string& staged) {
+  const auto started = std::chrono::steady_clock::now();
+  int from = base().Open(target, O_RDONLY | O_NONBLOCK);
+  if (from < 0) return from;
+  struct stat status;
+  int result = base().StatusOf(from, status);
+  if (result == 0 && !S_ISREG(status.st_mode)) result = S_ISDIR(status.st_mode) ? -EISDIR : -EPERM;
+  int to =
+      result == 0 ? base().Open(staged, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600) : result;
+  if (to < 0) {
+    base().Close(from);
+    return to;
+  }
+  std::vector<char> buffer(1 << 20);
+  std::int64_t offset = 0;
+  for (;;) {
+    ssize_t got = base().ReadAt(from, buffer.data(), buffer.size(), offset);
+    if (got == -EINTR) continue;
+    if (got <= 0) {
+      result = static_cast<int>(got);
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = base().WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done),
+                                   offset + done);
+      if (put == -EINTR) continue;
+      if (put <= 0) {
+        result = put == 0 ? -ENOSPC : static_cast<int>(put);
+        break;
+      }
+      done += put;
+    }
+    if (result != 0) break;
+    offset += got;
+  }
+  base().Close(from);
+  if (result == 0) TakeOwnership(to, target);
+  if (int closed = base().Close(to); result == 0) result = closed;
+  if (result != 0) {
+    base().Remove(staged);  // half a copy stands in for nothing
+    return result;
+  }
+  ++copies_.files;
+  copies_.bytes += offset;
+  copies_.seconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return 0;
+}
+
+int StagingVolume::Open(const std::string& path, int flags, mode_t mode) {
+  auto canonical = CanonicalHostPath(base(), path);
+  if (!Writes(flags)) {
+    if (!canonical) return base().Open(path, flags, mode);
+    std::lock_guard hold(mutex_);
+    auto found = targets_.find(*canonical);
+    if (found == targets_.end()) return base().Open(*canonical, flags, mode);
+    if (found->second.staged.empty()) return -ENOENT;
+    return base().Open(found->second.staged, flags | O_NOFOLLOW, mode);
+  }
+  if (!canonical) return -ENOENT;
+  if (IsStagedName(SplitHostPath(*canonical).second)) return -EPERM;
+  std::lock_guard hold(mutex_);
+  auto found = targets_.find(*canonical);
+  if (found != targets_.end() && !found->second.staged.empty()) {
+    if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return -EEXIST;
+    return base().Open(found->second.staged, flags | O_NOFOLLOW, mode);
+  }
+  const bool removed = found != targets_.end();
+  struct stat status;
+  const bool visible = !removed && base().Status(*canonical, status) == 0;
+  if (visible && S_ISDIR(status.st_mode)) return -EISDIR;
+  if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && visible) return -EEXIST;
+  if ((flags & O_CREAT) == 0 && !visible) return -ENOENT;
+  // The directory must be there, as for the file itself.
+  struct stat directory;
+  if (int result = base().Status(SplitHostPath(*canonical).first, directory); result != 0) {
+    return result;
+  }
+  if (!S_ISDIR(directory.st_mode)) return -ENOTDIR;
+  const std::string staged = StagedName(*canonical);
+  int fd;
+  if (visible && (flags & O_TRUNC) == 0) {
+    if (int result = CopyIn(*canonical, staged); result != 0) return result;
+    fd = base().Open(staged, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW, mode);
+  } else {
+    fd = base().Open(staged, (flags & ~O_EXCL) | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
+    if (fd >= 0 && visible) TakeOwnership(fd, *canonical);
+  }
+  if (fd < 0) {
+    base().Remove(staged);
+    return fd;
+  }
+  Add(*canonical).staged = staged;
+  return fd;
+}
+
+int StagingVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
+  if (!follow_links) {
+    // A link itself is never staged: it stays as it is.
+    int result = base().Status(path, status, false);
+    if (result == 0 && S_ISLNK(status.st_mode)) return result;
+  }
+  auto canonical = CanonicalHostPath(base(), path);
+  if (!canonical) return base().Status(path, status, follow_links);
+  std::lock_guard hold(mutex_);
+  auto found = targets_.find(*canonical);
+  if (found == targets_.end()) return base().Status(*canonical, status, follow_links);
+  if (found->second.staged.empty()) return -ENOENT;
+  return base().Status(found->second.staged, status, false);
+}
+
+int StagingVolume::Remove(const std::string& path) {
+  auto canonical = CanonicalLinkPath(base(), path);
+  if (!canonical) return -ENOENT;
+  if (IsStagedName(SplitHostPath(*canonical).second)) return -EPERM;
+  std::lock_guard hold(mutex_);
+  auto found = targets_.find(*canonical);
+  if (found != targets_.end()) {
+    if (found->second.staged.empty()) return -ENOENT;
+    base().Remove(found->second.staged);
+    if (found->second.before.exists) {
+      found->second.staged.clear();
+    } else {
+      Drop(*canonical);
+    }
+    return 0;
+  }
+  struct stat status;
+  if (int result = base().Status(*canonical, status, /*follow_links=*/false); result != 0) {
+    return result;
+  }
+  if (S_ISDIR(status.st_mode)) return -EISDIR;
+  Add(*canonical).staged.clear();
+  return 0;
+}
+
+int StagingVolume::Rename(const std::string&, const std::string&) {
+  return -EPERM;
+}
+
+int StagingVolume::MakeDirectory(const std::string&) {
+  return -EPERM;
+}
+
+int StagingVolume::Link(const std::string&, const std::string&) {
+  return -EPERM;
+}
+
+int StagingVolume::RemoveDirectory(const std::string&) {
+  return -EPERM;
+}
+
+int StagingVolume::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  int result = base().ListDirectory(path, names);
+  if (result != 0) return result;
+  std::erase_if(names, [](const std::string& name) { return IsStagedName(name); });
+  auto canonical = CanonicalHostPath(base(), path);
+  if (!canonical) return 0;
+  std::lock_guard hold(mutex_);
+  auto in_directory = by_directory_.find(*canonical);
+  if (in_directory == by_directory_.end()) return 0;
+  const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";
+  std::set<std::string> listed(names.begin(), names.end());
+  for (const std::string& name : in_directory->second) {
+    const Target& t = targets_.at(prefix + name);
+    if (t.staged.empty()) {
+      std::erase(names, name);
+    } else if (!listed.contains(name)) {
+      names.push_back(name);
+    }
+  }
+  return 0;
+}
+
+std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& directory,
+                                                           const std::string& name) {
+  std::optional<std::string> on_host = base().FindIgnoringCase(directory, name);
+  if (on_host && IsStagedName(*on_host)) on_host.reset();
+  auto canonical = CanonicalHostPath(base(), directory.empty() ? "." : directory);
+  if (!canonical) return on_host;
+  std::lock_guard hold(mutex_);
+  const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";
+  std::optional<std::string> found;
+  if (on_host) {
+    auto t = targets_.find(prefix + *on_host);
+    if (t == targets_.end() || !t->second.staged.empty()) found = on_host;
+  }
+  auto staged = by_upper_.find(UpperKey(*canonical, name));
+  if (staged != by_upper_.end()) {
+    for (const std::string& candidate : staged->second) {
+      if (targets_.at(prefix + candidate).staged.empty()) continue;
+      if (!found || candidate < *found) found = candidate;
+    }
+  }
+  // A name the run removed may hide a twin of another case on the host.
+  if (on_host && !found) {
+    std::vector<std::string> names;
+    if (base().ListDirectory(directory.empty() ? "." : directory, names) == 0) {
+      const std::string wanted = UpperCase(name);
+      for (const std::string& candidate : names) {
+        if (IsStagedName(candidate) || UpperCase(candidate) != wanted) continue;
+        auto t = targets_.find(prefix + candidate);
+        if (t != targets_.end() && t->second.staged.empty()) continue;
+        if (!found || candidate < *found) found = candidate;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace korva

@@ -1,0 +1,140 @@
+// The volume a run converts through: every file the run creates or changes
+// is written under a private name beside it, never under the name another
+// program opens. A write to host path P (its canonical form: symbolic links
+// followed, so a link stays a link and its target is what is staged) goes to
+// ".korva-new-TAG-NAME" in P's own directory, so on P's file system, where
+// the commit (platform/commit.h) can rename it over P. A read of P reads the
+// staged file once there is one. A file the run changes in place (opened for
+// writing without being emptied) is copied first; a file it creates or
+// empties costs nothing more. A directory search never finds a staged name
+// (no DOS name begins with a full stop), and the volume's own listings leave
+// them out and show the staged files under their final names.
+//
+// What is staged goes with Discard (or the volume's end) unless the commit
+// has taken it. How each target looked when the run first saw it is kept,
+// so that a change another program makes meanwhile is found before the
+// commit (Changed).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/volume.h"
+
+namespace korva {
+
+// How a file looks on the host: enough to tell that another program has
+// replaced or changed it.
+struct Fingerprint {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+
+  static Fingerprint Of(const struct stat& status);
+  // The file at `path` as it is now (links followed); not there: exists false.
+  static Fingerprint Now(Volume& volume, const std::string& path);
+  bool operator==(const Fingerprint&) const = default;
+};
+
+// A tag that no other run has: the date and time and this process.
+std::string NewStagingTag(const std::string& stamp);
+
+class StagingVolume final : public ForwardingVolume {
+ public:
+  // The names of staged files begin with this, followed by the run's tag.
+  static constexpr std::string_view kStagedPrefix = ".korva-new-";
+
+  // `tag` tells this run's staged files from any other's (a killed run's).
+  StagingVolume(Volume& base, std::string tag);
+  StagingVolume(const StagingVolume&) = delete;
+  StagingVolume& operator=(const StagingVolume&) = delete;
+  ~StagingVolume() override;
+
+  struct Entry {
+    std::string target;  // canonical host path of the file the run writes
+    std::string staged;  // its private file beside it; empty when the run removed it
+    Fingerprint before;  // the target when the run first saw it
+  };
+  // Every target the run has written or removed, in the order first touched.
+  std::vector<Entry> Entries() const;
+  // Notes how the file at `path` looks now, before the run writes it, so
+  // that a change from now on is found. Later calls for it change nothing.
+  void Remember(const std::string& path);
+  // The targets that another program has changed since the run first saw
+  // them (created, removed, replaced, written).
+  std::vector<std::string> Changed();
+  // Removes every staged file; the volume then holds nothing.
+  void Discard();
+  // The commit has put every staged file in place: nothing is left to discard.
+  void Committed();
+
+  // What the copies of files changed in place cost.
+  struct Copies {
+    int files = 0;
+    std::int64_t bytes = 0;
+    double seconds = 0;
+  };
+  Copies copies() const;
+
+  // Its own state is guarded: as shareable as the volume beneath.
+  bool SharedByThreads() const override { return shared_; }
+  int Open(const std::string& path, int flags, mode_t mode = 0666) override;
+  int Status(const std::string& path, struct stat& status, bool follow_links = true) override;
+  int Remove(const std::string& path) override;
+  // The stages neither rename files nor make directories: refused (EPERM),
+  // so that nothing reaches the installation around the staging.
+  int Rename(const std::string& from, const std::string& to) override;
+  int MakeDirectory(const std::string& path) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int RemoveDirectory(const std::string& path) override;
+  int MakeTemporaryFile(std::string&) override { return -EPERM; }
+  int CopyPermissions(int, mode_t, uid_t, gid_t) override { return -EPERM; }
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                              const std::string& name) override;
+
+ private:
+  struct Target {
+    std::size_t order;
+    std::string staged;  // empty: removed
+    Fingerprint before;
+  };
+  // The staged file of a target, beside it.
+  std::string StagedName(const std::string& target) const;
+  // Copies the target into its staged file, keeping its mode and owner.
+  int CopyIn(const std::string& target, const std::string& staged);
+  // Gives a new staged file the mode and owner of the file it replaces.
+  void TakeOwnership(int fd, const std::string& target);
+  // The entry of a target, made when there is none (its fingerprint taken),
+  // and its removal; both under mutex_.
+  Target& Add(const std::string& target);
+  void Drop(const std::string& target);
+
+  const std::string tag_;
+  const bool shared_;
+  // mutex_ guards every field below: stages on several threads open files
+  // through the volume at once.
+  mutable std::mutex mutex_;
+  std::map<std::string, Target> targets_;  // by canonical target path
+  // The names of the targets by their directory, and by directory and
+  // upper-cased name (for FindIgnoringCase).
+  std::unordered_map<std::string, std::set<std::string>> by_directory_;
+  std::unordered_map<std::string, std::set<std::string>> by_upper_;
+  std::map<std::string, Fingerprint> remembered_;
+  std::size_t next_order_ = 0;
+  Copies copies_;
+};
+
+}  // namespace korva
