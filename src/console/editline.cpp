@@ -1,8 +1,8 @@
 #include "console/editline.h"
 
-#include "platform/terminal/keyboard.h"
 #include "platform/host/record.h"
 #include "platform/host/text.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva {
 

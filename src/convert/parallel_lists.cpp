@@ -17,9 +17,9 @@ namespace korva {
 // done, and the stage's from then on.
 struct ParallelFileLists::Outcome final : FileListProgress {
   std::mutex shown_mutex;
-  std::int64_t number = 0;  // under shown_mutex; 0: no file shown yet
-  std::int64_t count = 0;   // under shown_mutex
-  std::string name;         // under shown_mutex
+  std::int64_t number = 0;        // under shown_mutex; 0: no file shown yet
+  std::int64_t count = 0;         // under shown_mutex
+  std::string name;               // under shown_mutex
   std::vector<ReportLine> lines;  // under shown_mutex
 
   void ShowFile(std::int64_t n, std::int64_t of, const std::string& file) override {

@@ -23,8 +23,8 @@
 #include "platform/host/error.h"
 #include "platform/host/file.h"
 #include "platform/host/interrupt.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/host/text.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva {
 

@@ -13,8 +13,8 @@
 #include "driver/staging.h"
 #include "platform/host/error.h"
 #include "platform/host/fileops.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/host/probe.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva {
 

@@ -101,8 +101,7 @@ BaseWriter::MessageScope::~MessageScope() {
 void BaseWriter::MessageScope::Done() {
   done_ = true;
   // A batch goes on until its time is up.
-  if (writer_.batches_ &&
-      std::chrono::steady_clock::now() - writer_.batch_started_ < kBatchTime) {
+  if (writer_.batches_ && std::chrono::steady_clock::now() - writer_.batch_started_ < kBatchTime) {
     writer_.batch_open_ = true;
     return;
   }

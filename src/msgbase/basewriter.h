@@ -122,7 +122,7 @@ class BaseWriter : public MessageBaseWriter {
     void WriteHeld();
 
     BaseWriter& writer_;
-    bool took_lock_ = false;                    // this message (or its batch) let it go
+    bool took_lock_ = false;  // this message (or its batch) let it go
     bool done_ = false;
   };
 

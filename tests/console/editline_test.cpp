@@ -10,7 +10,9 @@ namespace korva {
 namespace {
 
 // Extended keys as the keyboard delivers them.
-std::string Ext(std::uint8_t scan) { return std::string("\0", 1) + static_cast<char>(scan); }
+std::string Ext(std::uint8_t scan) {
+  return std::string("\0", 1) + static_cast<char>(scan);
+}
 const std::string kLeft = Ext(scan::kLeft), kRight = Ext(scan::kRight), kHome = Ext(scan::kHome),
                   kEndKey = Ext(scan::kEnd), kIns = Ext(scan::kInsert), kDel = Ext(scan::kDelete),
                   kF1 = Ext(scan::kF1);
@@ -53,8 +55,8 @@ TEST(EditLine, KeysActAsTheTableSays) {
       {"Esc gives the default back; the field keeps the edit", "C:\\RG\\", "X" + kEscKey,
        "C:\\RG\\", "X", 0},
       {"a first letter replaces the default", "C:\\RG\\", "d" + kEnterKey, "D", "D", 0},
-      {"End first keeps the default for editing", "C:\\RG", kEndKey + "\\" + kEnterKey,
-       "C:\\RG\\", "C:\\RG\\", 0},
+      {"End first keeps the default for editing", "C:\\RG", kEndKey + "\\" + kEnterKey, "C:\\RG\\",
+       "C:\\RG\\", 0},
       {"Backspace first edits the default", "C:\\RGX", kBs + kEnterKey, "C:\\RG", "C:\\RG", 0},
       {"cursor keys then insert", "C:\\G", kLeft + "r" + kEnterKey, "C:\\RG", "C:\\RG", 0},
       {"Home then insert", "RG", kHome + "c:\\" + kEnterKey, "C:\\RG", "C:\\RG", 0},
@@ -71,8 +73,8 @@ TEST(EditLine, KeysActAsTheTableSays) {
        kHome + kIns + "xyz" + kEndKey + "Q" + kEnterKey, "XYZDEFGHIJ", "XYZDEFGHIJ", 0},
       {"overwrite appends below the maximum", "AB", kEndKey + kIns + "CD" + kEnterKey, "ABCD",
        "ABCD", 0},
-      {"Ctrl-Y clears; Esc still gives the default", "C:\\RG\\", kClear + kEscKey, "C:\\RG\\",
-       "", 0},
+      {"Ctrl-Y clears; Esc still gives the default", "C:\\RG\\", kClear + kEscKey, "C:\\RG\\", "",
+       0},
       {"Ctrl-Y then typing", "OLD", kClear + "new" + kEnterKey, "NEW", "NEW", 0},
   };
   for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/pipe.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/host/text.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva {
 namespace {

@@ -20,8 +20,8 @@
 #include "fuzz_support.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/error.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/host/text.h"
+#include "platform/terminal/keyboard.h"
 
 namespace {
 

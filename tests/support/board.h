@@ -17,8 +17,8 @@
 #include "console/console.h"
 #include "convert/run.h"
 #include "platform/host/dospath.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/host/record.h"
+#include "platform/terminal/keyboard.h"
 
 namespace korva::testing {
 

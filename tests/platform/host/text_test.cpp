@@ -14,13 +14,28 @@ TEST(TextToNumber, ParsesAsTheRunTimeLibraryDoes) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"12", 12},          {" 12", 12},        {"12 ", -1},     {"$1F", 31},
-      {"$1f", 31},         {"1E", -1},         {"", -1},        {"   ", -1},
-      {"-5", -5},          {"+7", 7},          {"-", -1},       {"$", -1},
-      {"$FFFFFFFF", -1},   {"$7FFFFFFF", 2147483647},           {"$100000000", -1},
-      {"2147483647", 2147483647},              {"2147483648", -1},
-      {"-2147483648", -2147483647 - 1},        {"-2147483649", -1},
-      {"00", 0},           {"0x1", -1},        {"-$1", -1},
+      {"12", 12},
+      {" 12", 12},
+      {"12 ", -1},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"1E", -1},
+      {"", -1},
+      {"   ", -1},
+      {"-5", -5},
+      {"+7", 7},
+      {"-", -1},
+      {"$", -1},
+      {"$FFFFFFFF", -1},
+      {"$7FFFFFFF", 2147483647},
+      {"$100000000", -1},
+      {"2147483647", 2147483647},
+      {"2147483648", -1},
+      {"-2147483648", -2147483647 - 1},
+      {"-2147483649", -1},
+      {"00", 0},
+      {"0x1", -1},
+      {"-$1", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
 }
@@ -81,12 +96,9 @@ TEST(PathText, BackslashBaseNameAndExtension) {
     const char* extension;
   };
   const Case cases[] = {
-      {"WELCOME.ANS", "WELCOME", ".ANS"},
-      {"NEWS", "NEWS", ""},
-      {"C:\\RG\\TEXT\\LOGON.ASC", "LOGON", ".ASC"},
-      {"D:MENU.MNU", "MENU", ".MNU"},
-      {"LONGFILENAME.TEXT", "LONGFILE", ".TEX"},
-      {"ARCHIVE.TAR.GZ", "ARCHIVE", ".TAR"},
+      {"WELCOME.ANS", "WELCOME", ".ANS"},           {"NEWS", "NEWS", ""},
+      {"C:\\RG\\TEXT\\LOGON.ASC", "LOGON", ".ASC"}, {"D:MENU.MNU", "MENU", ".MNU"},
+      {"LONGFILENAME.TEXT", "LONGFILE", ".TEX"},    {"ARCHIVE.TAR.GZ", "ARCHIVE", ".TAR"},
       {"files/readme.txt", "readme", ".txt"},
   };
   for (const Case& c : cases) {
