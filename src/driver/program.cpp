@@ -11,8 +11,8 @@
 #include "driver/conversion.h"
 #include "driver/options.h"
 #include "driver/staging.h"
-#include "platform/fileops.h"
 #include "platform/error.h"
+#include "platform/fileops.h"
 #include "platform/keyboard.h"
 #include "platform/probe.h"
 
@@ -55,8 +55,8 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     const Host host(host_settings, volume);
     std::string said;
     int code = RestoreSafetyFolder(host, AbsoluteHostPath(*options.restore_folder), said);
-    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n", code == 0 ? "" : "korva: --restore: ",
-                 said.c_str());
+    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n",
+                 code == 0 ? "" : "korva: --restore: ", said.c_str());
     return code;
   }
   if (options.check) {
@@ -126,6 +126,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   settings.no_backup = options.no_backup;
   settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
+  settings.command_line = arguments;
   RunOutcome outcome;
   int code = RunOnTerminal(
       "korva", PipeDialect::kKorva,
