@@ -93,8 +93,8 @@ TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
   EXPECT_LT(warnings, ending);
   EXPECT_EQ(ending + std::string("\nThe run finished: every stage ran.\n").size(), report.size());
 
-XX
-  // two prompts, the message areas at one.
+  // The waits at the prompts are not the stages' time: the set-up waited at
+  // the version prompt, the message areas at the e-mail area's.
   const double limit = std::chrono::duration<double>(SlowKeyboard::kDelay).count() * 0.75;
   EXPECT_GE(console.waited_seconds(), 3 * limit);
   EXPECT_GE(StageSeconds(report, "set-up"), 0);
