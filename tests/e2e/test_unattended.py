@@ -5,6 +5,7 @@ import hashlib
 import os
 import re
 import subprocess
+import time
 
 from harness import Terminal, make_board, program, run_tests
 
@@ -174,6 +175,27 @@ def test_safety_copy_puts_the_installation_back():
     assert tree_sums(board.drive, skip=r"KORVA-") != before  # converted
     subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True)
     assert tree_sums(board.drive, skip=r"KORVA-") == before
+
+
+def test_the_stage_times_leave_out_the_prompts():
+    """A sysop who takes two seconds over the e-mail area's format: the
+    message areas stage does not take them, and the answer is in the report."""
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    args = ["--renegade", "C:\\RG", "--telegard", "C:\\TG", "--renegade-version", "10-31",
+            "--report", report]
+    with Terminal("korva", args=args, env={"KORVA_DRIVE_C": board.drive}) as term:
+        term.wait_for(r"Proceed with conversion\? \[Yes\]:")
+        term.send("Y")
+        term.wait_for(r"File      \[EMAIL\s*\][\s\S]*Choose:", timeout=60)
+        time.sleep(2)
+        term.send("1")
+        code = term.wait_exit(timeout=60)
+        assert code == 0, term.text()
+    text = open(report).read()
+    seconds = float(re.search(r"^message areas \((\d+\.\d+) s\)$", text, re.M).group(1))
+    assert seconds < 1.5, text
+    assert "  Format of EMAIL: JAM (the key 1 typed at the prompt)\n" in text, text
 
 
 def test_no_backup_makes_no_folder():
