@@ -14,6 +14,15 @@ std::int64_t NowMs() {
 char Console::ReadKey() {
   if (display_ != nullptr) display_->BeforeKey(screen_);
   Present(true);
+  const auto asked = std::chrono::steady_clock::now();
+  struct Counted {
+    double& total;
+    std::chrono::steady_clock::time_point since;
+    // Also when the keys run out (InputEnded) or a signal ends the wait.
+    ~Counted() {
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    }
+  } counted{waited_seconds_, asked};
   return keyboard_.ReadKey();
 }
 

@@ -45,6 +45,9 @@ class Console {
 
   // Keys: the screen is brought up to date before the program waits.
   char ReadKey();
+  // The seconds spent so far waiting in ReadKey for a key to come: the time
+  // at the prompts, which the report's stage times leave out.
+  double waited_seconds() const { return waited_seconds_; }
   bool KeyPressed() { return keyboard_.KeyPressed(); }
   void FlushKeyboard() { keyboard_.Flush(); }
 
@@ -60,6 +63,7 @@ class Console {
   PipeDialect dialect_;
   std::uint64_t shown_version_ = ~0ull;
   std::int64_t last_show_ms_ = 0;
+  double waited_seconds_ = 0;
 };
 
 // Sets the cursor's scan lines as the video BIOS would (colour text modes).

@@ -30,13 +30,29 @@ class FormatChoice {
   // The key that decides the area with base `base_name`. An answer given on
   // the command line for that base decides it alone; otherwise the choice in
   // force for all remaining areas, then the command line's answer for every
-  // area, and only then the prompt (drawn by `ask`).
-  const FormatKey& For(std::string_view base_name, const std::function<char()>& ask) {
+  // area, and only then the prompt (drawn by `ask`). `how` is told how the
+  // key was given, for the report's list of answers.
+  const FormatKey& For(std::string_view base_name, const std::function<char()>& ask,
+                       std::string& how) {
     auto own = answers_.area_formats.find(UpperCase(base_name));
-    if (own != answers_.area_formats.end()) return LookUpFormatKey(own->second);
-    if (last_ == nullptr || !last_->for_all_remaining) {
-      last_ = &LookUpFormatKey(answers_.all_areas_format ? *answers_.all_areas_format : ask());
+    if (own != answers_.area_formats.end()) {
+      how = "given with --area-format";
+      return LookUpFormatKey(own->second);
     }
+    // (With --messages no prompt is shown, so no key is typed.)
+    if (answers_.all_areas_format) {
+      how = "given with --messages";
+      last_ = &LookUpFormatKey(*answers_.all_areas_format);
+      return *last_;
+    }
+    if (last_ != nullptr && last_->for_all_remaining) {
+      how = std::string("the key ") + last_->key + " typed at " + last_base_ +
+            ", for all remaining areas";
+      return *last_;
+    }
+    last_ = &LookUpFormatKey(ask());
+    last_base_ = std::string(base_name);
+    how = std::string("the key ") + last_->key + " typed at the prompt";
     return *last_;
   }
 
@@ -53,7 +69,17 @@ class FormatChoice {
  private:
   const Answers& answers_;
   const FormatKey* last_ = nullptr;
+  std::string last_base_;  // the area whose prompt last_ was typed at
 };
+
+// The report's line of the answer that decided an area's format.
+void TellFormat(Run& run, std::string_view base_name, const FormatKey& key,
+                const std::string& how) {
+  const char* format = key.target == TargetFormat::kJam      ? "JAM"
+                       : key.target == TargetFormat::kSquish ? "Squish"
+                                                             : "not converted";
+  run.report.Answered("Format of " + std::string(base_name), format, how);
+}
 
 // The public areas' conversions on several threads, when every area's key
 // is known without a prompt and more than one thread would run; otherwise
@@ -160,12 +186,17 @@ void ConvertMessageAreas(Run& run) {
   // The e-mail area: its prompt is always shown.
   ShowMessageAreaScreen(console);
   ShowEmailArea(console, count);
-  const FormatKey& email = choice.For(kEmailBaseName, [&] {
-    char key = ChooseBaseFormat(console);
-    ShowMessageAreaScreen(console);
-    ShowEmailArea(console, count);
-    return key;
-  });
+  std::string how;
+  const FormatKey& email = choice.For(
+      kEmailBaseName,
+      [&] {
+        char key = ChooseBaseFormat(console);
+        ShowMessageAreaScreen(console);
+        ShowEmailArea(console, count);
+        return key;
+      },
+      how);
+  TellFormat(run, kEmailBaseName, email, how);
   // One record carries over from area to area (see BuildMessageAreaRecord).
   MessageAreaRecord record = BuildEmailAreaRecord(run, email.key);
   if (email.target == TargetFormat::kNone) {
@@ -178,12 +209,16 @@ void ConvertMessageAreas(Run& run) {
   for (std::int64_t i = 0; i < count; ++i) {
     areas.ReadAt(i * static_cast<std::int64_t>(RenegadeMessageAreaRecord::kSize), area.data(),
                  RenegadeMessageAreaRecord::kSize);
-    const FormatKey& key = choice.For(area.baseFileName(), [&] {
-      ShowMessageArea(console, area, i, count);
-      char pressed = ChooseBaseFormat(console);
-      ShowMessageAreaScreen(console);
-      return pressed;
-    });
+    const FormatKey& key = choice.For(
+        area.baseFileName(),
+        [&] {
+          ShowMessageArea(console, area, i, count);
+          char pressed = ChooseBaseFormat(console);
+          ShowMessageAreaScreen(console);
+          return pressed;
+        },
+        how);
+    TellFormat(run, area.baseFileName(), key, how);
     ShowMessageArea(console, area, i, count);
     BuildMessageAreaRecord(run, area, record);
     record.SetU8(tg::message_area::kBaseFormat.offset, key.base_format);

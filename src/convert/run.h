@@ -85,6 +85,20 @@ struct RunReport {
   // screen counts them, and the log and the report list them.
   std::vector<std::string> warnings;
 
+  // Every answer the run was given, in the order the questions came: the
+  // question, the answer and how it was given ("typed at the prompt",
+  // "given with --telegard", ...), for the head of the report.
+  struct Answer {
+    std::string question, answer, how;
+  };
+  std::vector<Answer> answers;
+  // The Renegade version the run read EXTENDED.DAT as, and why that one.
+  std::string renegade_version;
+
+  void Answered(std::string question, std::string answer, std::string how) {
+    answers.push_back({std::move(question), std::move(answer), std::move(how)});
+  }
+
   void Begin(std::string name) { stages.push_back({std::move(name), 0, {}}); }
   // A line about the stage that runs now.
   void Say(std::string line) {

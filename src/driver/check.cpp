@@ -7,6 +7,8 @@
 #include "convert/menus.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
+#include "driver/staging.h"
+#include "platform/host/canonical_path.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/environment.h"
@@ -314,6 +316,51 @@ void CheckClashes(Table& table, const RunPlan& plan) {
   }
 }
 
+// "1,234,567 bytes".
+std::string BytesText(long long bytes) {
+  std::string digits = std::to_string(bytes);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits + (bytes == 1 ? " byte" : " bytes");
+}
+
+// What earlier runs left: their safety folders with their sizes, a commit
+// that was stopped part way (the next run finishes it), and the staged files
+// of a run killed before its commit (the next run removes them). Notes, not
+// problems: none of it stops a run.
+void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
+  const std::vector<SafetyFolder> folders = SafetyFolders(run);
+  if (!folders.empty()) {
+    table.text += "\n";
+    table.Line("Safety folders of earlier runs in " + run.telegard_path +
+               " (RESTORE.SH in each puts that run's files back):");
+    for (const SafetyFolder& folder : folders) {
+      const std::string name = SplitHostPath(folder.host_path).second;
+      const std::string head = "  " + Table::PadTo(folder.finished ? "kept" : "NOTE", 9) + " ";
+      table.text += Wrapped(head + Table::PadTo(name, 27) + " ", BytesText(folder.bytes), kIndent);
+      if (folder.finished) continue;
+      // A folder without a whole journal is one whose commit never began.
+      const bool journal = ReadJournal(run.host.volume(), folder.host_path).has_value();
+      table.text += Wrapped(std::string(kIndent, ' '),
+                            journal ? "its commit was stopped part way: the next run finishes it"
+                                    : "its run stopped before its commit began: nothing of it "
+                                      "was put in place, and the folder may be removed",
+                            kIndent);
+    }
+  }
+  const std::vector<std::string> stale = StaleStagedFiles(run, plan);
+  if (!stale.empty()) {
+    table.text += "\n";
+    table.Line(
+        "Staged files left by a korva run that was stopped before its commit (the next "
+        "run removes them; they are not part of either installation):");
+    for (const std::string& path : stale) {
+      table.text += Wrapped("  " + Table::PadTo("NOTE", 9) + " ", path, kIndent);
+    }
+  }
+}
+
 // The rows of the plan: every file and directory, the cuts and refused
 // paths, the Renegade version, the menus and the --area-format names.
 void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped,
@@ -490,6 +537,7 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
                   "give the base name of one of the areas", 2, true);
     }
   }
+  if (!for_run) CheckEarlierRuns(run, plan, table);
   if (!unmapped.empty()) {
     table.text += "\nUnmapped drive letters:";
     for (char letter : unmapped) table.text += std::string(" ") + letter + ":";

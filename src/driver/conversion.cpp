@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "console/pipe.h"
 #include "convert/plan.h"
@@ -14,6 +16,7 @@
 #include "convert/stages.h"
 #include "driver/banner.h"
 #include "driver/check.h"
+#include "driver/options.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
@@ -30,54 +33,127 @@ namespace korva {
 
 namespace {
 
-// The report of --report: what each stage read and wrote, the paths and
-// drive mappings, the read-back's result and the time each stage took; its
-// last line says how the run ended. False when it could not be written.
-bool WriteReport(const std::string& file_name, const Run& run, const std::string& ending) {
-  std::string out = "korva conversion report\n\n";
-  out += "Renegade installation: " + run.renegade_path + "\n";
-  out += "Telegard installation: " + run.telegard_path + "\n";
+// An argument as the shell would need it: quoted when it holds anything but
+// letters, digits and the harmless punctuation of paths and options.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() &&
+      argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                 "0123456789-_=+./:,@%") == std::string::npos) {
+    return argument;
+  }
+  std::string quoted = "'";
+  for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string DateText(const DateTime& date) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", date.year, date.month, date.day,
+                date.hour, date.minute, date.second);
+  return text;
+}
+
+// The report: korva's version, the date, the command line and every answer
+// given, the Renegade version used and why; then what each stage read and
+// wrote, the paths and drive mappings, the read-back's result and the time
+// each stage took (the time waiting at a prompt left out); then the
+// warnings. Its last line says how the run ended.
+std::string ReportText(const Run& run, const RunSettings& settings, const DateTime& started,
+                       const std::string& ending) {
+  std::ostringstream out;
+  const std::string version = KorvaVersion();
+  out << "korva conversion report\n\n";
+  out << version.substr(0, version.find('\n')) << "\n";
+  out << "Date: " << DateText(started) << "\n";
+  out << "Command line: korva";
+  for (const std::string& argument : settings.command_line) out << " " << Quoted(argument);
+  out << "\n";
+  if (!run.report.answers.empty()) {
+    out << "Answers:\n";
+    for (const RunReport::Answer& answer : run.report.answers) {
+      out << "  " << answer.question << ": " << answer.answer << " (" << answer.how << ")\n";
+    }
+  }
+  if (!run.report.renegade_version.empty()) {
+    out << "Renegade version used: " << run.report.renegade_version << "\n";
+  }
+  out << "\n";
+  out << "Renegade installation: " << run.renegade_path << "\n";
+  out << "Telegard installation: " << run.telegard_path << "\n";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (auto mapped = DriveMapping(run.host, letter))
-      out += std::string("Drive ") + letter + ": " + *mapped + "\n";
+      out << "Drive " << letter << ": " << *mapped << "\n";
   }
   for (const StageReport& stage : run.report.stages) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", stage.seconds);
-    out += "\n" + stage.name + " (" + seconds + ")\n";
-    for (const std::string& line : stage.lines) out += "  " + line + "\n";
+    out << "\n" << stage.name << " (" << seconds << ")\n";
+    for (const std::string& line : stage.lines) out << "  " << line << "\n";
   }
-  {
-    std::ostringstream warnings;
-    WriteWarnings(warnings, run.report);
-    out += warnings.str();
-  }
-  out += "\n" + ending + "\n";
-  // Through the run's volume, as every file the run writes.
-  Volume& volume = run.host.volume();
+  WriteWarnings(out, run.report);
+  out << "\n" << ending << "\n";
+  return out.str();
+}
+
+// The report of --report, a file of the sysop's choosing, written through
+// the run's volume as every file the run writes. False when it could not
+// be written.
+bool WriteReport(Volume& volume, const std::string& file_name, const std::string& text) {
   int fd = volume.Open(file_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return false;
   bool written = true;
-  for (std::size_t done = 0; done < out.size() && written;) {
+  for (std::size_t done = 0; done < text.size() && written;) {
     ssize_t put =
-        volume.WriteAt(fd, out.data() + done, out.size() - done, static_cast<std::int64_t>(done));
+        volume.WriteAt(fd, text.data() + done, text.size() - done, static_cast<std::int64_t>(done));
     if (put == -EINTR) continue;
-    if (put <= 0)
+    if (put <= 0) {
       written = false;
-    else
+    } else {
       done += static_cast<std::size_t>(put);
+    }
   }
   return volume.Close(fd) == 0 && written;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The report as REPORT.TXT in the safety folder of a committed run, through
+// the run's volume. False when it could not be written.
+bool WriteSafetyReport(const Run& run, const std::string& host_folder, const std::string& text) {
+  try {
+    File file = File::Create(run.host, host_folder + "REPORT.TXT", 1);
+    file.Write(text.data(), text.size());
+    file.Close();
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
 }
+
+// The time a stage takes, less the time spent waiting at a prompt for a key.
+class StageClock {
+ public:
+  explicit StageClock(const Console& console)
+      : console_(console),
+        started_(std::chrono::steady_clock::now()),
+        waited_(console.waited_seconds()) {}
+  double Seconds() const {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    return std::max(0.0, elapsed - (console_.waited_seconds() - waited_));
+  }
+
+ private:
+  const Console& console_;
+  std::chrono::steady_clock::time_point started_;
+  double waited_;
+};
 
 // Where the run is, for the report's last line when it stops there.
 struct Progress {
   std::string where = "at the confirmation";
   bool committing = false;  // the commit has begun putting files in place
+  // The safety folder of a finished commit, on the host, with a trailing
+  // slash: the report is written there too.
+  std::string safety_folder;
 
   std::string Written() const {
     return committing ? " The commit was stopped part way: run korva again to finish it, or "
@@ -126,12 +202,17 @@ std::vector<std::string> UnansweredFormats(const Answers& answers,
 int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& progress) {
   run.host.sharing.StartUp(run.host.settings.share_installed);
   ShowBanner(run.console);
-  if (!ConfirmConversion(run.console, run.answers.proceed)) {
+  const bool proceed = ConfirmConversion(run.console, run.answers.proceed);
+  run.report.Answered("Proceed with conversion?", proceed ? "Yes" : "No",
+                      run.answers.proceed ? "given with --yes" : "typed at the prompt");
+  if (!proceed) {
     said.ending = "The run was aborted at the confirmation: nothing was read or written.";
     return 0;
   }
   progress.where = "in the set-up stage";
   run.report.Begin("set-up");
+  const std::size_t set_up_stage = run.report.stages.size() - 1;
+  const StageClock set_up_clock(run.console);
   std::unique_ptr<ScratchCopy> scratch;
   SetUpResult set_up = SetUpInstallations(run);
   if (!set_up.ok()) {
@@ -190,12 +271,14 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     staged = std::make_unique<StagedRun>(run, plan);
   }
 
+  run.report.stages[set_up_stage].seconds = set_up_clock.Seconds();
+
   for (const Stage& stage : kConversionStages) {
     progress.where = "in the " + std::string(stage.name) + " stage";
     run.report.Begin(stage.name);
-    auto started = std::chrono::steady_clock::now();
+    const StageClock clock(run.console);
     WithOneWayOut([&] { stage.run(run); }, "the " + std::string(stage.name) + " stage");
-    run.report.stages.back().seconds = Seconds(started);
+    run.report.stages.back().seconds = clock.Seconds();
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
@@ -215,9 +298,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   said.ending = scratch ? "The dry run finished." : "The run finished: every stage ran.";
   if (settings.read_back) {
     run.report.Begin("read-back");
-    auto started = std::chrono::steady_clock::now();
+    const StageClock clock(run.console);
     std::vector<std::string> problems = ReadBack(run);
-    run.report.stages.back().seconds = Seconds(started);
+    run.report.stages.back().seconds = clock.Seconds();
     if (problems.empty()) {
       body = "Read-back: everything written reads back as it should.";
     } else {
@@ -233,12 +316,16 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   if (staged && code == 0) {
     progress.where = "in the commit, after the read-back had passed";
     run.report.Begin("commit");
-    auto started = std::chrono::steady_clock::now();
+    const StageClock clock(run.console);
     std::string folder = staged->Commit(!settings.no_backup, &progress.committing);
     progress.committing = false;
-    run.report.stages.back().seconds = Seconds(started);
+    run.report.stages.back().seconds = clock.Seconds();
     for (const std::string& line : staged->lines()) run.report.Say(line);
     if (!folder.empty()) {
+      if (auto host_folder = ResolveDosPath(run.host, folder)) {
+        progress.safety_folder = *host_folder;
+        if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
+      }
       said.summary += "The Telegard files as they were are in " + folder +
                       " (RESTORE.TXT says how to put them back).\n";
     }
@@ -280,11 +367,18 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
   RunOutcome ignored;
   RunOutcome& said = outcome != nullptr ? *outcome : ignored;
   Progress progress;
+  const DateTime started = run.host.Now();
   // The report is written on every ending, its last line saying where the
-  // run stopped.
+  // run stopped; a run whose commit finished writes it into its safety
+  // folder too.
   auto report = [&](const std::string& ending) {
-    if (settings.report_file && !WriteReport(*settings.report_file, run, ending)) {
+    const std::string text = ReportText(run, settings, started, ending);
+    if (settings.report_file && !WriteReport(run.host.volume(), *settings.report_file, text)) {
       said.report_failed = true;
+    }
+    if (!progress.safety_folder.empty() && !WriteSafetyReport(run, progress.safety_folder, text)) {
+      said.complaint = "the report could not be written into the safety folder " +
+                       progress.safety_folder + "REPORT.TXT";
     }
   };
   try {

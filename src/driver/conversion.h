@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/run.h"
 
@@ -17,6 +18,9 @@ struct RunSettings {
   std::optional<std::string> keep_directory;
   bool read_back = true;
   std::optional<std::string> report_file;
+  // The arguments korva was given (without the program's name), for the
+  // head of the report. korva takes no secret on its command line.
+  std::vector<std::string> command_line;
 };
 
 // What the run has to say after its last screen.

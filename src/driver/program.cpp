@@ -126,6 +126,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   settings.no_backup = options.no_backup;
   settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
+  settings.command_line = arguments;
   RunOutcome outcome;
   int code = RunOnTerminal(
       "korva", PipeDialect::kKorva,

@@ -17,14 +17,25 @@ namespace {
 constexpr std::string_view kPathCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}.?*:\\";
 
-std::string AskPath(Console& console, std::string_view prompt, const std::string& initial,
-                    std::optional<std::string> answer, bool take_default) {
+// One of the two path prompts; the answer, and how it was given, goes into
+// the report's list of answers under `question`.
+std::string AskPath(Run& run, std::string_view prompt, std::string_view question,
+                    std::string_view option, const std::string& initial) {
+  Console& console = run.console;
   WritePipe(console, prompt);
-  if (!answer && take_default) answer = initial;
+  std::optional<std::string> answer =
+      option == "--renegade" ? run.answers.renegade_path : run.answers.telegard_path;
+  std::string how = "given with " + std::string(option);
+  if (!answer && run.answers.take_defaults) {
+    answer = initial;
+    how = "taken by --yes: the located directory";
+  }
   if (answer) {
     // Answered on the command line: shown in the field's colour, not asked.
     WritePlain(console, UpperCase(*answer));
-    return CapText(UpperCase(*answer));
+    std::string path = CapText(UpperCase(*answer));
+    run.report.Answered(std::string(question), path, how);
+    return path;
   }
   EditLineField field;
   field.allowed = kPathCharacters;
@@ -36,7 +47,12 @@ std::string AskPath(Console& console, std::string_view prompt, const std::string
   field.fill_char = ' ';
   field.masked = false;
   field.upper_case = true;
-  return EditLine(console, initial, field);
+  std::string path = EditLine(console, initial, field);
+  run.report.Answered(std::string(question), path,
+                      UpperCase(path) == UpperCase(initial)
+                          ? "the located directory, kept at the prompt"
+                          : "typed at the prompt (it offered " + initial + ")");
+  return path;
 }
 
 // Which versions EXTENDED.DAT fits, read before RENEGADE.DAT is loaded for
@@ -73,12 +89,21 @@ void ChooseVersion(Run& run) {
   WritePipe(run.console, "|12Selection? [10-05]: |15");
   // --yes takes the version that fits when only one does.
   const char fitting = fit && fit->only() == 9 ? '2' : '1';
-  char key = run.answers.extended_lines  ? (*run.answers.extended_lines == 9 ? '2' : '1')
-             : run.answers.take_defaults ? fitting
-                                         : '\0';
+  std::string how;
+  char key = '\0';
+  if (run.answers.extended_lines) {
+    key = *run.answers.extended_lines == 9 ? '2' : '1';
+    how = "given with --renegade-version";
+  } else if (run.answers.take_defaults) {
+    key = fitting;
+    how = fit && fit->only() ? "taken by --yes, because EXTENDED.DAT fits it"
+          : fit              ? "taken by --yes: the default, as EXTENDED.DAT fits " + fit->Said()
+                : "taken by --yes: the default, as there is no EXTENDED.DAT to tell by";
+  }
   while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
     if (key == '\0') run.console.ReadKey();  // a two-part key is ignored whole
+    how = key == kEnter ? "the prompt's default, taken with Enter" : "typed at the prompt";
   }
   if (key == '2') {
     WritePipe(run.console, "10-31\r\n");
@@ -87,8 +112,16 @@ void ChooseVersion(Run& run) {
     WritePipe(run.console, "10-05\r\n");
     run.extended_lines_per_file = 4;
   }
+  const std::string chosen = run.extended_lines_per_file == 9 ? "10-31" : "10-05";
+  run.report.Answered("Renegade version", chosen, how);
+  run.report.renegade_version = chosen +
+                                (run.extended_lines_per_file == 9 ? " (10-line descriptions), "
+                                                                  : " (5-line descriptions), ") +
+                                how;
   if (fit && !fit->fits(run.extended_lines_per_file)) {
-    const std::string chosen = run.extended_lines_per_file == 9 ? "10-31" : "10-05";
+    run.report.renegade_version += "; EXTENDED.DAT fits " + fit->Said() + ", not " + chosen;
+  }
+  if (fit && !fit->fits(run.extended_lines_per_file)) {
     const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) fits " +
                              fit->Said() + ", not " + chosen +
                              ": the extended descriptions may be converted wrong.";
@@ -156,11 +189,11 @@ SetUpResult SetUpInstallations(Run& run) {
   run.telegard_path = LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
   run.renegade_path = LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
 
-  run.renegade_path = AskPath(console, "|03Renegade path: |11", run.renegade_path,
-                              run.answers.renegade_path, run.answers.take_defaults);
+  run.renegade_path =
+      AskPath(run, "|03Renegade path: |11", "Renegade path", "--renegade", run.renegade_path);
   WritePipe(console, "\r\n");
-  run.telegard_path = AskPath(console, "|03Telegard path: |11", run.telegard_path,
-                              run.answers.telegard_path, run.answers.take_defaults);
+  run.telegard_path =
+      AskPath(run, "|03Telegard path: |11", "Telegard path", "--telegard", run.telegard_path);
   WritePipe(console, "\r\n\r\n");
   ChooseVersion(run);
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "convert/plan.h"
+#include "platform/host/commit.h"
 #include "platform/host/record.h"
 #include "platform/host/runlock.h"
 #include "support/board.h"
@@ -147,6 +149,62 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
     EXPECT_NE(screen.find(c.said), std::string::npos) << c.what << "\n" << screen;
     EXPECT_FALSE(DirectoryLocks::Held(fresh.Host("C:\\RG\\DATA\\")));
   }
+}
+
+// What earlier runs left: --check lists the safety folders with their sizes,
+// says what becomes of a commit that was stopped, and names the staged files
+// of a run that was killed. Notes, not problems: the run can go ahead.
+TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
+  TestBoard board;
+  korva::Run& run = board.run;
+  board.WriteFile("C:\\RG\\RENEGADE.DAT",
+                  std::vector<std::uint8_t>(run.renegade_config.data(),
+                                            run.renegade_config.data() + RenegadeConfig::kSize));
+  board.WriteFile("C:\\RG\\DATA\\SCHEME.DAT", std::string(ColourScheme::kSize, '\0'));
+  const TelegardConfig& config = run.telegard.config();
+  board.WriteFile("C:\\TG\\CONFIG.TG",
+                  std::vector<std::uint8_t>(config.data(), config.data() + TelegardConfig::kSize));
+  for (const char* file :
+       {"USERS.DAT", "FBASES.DAT", "EXTENDED.DAT", "MBASES.DAT", "HISTORY.DAT"}) {
+    board.WriteFile(std::string("C:\\RG\\DATA\\") + file, "");
+  }
+  board.WriteFile("C:\\TG\\DATA\\HISTORY.DAT", "");
+  board.WriteFile("C:\\TG\\KORVA-19960320-120000\\0001-USERS.DAT", std::string(1234567, 'u'));
+  board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "");
+  // A commit killed part way, its journal whole; and a run killed before its
+  // journal was.
+  fs::create_directories(board.Host("C:\\TG\\") + "KORVA-19960321-120000");
+  CommitJournal journal;
+  journal.folder = board.Host("C:\\TG\\") + "KORVA-19960321-120000";
+  WriteJournal(run.host.volume(), journal);
+  board.WriteFile("C:\\TG\\KORVA-19960322-120000\\RESTORE.TXT", "12345");
+  const std::string stale = board.Host("C:\\TG\\DATA\\") + ".korva-new-19960322-120000-1-USERS.DAT";
+  korva::testing::WriteHostFile(stale, "x", 1);
+
+  run.answers.renegade_path = "C:\\RG";
+  run.answers.telegard_path = "C:\\TG";
+  CheckResult result = CheckInstallations(run);
+  const std::string table = result.table;
+  EXPECT_NE(table.find("Safety folders of earlier runs in C:\\TG\\"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n  kept      KORVA-19960320-120000       1,234,567 bytes\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("\n  NOTE      KORVA-19960321-120000       "), std::string::npos) << table;
+  EXPECT_NE(table.find("its commit was stopped part way: the next run finishes it"),
+            std::string::npos);
+  EXPECT_NE(table.find("\n  NOTE      KORVA-19960322-120000       5 bytes\n"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("its run stopped before its commit began: nothing of it"),
+            std::string::npos);
+  std::string joined = table;  // a long host path goes on an indented line
+  for (std::size_t at; (at = joined.find("\n            .korva")) != std::string::npos;) {
+    joined.erase(at, 13);
+  }
+  EXPECT_NE(joined.find("  NOTE      " + stale + "\n"), std::string::npos) << table;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_EQ(result.problems, 0) << table;
+  EXPECT_TRUE(fs::exists(stale));  // the check writes nothing
 }
 
 }  // namespace

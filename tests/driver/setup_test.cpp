@@ -5,6 +5,7 @@
 
 #include "driver/banner.h"
 #include "platform/host/error.h"
+#include "platform/host/record.h"
 #include "support/board.h"
 
 namespace korva {
@@ -116,6 +117,78 @@ TEST_F(InstallationSetUp, YesTakesTheLocatedDefaults) {
   EXPECT_EQ(run.telegard_path, "C:\\TG\\");
   EXPECT_EQ(run.extended_lines_per_file, 4);
   EXPECT_NE(Screen().find("Selection? [10-05]: 10-05"), std::string::npos);
+}
+
+// Every answer goes into the report's list with how it was given, and the
+// Renegade version with why it was taken.
+TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
+  constexpr std::optional<std::size_t> kNone;  // no EXTENDED.DAT
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool yes;
+    std::optional<int> version;           // --renegade-version
+    std::optional<std::size_t> extended;  // records of EXTENDED.DAT
+    std::string path_how;                 // how the Renegade path was given
+    std::string version_used;             // the report's "Renegade version used"
+  } cases[] = {
+      // clang-format off
+      {"Enter at every prompt", "\r\r\r", false, {}, kNone,
+       "the located directory, kept at the prompt",
+       "10-05 (5-line descriptions), the prompt's default, taken with Enter"},
+      {"typed", "c:\\rg\r\r2", false, {}, kNone,
+       "typed at the prompt (it offered C:\\RG\\)",
+       "10-31 (10-line descriptions), typed at the prompt"},
+      {"--yes, only 10-31 fits", "", true, {}, 72,
+       "taken by --yes: the located directory",
+       "10-31 (10-line descriptions), taken by --yes, because EXTENDED.DAT fits it"},
+      {"--yes, both fit", "", true, {}, 0,
+       "taken by --yes: the located directory",
+       "10-05 (5-line descriptions), taken by --yes: the default, as EXTENDED.DAT fits both "
+       "10-05 and 10-31"},
+      {"--yes, no EXTENDED.DAT", "", true, {}, kNone,
+       "taken by --yes: the located directory",
+       "10-05 (5-line descriptions), taken by --yes: the default, as there is no "
+       "EXTENDED.DAT to tell by"},
+      {"--renegade-version that does not fit", "\r\r", false, 4, 72,
+       "the located directory, kept at the prompt",
+       "10-05 (5-line descriptions), given with --renegade-version; EXTENDED.DAT fits 10-31, "
+       "not 10-05"},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    fresh.run.host.settings.variables = run.host.settings.variables;
+    for (const char* file :
+         {"C:\\RG\\RENEGADE.DAT", "C:\\RG\\DATA\\SCHEME.DAT", "C:\\TG\\CONFIG.TG"}) {
+      auto bytes = board.ReadFile(file);
+      fresh.WriteFile(file, bytes);
+    }
+    if (c.extended) {
+      // One file area whose two files point at the first and the last group
+      // of nine lines of 72, or (an empty EXTENDED.DAT) at none.
+      Record<237> area;
+      area.SetText(41, 8, "AREA");
+      fresh.WriteRecords("C:\\RG\\DATA\\FBASES.DAT", std::vector<Record<237>>{area});
+      std::vector<Record<146>> entries(2);
+      entries[0].SetText(0, 12, "FILE0");
+      entries[0].SetI32(131, *c.extended == 72 ? 0 : -1);
+      entries[1].SetText(0, 12, "FILE1");
+      entries[1].SetI32(131, *c.extended == 72 ? 7 : -1);
+      fresh.WriteRecords("C:\\RG\\DATA\\AREA.DIR", entries);
+      fresh.WriteFile("C:\\RG\\DATA\\EXTENDED.DAT", std::vector<std::uint8_t>(*c.extended * 51));
+    }
+    fresh.keys.Add(c.keys);
+    fresh.run.answers.take_defaults = c.yes;
+    fresh.run.answers.extended_lines = c.version;
+    ASSERT_TRUE(SetUpInstallations(fresh.run).ok()) << c.what;
+    const auto& answers = fresh.run.report.answers;
+    ASSERT_EQ(answers.size(), 3u) << c.what;
+    EXPECT_EQ(answers[0].question, "Renegade path");
+    EXPECT_EQ(answers[0].how, c.path_how) << c.what;
+    EXPECT_EQ(answers[2].question, "Renegade version");
+    EXPECT_EQ(fresh.run.report.renegade_version, c.version_used) << c.what;
+  }
 }
 
 TEST_F(InstallationSetUp, ShortOrMissingRecordsAreRunTimeErrors) {

@@ -5,6 +5,7 @@ import hashlib
 import os
 import re
 import subprocess
+import time
 
 from harness import Terminal, make_board, program, run_tests
 
@@ -81,7 +82,7 @@ def test_areas_converted_at_once_make_what_one_at_a_time_makes():
             screen = term.text()
         assert code == 0, screen
         text = re.sub(r"\(\d+\.\d\d\d s\)", "", open(report).read())
-        text = text.replace(board.drive, "DRIVE")
+        text = text.replace(board.drive, "DRIVE").replace(board.out, "OUT")
         # The safety copy names its board's own directory.
         results.append((tree_sums(os.path.join(board.drive, "TG"), skip=r"KORVA-"), text, screen))
     assert "MA003: Squish, " in results[0][1] and "MA012: JAM, 300 messages" in results[0][1]
@@ -140,9 +141,61 @@ def test_safety_copy_puts_the_installation_back():
     assert match, screen
     folder = os.path.join(telegard, match.group(2))
     assert os.path.exists(os.path.join(folder, "RESTORE.TXT"))
+    # The run's report is kept there, though --report was not given: it
+    # begins with what the run was told and ends with how it ended.
+    lines = open(os.path.join(folder, "REPORT.TXT")).read().splitlines()
+    assert lines[:4] == ["korva conversion report", "", "korva 1.0.0", lines[3]], lines[:6]
+    assert re.fullmatch(r"Date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d", lines[3]), lines[3]
+    assert lines[4] == "Command line: korva " + " ".join(
+        "'%s'" % a if "\\" in a else a for a in answers(board)), lines[4]
+    assert lines[5:9] == ["Answers:",
+                          "  Proceed with conversion?: Yes (given with --yes)",
+                          "  Renegade path: C:\\RG (given with --renegade)",
+                          "  Telegard path: C:\\TG (given with --telegard)"], lines[5:9]
+    assert "  Format of GENERAL: JAM (given with --messages)" in lines
+    assert any(re.match(r"Renegade version used: 10-\d\d \(\d+-line descriptions\), given with "
+                        r"--renegade-version", line) for line in lines), lines[:20]
+    assert any(line.startswith("  Commit: ") for line in lines)
+    assert lines[-1] == "The run finished: every stage ran.", lines[-3:]
+    # --check lists the folder with its size, and what a killed run staged.
+    stale = os.path.join(telegard, "DATA", ".korva-new-19960320-120000-1-USERS.DAT")
+    open(stale, "w").write("left by a killed run")
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG"], capture_output=True, text=True,
+                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert out.returncode == 0, out.stdout
+    size = sum(os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder))
+    assert re.search(r"^  kept +%s +%s bytes$" % (match.group(2), format(size, ",")),
+                     out.stdout, re.M), out.stdout
+    # (a long host path goes on on an indented line of its own)
+    joined = re.sub(r"\n {12}", "", out.stdout)
+    assert re.search(r"^  NOTE +%s$" % re.escape(stale), joined, re.M), out.stdout
+    assert all(len(line) <= 80 for line in out.stdout.splitlines())
+    os.remove(stale)
     assert tree_sums(board.drive, skip=r"KORVA-") != before  # converted
     subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True)
     assert tree_sums(board.drive, skip=r"KORVA-") == before
+
+
+def test_the_stage_times_leave_out_the_prompts():
+    """A sysop who takes two seconds over the e-mail area's format: the
+    message areas stage does not take them, and the answer is in the report."""
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    args = ["--renegade", "C:\\RG", "--telegard", "C:\\TG", "--renegade-version", "10-31",
+            "--report", report]
+    with Terminal("korva", args=args, env={"KORVA_DRIVE_C": board.drive}) as term:
+        term.wait_for(r"Proceed with conversion\? \[Yes\]:")
+        term.send("Y")
+        term.wait_for(r"File      \[EMAIL\s*\][\s\S]*Choose:", timeout=60)
+        time.sleep(2)
+        term.send("1")
+        code = term.wait_exit(timeout=60)
+        assert code == 0, term.text()
+    text = open(report).read()
+    seconds = float(re.search(r"^message areas \((\d+\.\d+) s\)$", text, re.M).group(1))
+    assert seconds < 1.5, text
+    assert "  Format of EMAIL: JAM (the key 1 typed at the prompt)\n" in text, text
 
 
 def test_no_backup_makes_no_folder():
