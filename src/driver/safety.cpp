@@ -14,17 +14,6 @@
 
 namespace korva {
 
-namespace {
-
-std::string Stamp(const DateTime& now) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", now.year, now.month, now.day,
-                now.hour, now.minute, now.second);
-  return text;
-}
-
-}  // namespace
-
 std::string InstallationLockFile(const Run& run) {
   return run.telegard_path + "KORVA.LCK";
 }
@@ -32,7 +21,7 @@ std::string InstallationLockFile(const Run& run) {
 RunLock TakeInstallationLock(Run& run) {
   std::string lock_file = InstallationLockFile(run);
   std::optional<RunLock> lock =
-      RunLock::Take(run.host, lock_file, "korva run of " + Stamp(run.host.Now()));
+      RunLock::Take(run.host, lock_file, "korva run of " + CompactStamp(run.host.Now()));
   if (lock) return std::move(*lock);
   WritePipe(run.console,
             "|12Another korva run is converting into this Telegard installation:\r\n"

@@ -20,13 +20,6 @@ namespace korva {
 
 namespace {
 
-std::string Stamp(const DateTime& now) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", now.year, now.month, now.day,
-                now.hour, now.minute, now.second);
-  return text;
-}
-
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
@@ -130,7 +123,7 @@ std::vector<SafetyFolder> SafetyFolders(const Run& run) {
 StagedRun::StagedRun(Run& run, const RunPlan& plan)
     : run_(run),
       previous_(run.host.volume()),
-      stamp_(Stamp(run.host.Now())),
+      stamp_(CompactStamp(run.host.Now())),
       tag_(NewStagingTag(stamp_)),
       staging_(std::make_shared<StagingVolume>(run.host.volume(), tag_)) {
   run.volumes.push_back(staging_);

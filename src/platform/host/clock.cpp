@@ -1,8 +1,16 @@
 #include "platform/host/clock.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace korva {
+
+std::string CompactStamp(const DateTime& when) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  return text;
+}
 
 DateTime LocalNow() {
   std::time_t now = std::time(nullptr);

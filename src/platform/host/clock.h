@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace korva {
 
@@ -15,6 +16,8 @@ struct DateTime {
 // The host's local date and time now. A run asks its Host (Host::Now),
 // whose settings may fix the clock for repeatable runs.
 DateTime LocalNow();
+// The date and time as "YYYYMMDD-hhmmss", as the safety folders are named.
+std::string CompactStamp(const DateTime& when);
 
 void WaitMilliseconds(std::uint16_t milliseconds);
 

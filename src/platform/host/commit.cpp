@@ -121,6 +121,23 @@ std::string FingerprintLine(const std::string& target, const Fingerprint& print)
          std::to_string(print.size) + "\t" + std::to_string(print.modified_ns) + "\n";
 }
 
+// The commit folders in `directory` (KORVA-..., .korva-commit-...), sorted.
+std::vector<std::string> CommitFolders(Volume& volume, const std::string& directory) {
+  std::vector<std::string> names;
+  std::vector<std::string> folders;
+  if (volume.ListDirectory(directory, names) != 0) return folders;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
+    const std::string folder = Join(directory, name);
+    struct stat status;
+    if (volume.Status(folder, status, /*follow_links=*/false) == 0 && S_ISDIR(status.st_mode)) {
+      folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
 }  // namespace
 
 CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std::string& folder,
@@ -252,17 +269,8 @@ bool CommitFinished(Volume& volume, const std::string& folder) {
 }
 
 std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory) {
-  std::vector<std::string> names;
   std::vector<std::string> unfinished;
-  if (volume.ListDirectory(directory, names) != 0) return unfinished;
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
-    const std::string folder = Join(directory, name);
-    struct stat status;
-    if (volume.Status(folder, status, /*follow_links=*/false) != 0 || !S_ISDIR(status.st_mode)) {
-      continue;
-    }
+  for (const std::string& folder : CommitFolders(volume, directory)) {
     if (Exists(volume, Join(folder, CommitJournal::kJournal)) && !CommitFinished(volume, folder)) {
       unfinished.push_back(folder);
     }
@@ -273,16 +281,8 @@ std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& di
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
   static const std::set<std::string> kBeforeTheJournal = {"RESTORE.TXT", "RESTORE.SH",
                                                           "JOURNAL.NEW"};
-  std::vector<std::string> names;
   std::vector<std::string> removed;
-  if (volume.ListDirectory(directory, names) != 0) return removed;
-  for (const std::string& name : names) {
-    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
-    const std::string folder = Join(directory, name);
-    struct stat status;
-    if (volume.Status(folder, status, /*follow_links=*/false) != 0 || !S_ISDIR(status.st_mode)) {
-      continue;
-    }
+  for (const std::string& folder : CommitFolders(volume, directory)) {
     std::vector<std::string> inside;
     if (volume.ListDirectory(folder, inside) != 0) continue;
     if (!std::all_of(inside.begin(), inside.end(),

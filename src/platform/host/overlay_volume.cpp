@@ -84,28 +84,8 @@ int OverlayVolume::CopyUp(const std::string& canonical, const std::string& stand
     base().Close(from);
     return to;
   }
-  std::vector<char> buffer(64 * 1024);
-  std::int64_t offset = 0;
-  for (;;) {
-    ssize_t got = base().ReadAt(from, buffer.data(), buffer.size(), offset);
-    if (got == -EINTR) continue;
-    if (got <= 0) {
-      result = static_cast<int>(got);
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = base().WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                   offset + done);
-      if (put == -EINTR) continue;
-      if (put <= 0) {
-        result = put == 0 ? -ENOSPC : static_cast<int>(put);
-        break;
-      }
-      done += put;
-    }
-    if (result != 0) break;
-    offset += got;
-  }
+  std::int64_t copied = 0;
+  result = CopyDescriptor(base(), from, to, copied);
   base().Close(from);
   if (int closed = base().Close(to); result == 0) result = closed;
   if (result != 0) base().Remove(stand_in);  // half a copy stands in for nothing

@@ -163,28 +163,8 @@ int StagingVolume::CopyIn(const std::string& target, const std::string& staged) 
     base().Close(from);
     return to;
   }
-  std::vector<char> buffer(1 << 20);
   std::int64_t offset = 0;
-  for (;;) {
-    ssize_t got = base().ReadAt(from, buffer.data(), buffer.size(), offset);
-    if (got == -EINTR) continue;
-    if (got <= 0) {
-      result = static_cast<int>(got);
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = base().WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                   offset + done);
-      if (put == -EINTR) continue;
-      if (put <= 0) {
-        result = put == 0 ? -ENOSPC : static_cast<int>(put);
-        break;
-      }
-      done += put;
-    }
-    if (result != 0) break;
-    offset += got;
-  }
+  result = CopyDescriptor(base(), from, to, offset);
   base().Close(from);
   if (result == 0) TakeOwnership(to, target);
   if (int closed = base().Close(to); result == 0) result = closed;

@@ -39,6 +39,24 @@ std::optional<std::string> Volume::FindIgnoringCase(const std::string& directory
   return found;
 }
 
+int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes) {
+  std::vector<char> buffer(1 << 20);
+  bytes = 0;
+  for (;;) {
+    ssize_t got = volume.ReadAt(from, buffer.data(), buffer.size(), bytes);
+    if (got == -EINTR) continue;
+    if (got <= 0) return static_cast<int>(got);
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = volume.WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done),
+                                   bytes + done);
+      if (put == -EINTR) continue;
+      if (put <= 0) return put == 0 ? -ENOSPC : static_cast<int>(put);
+      done += put;
+    }
+    bytes += got;
+  }
+}
+
 namespace {
 
 int Result(int status) {

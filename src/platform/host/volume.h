@@ -106,6 +106,12 @@ class Volume {
   virtual int RemoveTree(const std::string& path) = 0;
 };
 
+// Copies every byte of descriptor `from` into descriptor `to` (both opened
+// by `volume`), from offset 0 on; 0, or the negated errno value of the
+// failed call (ENOSPC for a write that wrote nothing). `bytes` gets how many
+// were copied.
+int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes);
+
 // The host's own files. One serves every run; what it keeps is the host's
 // directory listings, which follow every change the host makes to them
 // (platform/dirlistings.h).
