@@ -179,17 +179,11 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
     text += "entry\t" + entry.target + "\t" + entry.staged + "\t" + entry.kept + "\n";
   }
   text += "end\n";
-  // The staged files made durable, one call a file system.
-  std::set<dev_t> synced;
+  // Every staged file is there: the journal names nothing that is not.
   for (const CommitEntry& entry : journal.entries) {
-    if (entry.staged.empty()) continue;
     struct stat status;
-    if (volume.Status(entry.staged, status, /*follow_links=*/false) != 0) {
+    if (!entry.staged.empty() && volume.Status(entry.staged, status, /*follow_links=*/false) != 0) {
       RaiseRuntimeError(kFileNotFound, "the staged file " + entry.staged + " is gone", where);
-    }
-    if (!synced.insert(status.st_dev).second) continue;
-    if (int result = volume.SyncFileSystem(entry.staged); result != 0) {
-      Fail(result, "making " + entry.staged + " durable", where);
     }
   }
   const std::string path = Join(journal.folder, CommitJournal::kJournal);
@@ -202,9 +196,7 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
 }
 
 void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
-  std::set<std::string> directories;
   for (const CommitEntry& entry : journal.entries) {
-    directories.insert(SplitHostPath(entry.target).first);
     if (!entry.staged.empty()) {
       if (!Exists(volume, entry.staged)) continue;  // in place already
       Keep(volume, entry, where);
@@ -216,14 +208,6 @@ void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
       if (int result = volume.Remove(entry.target); result != 0 && result != -ENOENT) {
         Fail(result, "removing " + entry.target, where);
       }
-    }
-  }
-  std::set<dev_t> synced;
-  for (const std::string& directory : directories) {
-    struct stat status;
-    if (volume.Status(directory, status) != 0 || !synced.insert(status.st_dev).second) continue;
-    if (int result = volume.SyncFileSystem(directory); result != 0) {
-      Fail(result, "making " + directory + " durable", where);
     }
   }
   std::string done = "korva commit finished\n";

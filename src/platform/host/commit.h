@@ -45,8 +45,12 @@ struct CommitJournal {
 CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std::string& folder,
                          const std::string& tag, bool keep_old);
 
-// Every staged file and the journal made durable (fsync), the journal last:
-// from then on the commit is finished whatever happens.
+// The journal, written whole under a name of its own, made durable (fsync,
+// and its folder) and renamed into place: from then on the commit is
+// finished whatever stops the program. The staged files' own bytes are left
+// to the file system to write out, as every program's files are: a run is
+// safe against being stopped or killed at any point, and a lost power
+// supply finds the journal whole.
 void WriteJournal(Volume& volume, const CommitJournal& journal,
                   std::source_location where = std::source_location::current());
 // Every entry put in place, then the folder's DONE file written with how

@@ -57,6 +57,32 @@ StagingVolume::~StagingVolume() {
   Discard();
 }
 
+std::optional<std::string> StagingVolume::Canonical(const std::string& path) {
+  auto [directory, name] = SplitHostPath(path);
+  if (name.empty() || name == "." || name == ".." || path.find('/') == std::string::npos) {
+    return CanonicalHostPath(base(), path);
+  }
+  std::string canonical_directory;
+  {
+    std::lock_guard hold(mutex_);
+    auto found = canonical_directories_.find(directory);
+    if (found != canonical_directories_.end()) canonical_directory = found->second;
+  }
+  if (canonical_directory.empty()) {
+    auto resolved = CanonicalHostPath(base(), directory);
+    if (!resolved) return std::nullopt;
+    canonical_directory = *resolved;
+    std::lock_guard hold(mutex_);
+    canonical_directories_.emplace(directory, canonical_directory);
+  }
+  std::string joined = (canonical_directory == "/" ? "" : canonical_directory) + "/" + name;
+  struct stat status;
+  if (base().Status(joined, status, /*follow_links=*/false) == 0 && S_ISLNK(status.st_mode)) {
+    return CanonicalHostPath(base(), joined);
+  }
+  return joined;
+}
+
 std::string StagingVolume::StagedName(const std::string& target) const {
   auto [directory, name] = SplitHostPath(target);
   return (directory == "/" ? "" : directory) + "/" + std::string(kStagedPrefix) + tag_ + "-" + name;
@@ -72,7 +98,7 @@ std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
 }
 
 void StagingVolume::Remember(const std::string& path) {
-  auto canonical = CanonicalHostPath(base(), path);
+  auto canonical = Canonical(path);
   if (!canonical) return;
   std::lock_guard hold(mutex_);
   if (targets_.contains(*canonical) || remembered_.contains(*canonical)) return;
@@ -180,7 +206,7 @@ int StagingVolume::CopyIn(const std::string& target, const std::string& staged) 
 }
 
 int StagingVolume::Open(const std::string& path, int flags, mode_t mode) {
-  auto canonical = CanonicalHostPath(base(), path);
+  auto canonical = Canonical(path);
   if (!Writes(flags)) {
     if (!canonical) return base().Open(path, flags, mode);
     std::lock_guard hold(mutex_);
@@ -232,7 +258,7 @@ int StagingVolume::Status(const std::string& path, struct stat& status, bool fol
     int result = base().Status(path, status, false);
     if (result == 0 && S_ISLNK(status.st_mode)) return result;
   }
-  auto canonical = CanonicalHostPath(base(), path);
+  auto canonical = Canonical(path);
   if (!canonical) return base().Status(path, status, follow_links);
   std::lock_guard hold(mutex_);
   auto found = targets_.find(*canonical);
@@ -286,7 +312,7 @@ int StagingVolume::ListDirectory(const std::string& path, std::vector<std::strin
   int result = base().ListDirectory(path, names);
   if (result != 0) return result;
   std::erase_if(names, [](const std::string& name) { return IsStagedName(name); });
-  auto canonical = CanonicalHostPath(base(), path);
+  auto canonical = Canonical(path);
   if (!canonical) return 0;
   std::lock_guard hold(mutex_);
   auto in_directory = by_directory_.find(*canonical);
@@ -308,7 +334,7 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
                                                            const std::string& name) {
   std::optional<std::string> on_host = base().FindIgnoringCase(directory, name);
   if (on_host && IsStagedName(*on_host)) on_host.reset();
-  auto canonical = CanonicalHostPath(base(), directory.empty() ? "." : directory);
+  auto canonical = Canonical(directory.empty() ? "." : directory);
   if (!canonical) return on_host;
   std::lock_guard hold(mutex_);
   const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";

@@ -111,6 +111,10 @@ class StagingVolume final : public ForwardingVolume {
     std::string staged;  // empty: removed
     Fingerprint before;
   };
+  // The canonical form of a path: its directory's from canonical_directories_
+  // (resolved once a run: the run makes no directory and no link), and a
+  // link in its last component followed.
+  std::optional<std::string> Canonical(const std::string& path);
   // The staged file of a target, beside it.
   std::string StagedName(const std::string& target) const;
   // Copies the target into its staged file, keeping its mode and owner.
@@ -133,6 +137,7 @@ class StagingVolume final : public ForwardingVolume {
   std::unordered_map<std::string, std::set<std::string>> by_directory_;
   std::unordered_map<std::string, std::set<std::string>> by_upper_;
   std::map<std::string, Fingerprint> remembered_;
+  std::unordered_map<std::string, std::string> canonical_directories_;
   std::size_t next_order_ = 0;
   Copies copies_;
 };

@@ -40,7 +40,7 @@ std::optional<std::string> Volume::FindIgnoringCase(const std::string& directory
 }
 
 int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes) {
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(64 * 1024);
   bytes = 0;
   for (;;) {
     ssize_t got = volume.ReadAt(from, buffer.data(), buffer.size(), bytes);
@@ -164,14 +164,6 @@ class HostVolume final : public Volume {
     return Result(::link(from.c_str(), to.c_str()));
   }
   int Sync(int fd) override { return Result(::fsync(fd)); }
-  int SyncFileSystem(const std::string& path) override {
-    if (Unusable(path)) return -ENOENT;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -errno;
-    int result = Result(::syncfs(fd));
-    ::close(fd);
-    return result;
-  }
   int RemoveDirectory(const std::string& path) override {
     if (Unusable(path)) return -ENOENT;
     return Result(::rmdir(path.c_str()));

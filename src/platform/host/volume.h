@@ -65,9 +65,6 @@ class Volume {
   virtual int Link(const std::string& from, const std::string& to) = 0;
   // fsync(2) of a descriptor (a file, or a directory opened O_RDONLY).
   virtual int Sync(int fd) = 0;
-  // syncfs(2): everything written to the file system that holds `path`
-  // made durable, at one call however many files it is.
-  virtual int SyncFileSystem(const std::string& path) = 0;
   // rmdir(2): removes an empty directory.
   virtual int RemoveDirectory(const std::string& path) = 0;
   // fchown(2) and fchmod(2) of a descriptor.
@@ -160,7 +157,6 @@ class ForwardingVolume : public Volume {
   int Link(const std::string& from, const std::string& to) override { return base_.Link(from, to); }
   int Sync(int fd) override { return base_.Sync(fd); }
   int RemoveDirectory(const std::string& path) override { return base_.RemoveDirectory(path); }
-  int SyncFileSystem(const std::string& path) override { return base_.SyncFileSystem(path); }
   int ChangeOwner(int fd, uid_t owner, gid_t group) override {
     return base_.ChangeOwner(fd, owner, group);
   }
