@@ -424,20 +424,11 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
   // Another korva run converting into the installation, or writing into one
   // of its directories through another CONFIG.TG: a run started now would
   // stop. The run itself holds these.
-  const bool installation_busy = !for_run && RunLock::Held(run.host, InstallationLockFile(run));
+  const bool installation_busy =
+      !for_run && RunLock::Held(run.host, InstallationLockDirectory(run));
   if (installation_busy) {
-    table.Fault("BUSY", InstallationLockFile(run), "another korva run is converting into it",
+    table.Fault("BUSY", InstallationLockDirectory(run), "another korva run is converting into it",
                 "wait until that run has finished", kLockViolation);
-  } else if (!for_run) {
-    // A lock file left by a run of another user that this user can neither
-    // open nor remove would stop the run.
-    const PathProbe lock = ProbePath(run.host, InstallationLockFile(run));
-    if (lock.kind == PathProbe::kFile && !lock.writable && !lock.directory_writable) {
-      table.Fault("LOCKED", InstallationLockFile(run),
-                  "a lock file left by a run of another user, which this user can neither "
-                  "open nor remove",
-                  "remove it (no run holds it)", kAccessDenied);
-    }
   }
   table.text += "\nDirectories written:\n";
   for (const std::string& dir : plan.directories) {
