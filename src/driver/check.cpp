@@ -1,7 +1,10 @@
 #include "driver/check.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "console/pipe.h"
 #include "convert/menus.h"
@@ -292,25 +295,30 @@ bool FileInTheWay(const Host& host, const PlannedFile& file) {
 // one of them (whatever path leads there: a shared directory, a link, a
 // spelling in another case).
 void CheckClashes(Table& table, const RunPlan& plan) {
-  std::vector<std::pair<PathIdentity, const PlannedFile*>> read;
+  // By identity, the first file of the plan for each: a board of very many
+  // areas is looked up in its time, not in the square of it.
+  using Key = std::tuple<bool, unsigned long long, unsigned long long, std::string>;
+  std::map<Key, const PlannedFile*> read;
   for (const PlannedFile& file : plan.files) {
     if (!file.renegade || Unmapped(table.host, file.dos_path)) continue;
     PathIdentity identity = IdentifyPath(table.host, file.dos_path);
-    if (identity.known) read.emplace_back(std::move(identity), &file);
+    if (!identity.known) continue;
+    read.emplace(Key{identity.exists, identity.device, identity.inode, std::move(identity.name)},
+                 &file);
   }
   for (const PlannedFile& file : plan.files) {
     if (!file.written || Unmapped(table.host, file.dos_path)) continue;
-    const PathIdentity identity = IdentifyPath(table.host, file.dos_path);
-    for (const auto& [other, source] : read) {
-      if (!(other == identity)) continue;
-      table.Fault("CLASH", file.dos_path,
-                  file.what + " would be written over " + source->what + " " +
-                      ShownDosPath(source->dos_path) +
-                      ", which the run reads from the Renegade installation",
-                  "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
-                  kAccessDenied);
-      break;
-    }
+    PathIdentity identity = IdentifyPath(table.host, file.dos_path);
+    if (!identity.known) continue;
+    auto source =
+        read.find(Key{identity.exists, identity.device, identity.inode, std::move(identity.name)});
+    if (source == read.end()) continue;
+    table.Fault("CLASH", file.dos_path,
+                file.what + " would be written over " + source->second->what + " " +
+                    ShownDosPath(source->second->dos_path) +
+                    ", which the run reads from the Renegade installation",
+                "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
+                kAccessDenied);
   }
 }
 
