@@ -1,6 +1,9 @@
 #include "driver/check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -190,6 +193,16 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
     return;
   }
   if (file.written) {
+    // A link that leads back round to itself (through however many links)
+    // cannot be written through: the run could not make its file.
+    struct stat through {};
+    if (probe.dangling_link && probe.kind == PathProbe::kMissing &&
+        table.host.volume().Status(probe.host_path, through) == -ELOOP) {
+      table.Fault("BLOCKED", path,
+                  file.what + ": a link to " + probe.link_target + ", which leads round in a loop",
+                  "remove the link", kFileNotFound);
+      return;
+    }
     if (probe.dangling_link && probe.kind == PathProbe::kNoDirectory) {
       table.Fault("BLOCKED", path,
                   file.what + ": a link to " + probe.link_target + ", whose directory is not there",

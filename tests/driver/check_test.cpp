@@ -125,6 +125,12 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
          ASSERT_EQ(mkfifo(b.Host("C:\\TG\\DATA\\").append("USERS.DAT").c_str(), 0644), 0);
        },
        5, "BLOCKED C:\\TG\\DATA\\USERS.DAT: Telegard user list: a FIFO is in its place"},
+      {"a link that leads round to itself where a Telegard file is written",
+       [](TestBoard& b, RunPlan&) {
+         const std::string users = b.Host("C:\\TG\\DATA\\").append("USERS.DAT");
+         fs::create_symlink(users, users);
+       },
+       2, "BLOCKED C:\\TG\\DATA\\USERS.DAT: Telegard user list: a link to"},
       {"an --area-format name of no area",
        [](TestBoard& b, RunPlan& p) {
          p.message_bases = {"EMAIL", "GENERAL"};

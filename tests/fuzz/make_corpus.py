@@ -142,6 +142,7 @@ def board():
         "menu-case-twin": bytes([4, 11]),
         "read-only-message-directory": bytes([5, 135, 2]),
         "users-hard-linked": bytes([6, 5, 1]),
+        "mareas-linked-to-itself": bytes([3, 13, 1, 13]),
         "bytes-in-mbases": bytes([0, 2, 0x29, 0x00, 4, 0xFF, 0xFF, 0xFF, 0xFF]),
     }
 
