@@ -319,10 +319,28 @@ void CheckClashes(Table& table, const RunPlan& plan) {
     read.emplace(Key{identity.exists, identity.device, identity.inode, std::move(identity.name)},
                  &file);
   }
+  // Two files the run writes under different names that are one file on
+  // the host (a link, a hard link): the second would overwrite the first.
+  // (Two areas naming one base give one name twice: the later area replaces
+  // the base, and says so.)
+  std::map<std::pair<unsigned long long, unsigned long long>, const PlannedFile*> written;
+  auto name_of = [](const std::string& dos_path) {
+    return UpperCase(dos_path.substr(dos_path.find_last_of("\\:") + 1));
+  };
   for (const PlannedFile& file : plan.files) {
     if (!file.written || Unmapped(table.host, file.dos_path)) continue;
     PathIdentity identity = IdentifyPath(table.host, file.dos_path);
     if (!identity.known) continue;
+    if (identity.exists) {
+      auto [first, made] = written.emplace(std::pair{identity.device, identity.inode}, &file);
+      if (!made && name_of(first->second->dos_path) != name_of(file.dos_path)) {
+        table.Fault("CLASH", file.dos_path,
+                    file.what + " is, through a link, the same file as " + first->second->what +
+                        " " + ShownDosPath(first->second->dos_path),
+                    "give each its own file (remove the link)", kAccessDenied);
+        continue;
+      }
+    }
     auto source =
         read.find(Key{identity.exists, identity.device, identity.inode, std::move(identity.name)});
     if (source == read.end()) continue;

@@ -131,6 +131,14 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
          fs::create_symlink(users, users);
        },
        2, "BLOCKED C:\\TG\\DATA\\USERS.DAT: Telegard user list: a link to"},
+      {"two Telegard files that are one file through a hard link",
+       [](TestBoard& b, RunPlan& p) {
+         b.WriteFile("C:\\TG\\DATA\\USERS.DAT", "telegard users");
+         fs::create_hard_link(b.Host("C:\\TG\\DATA\\").append("USERS.DAT"),
+                              b.Host("C:\\TG\\DATA\\").append("HISTORY.DAT"));
+         p.files.push_back({"C:\\TG\\DATA\\HISTORY.DAT", "Telegard history", false, false, true});
+       },
+       5, "CLASH C:\\TG\\DATA\\HISTORY.DAT: Telegard history is, through a link, the same"},
       {"an --area-format name of no area",
        [](TestBoard& b, RunPlan& p) {
          p.message_bases = {"EMAIL", "GENERAL"};

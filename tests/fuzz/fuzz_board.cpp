@@ -15,6 +15,8 @@
 //
 // Input: up to 12 changes one after another, each an operation byte and
 // its arguments (see Change below); what is missing reads as zero bytes.
+// With FUZZ_BOARD_TRACE=1 in the environment, each write outside the
+// scratch directory prints its stack, to find who made it.
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>

@@ -143,6 +143,7 @@ def board():
         "read-only-message-directory": bytes([5, 135, 2]),
         "users-hard-linked": bytes([6, 5, 1]),
         "mareas-linked-to-itself": bytes([3, 13, 1, 13]),
+        "mareas-linked-to-history": bytes([3, 13, 1, 14]),
         "bytes-in-mbases": bytes([0, 2, 0x29, 0x00, 4, 0xFF, 0xFF, 0xFF, 0xFF]),
     }
 
