@@ -1,7 +1,13 @@
 #include "driver/check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <map>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "console/pipe.h"
 #include "convert/menus.h"
@@ -189,6 +195,16 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
     return;
   }
   if (file.written) {
+    // A link that leads back round to itself (through however many links)
+    // cannot be written through: the run could not make its file.
+    struct stat through {};
+    if (probe.dangling_link && probe.kind == PathProbe::kMissing &&
+        table.host.volume().Status(probe.host_path, through) == -ELOOP) {
+      table.Fault("BLOCKED", path,
+                  file.what + ": a link to " + probe.link_target + ", which leads round in a loop",
+                  "remove the link", kFileNotFound);
+      return;
+    }
     if (probe.dangling_link && probe.kind == PathProbe::kNoDirectory) {
       table.Fault("BLOCKED", path,
                   file.what + ": a link to " + probe.link_target + ", whose directory is not there",
@@ -294,25 +310,48 @@ bool FileInTheWay(const Host& host, const PlannedFile& file) {
 // one of them (whatever path leads there: a shared directory, a link, a
 // spelling in another case).
 void CheckClashes(Table& table, const RunPlan& plan) {
-  std::vector<std::pair<PathIdentity, const PlannedFile*>> read;
+  // By identity, the first file of the plan for each: a board of very many
+  // areas is looked up in its time, not in the square of it.
+  using Key = std::tuple<bool, unsigned long long, unsigned long long, std::string>;
+  std::map<Key, const PlannedFile*> read;
   for (const PlannedFile& file : plan.files) {
     if (!file.renegade || Unmapped(table.host, file.dos_path)) continue;
     PathIdentity identity = IdentifyPath(table.host, file.dos_path);
-    if (identity.known) read.emplace_back(std::move(identity), &file);
+    if (!identity.known) continue;
+    read.emplace(Key{identity.exists, identity.device, identity.inode, std::move(identity.name)},
+                 &file);
   }
+  // Two files the run writes under different names that are one file on
+  // the host (a link, a hard link): the second would overwrite the first.
+  // (Two areas naming one base give one name twice: the later area replaces
+  // the base, and says so.)
+  std::map<std::pair<unsigned long long, unsigned long long>, const PlannedFile*> written;
+  auto name_of = [](const std::string& dos_path) {
+    return UpperCase(dos_path.substr(dos_path.find_last_of("\\:") + 1));
+  };
   for (const PlannedFile& file : plan.files) {
     if (!file.written || Unmapped(table.host, file.dos_path)) continue;
-    const PathIdentity identity = IdentifyPath(table.host, file.dos_path);
-    for (const auto& [other, source] : read) {
-      if (!(other == identity)) continue;
-      table.Fault("CLASH", file.dos_path,
-                  file.what + " would be written over " + source->what + " " +
-                      ShownDosPath(source->dos_path) +
-                      ", which the run reads from the Renegade installation",
-                  "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
-                  kAccessDenied);
-      break;
+    PathIdentity identity = IdentifyPath(table.host, file.dos_path);
+    if (!identity.known) continue;
+    if (identity.exists) {
+      auto [first, made] = written.emplace(std::pair{identity.device, identity.inode}, &file);
+      if (!made && name_of(first->second->dos_path) != name_of(file.dos_path)) {
+        table.Fault("CLASH", file.dos_path,
+                    file.what + " is, through a link, the same file as " + first->second->what +
+                        " " + ShownDosPath(first->second->dos_path),
+                    "give each its own file (remove the link)", kAccessDenied);
+        continue;
+      }
     }
+    auto source =
+        read.find(Key{identity.exists, identity.device, identity.inode, std::move(identity.name)});
+    if (source == read.end()) continue;
+    table.Fault("CLASH", file.dos_path,
+                file.what + " would be written over " + source->second->what + " " +
+                    ShownDosPath(source->second->dos_path) +
+                    ", which the run reads from the Renegade installation",
+                "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
+                kAccessDenied);
   }
 }
 
@@ -471,20 +510,11 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
   // Another korva run converting into the installation, or writing into one
   // of its directories through another CONFIG.TG: a run started now would
   // stop. The run itself holds these.
-  const bool installation_busy = !for_run && RunLock::Held(run.host, InstallationLockFile(run));
+  const bool installation_busy =
+      !for_run && RunLock::Held(run.host, InstallationLockDirectory(run));
   if (installation_busy) {
-    table.Fault("BUSY", InstallationLockFile(run), "another korva run is converting into it",
+    table.Fault("BUSY", InstallationLockDirectory(run), "another korva run is converting into it",
                 "wait until that run has finished", kLockViolation);
-  } else if (!for_run) {
-    // A lock file left by a run of another user that this user can neither
-    // open nor remove would stop the run.
-    const PathProbe lock = ProbePath(run.host, InstallationLockFile(run));
-    if (lock.kind == PathProbe::kFile && !lock.writable && !lock.directory_writable) {
-      table.Fault("LOCKED", InstallationLockFile(run),
-                  "a lock file left by a run of another user, which this user can neither "
-                  "open nor remove",
-                  "remove it (no run holds it)", kAccessDenied);
-    }
   }
   table.text += "\nDirectories written:\n";
   for (const std::string& dir : plan.directories) {
@@ -499,7 +529,8 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
       table.Fault("TOO LONG", dir, "directory: " + TooLongWhat(probe),
                   "use shorter directories, or map a drive letter nearer to them", kPathNotFound);
     } else if (probe.kind == PathProbe::kDirectory && probe.writable) {
-      if (!for_run && !installation_busy && DirectoryLocks::Held(probe.host_path)) {
+      if (!for_run && !installation_busy &&
+          DirectoryLocks::Held(run.host.volume(), probe.host_path)) {
         table.Fault("BUSY", dir, "directory: another korva run is writing into it",
                     "wait until that run has finished", kLockViolation);
       } else {
@@ -632,7 +663,7 @@ DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run)
   Table table(run.host);
   std::set<char> unmapped;
   CheckPlan(run, plan, table, unmapped, true);
-  DirectoryLocks locks;
+  DirectoryLocks locks(run.host.volume());
   if (!dry_run && table.problems.empty()) {
     for (const std::string& dir : plan.directories) {
       auto host_path = ResolveDosPath(run.host, dir);

@@ -231,7 +231,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       WritePipe(run.console, "|14");
       WritePlain(run.console, line + "\r\n");
     }
-  } else if (RunLock::Held(run.host, InstallationLockFile(run))) {
+  } else if (RunLock::Held(run.host, InstallationLockDirectory(run))) {
     std::string note =
         "Another korva run is converting into this Telegard installation now: "
         "the dry run reads its files as they are before that run's commit.";

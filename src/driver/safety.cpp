@@ -14,22 +14,21 @@
 
 namespace korva {
 
-std::string InstallationLockFile(const Run& run) {
-  return run.telegard_path + "KORVA.LCK";
+std::string InstallationLockDirectory(const Run& run) {
+  return run.telegard_path;
 }
 
 RunLock TakeInstallationLock(Run& run) {
-  std::string lock_file = InstallationLockFile(run);
-  std::optional<RunLock> lock =
-      RunLock::Take(run.host, lock_file, "korva run of " + CompactStamp(run.host.Now()));
+  const std::string directory = InstallationLockDirectory(run);
+  std::optional<RunLock> lock = RunLock::Take(run.host, directory);
   if (lock) return std::move(*lock);
   WritePipe(run.console,
             "|12Another korva run is converting into this Telegard installation:\r\n"
             "|12it holds " +
-                lock_file +
-                ".\r\n"
+                directory +
+                " locked.\r\n"
                 "|12Nothing was changed. Run korva again when it has finished.\r\n");
-  RaiseRuntimeError(kLockViolation, lock_file +
+  RaiseRuntimeError(kLockViolation, directory +
                                         " is held by another korva run on this Telegard "
                                         "installation; nothing was changed");
 }

@@ -16,11 +16,13 @@
 
 namespace korva {
 
-// The lock file of one Telegard installation, in its main directory.
-std::string InstallationLockFile(const Run& run);
+// What a run holds locked while it converts into a Telegard installation:
+// its main directory.
+std::string InstallationLockDirectory(const Run& run);
 // Holds the installation for this run: a second run on the same installation
 // says so on the screen and stops with the run-time error 33 before it has
-// written anything. The lock file goes when the lock is let go.
+// written anything. The lock makes no file, so a run that is killed leaves
+// nothing of it behind.
 RunLock TakeInstallationLock(Run& run);
 
 // Stops with the run-time error 15, naming the letter, when a file the run

@@ -86,7 +86,7 @@ TEST_F(RunCheck, ASoundPlanGoesAheadHoldingItsDirectories) {
   std::string data = board.Host("C:\\TG\\DATA\\");
   {
     DirectoryLocks held = RequireRunCanGoAhead(board.run, plan, false);
-    EXPECT_TRUE(DirectoryLocks::Held(data));
+    EXPECT_TRUE(DirectoryLocks::Held(board.run.host.volume(), data));
     // A second run writing there, through whatever path: refused.
     EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(board.run, plan, false); }), 33);
     EXPECT_NE(Screen().find("BUSY C:\\TG\\DATA\\: directory: another korva run is writing"),
@@ -95,7 +95,7 @@ TEST_F(RunCheck, ASoundPlanGoesAheadHoldingItsDirectories) {
     // A dry run writes none of them: it takes nothing and is not held up.
     EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(board.run, plan, true); }), 0);
   }
-  EXPECT_FALSE(DirectoryLocks::Held(data));  // and nothing is left behind
+  EXPECT_FALSE(DirectoryLocks::Held(board.run.host.volume(), data));  // and nothing is left behind
   EXPECT_TRUE(fs::is_empty(data));
 }
 
@@ -127,6 +127,20 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
          ASSERT_EQ(mkfifo(b.Host("C:\\TG\\DATA\\").append("USERS.DAT").c_str(), 0644), 0);
        },
        5, "BLOCKED C:\\TG\\DATA\\USERS.DAT: Telegard user list: a FIFO is in its place"},
+      {"a link that leads round to itself where a Telegard file is written",
+       [](TestBoard& b, RunPlan&) {
+         const std::string users = b.Host("C:\\TG\\DATA\\").append("USERS.DAT");
+         fs::create_symlink(users, users);
+       },
+       2, "BLOCKED C:\\TG\\DATA\\USERS.DAT: Telegard user list: a link to"},
+      {"two Telegard files that are one file through a hard link",
+       [](TestBoard& b, RunPlan& p) {
+         b.WriteFile("C:\\TG\\DATA\\USERS.DAT", "telegard users");
+         fs::create_hard_link(b.Host("C:\\TG\\DATA\\").append("USERS.DAT"),
+                              b.Host("C:\\TG\\DATA\\").append("HISTORY.DAT"));
+         p.files.push_back({"C:\\TG\\DATA\\HISTORY.DAT", "Telegard history", false, false, true});
+       },
+       5, "CLASH C:\\TG\\DATA\\HISTORY.DAT: Telegard history is, through a link, the same"},
       {"an --area-format name of no area",
        [](TestBoard& b, RunPlan& p) {
          p.message_bases = {"EMAIL", "GENERAL"};
@@ -147,7 +161,7 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
         << c.what << "\n"
         << screen;
     EXPECT_NE(screen.find(c.said), std::string::npos) << c.what << "\n" << screen;
-    EXPECT_FALSE(DirectoryLocks::Held(fresh.Host("C:\\RG\\DATA\\")));
+    EXPECT_FALSE(DirectoryLocks::Held(fresh.run.host.volume(), fresh.Host("C:\\RG\\DATA\\")));
   }
 }
 

@@ -143,7 +143,7 @@ def test_kill_9_at_any_point_leaves_before_after_or_a_journal():
         time.sleep(whole * point / points)
         process.send_signal(signal.SIGKILL)
         process.communicate(timeout=60)
-        now = {k: v for k, v in board_sums(board).items() if not k.endswith("KORVA.LCK")}
+        now = board_sums(board)
         journals = [j for j in glob.glob(os.path.join(board.drive, "TG", "KORVA-*", "JOURNAL"))
                     if not os.path.exists(os.path.join(os.path.dirname(j), "DONE"))]
         if now == before:

@@ -9,6 +9,7 @@ after), that nothing of the Renegade installation changed, and that the
 terminal is left as it was found.
 """
 
+import fcntl
 import hashlib
 import os
 import re
@@ -112,13 +113,13 @@ def restore(board, folder, cwd=None):
 
 
 class LockHolder:
-    """Another process holding the first byte of KORVA.LCK, as a korva run
-    does (this process's own locks would go with any close of the file)."""
+    """Another process holding the Telegard main directory locked, as a
+    korva run does."""
 
     def __init__(self, path):
-        code = ("import fcntl, sys, time\n"
-                "f = open(sys.argv[1], 'a+b')\n"
-                "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)\n"
+        code = ("import fcntl, os, sys, time\n"
+                "f = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)\n"
+                "fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
                 "print('held', flush=True)\n"
                 "time.sleep(300)\n")
         self.process = subprocess.Popen([sys.executable, "-c", code, path],
@@ -131,7 +132,7 @@ class LockHolder:
 
 
 def hold_lock(board):
-    return LockHolder(os.path.join(board.drive, "TG", "KORVA.LCK"))
+    return LockHolder(os.path.join(board.drive, "TG"))
 
 
 # The directories of CONFIG.TG, each put on a drive that is not mapped.
@@ -219,7 +220,7 @@ def converted_and_lock_gone(board, snap, screen, report):
 
 def refused_and_untouched(board, snap, screen, report):
     assert "Another korva run is converting into this Telegard installation:" in screen, screen
-    assert "it holds C:\\TG\\KORVA.LCK." in screen
+    assert "it holds C:\\TG\\ locked." in screen
     assert "Nothing was changed." in screen
     snap.telegard_unchanged()
     assert safety_folders(board) == []
@@ -562,13 +563,23 @@ def test_two_runs_at_once():
         first.wait_for("Proceed with conversion?")
         first.send("Y")
         first.wait_for("Choose:", timeout=60)
-        assert os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
+        # The run holds the main directory locked, and makes no lock file.
+        main = os.open(os.path.join(board.drive, "TG"), os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(main, fcntl.LOCK_SH | fcntl.LOCK_NB)
+            held = False
+        except BlockingIOError:
+            held = True
+        finally:
+            os.close(main)
+        assert held
+        assert not os.path.exists(os.path.join(board.drive, "TG", "KORVA.LCK"))
         during = Snapshot(board)
         with Terminal("korva", args=answers(), env=env, stdin="/dev/null") as second:
             code = second.wait_exit(timeout=30)
             screen = second.text()
         assert code == 33, screen
-        assert "it holds C:\\TG\\KORVA.LCK." in screen, screen
+        assert "it holds C:\\TG\\ locked." in screen, screen
         during.telegard_unchanged()
         during.check_outside()
         assert safety_folders(board) == []  # made at the commit
@@ -577,7 +588,7 @@ def test_two_runs_at_once():
                                 "--telegard", "C:\\TG"], capture_output=True, text=True,
                                env={**os.environ, **env})
         assert check.returncode == 1, check.stdout
-        assert re.search(r"BUSY\s+C:\\TG\\KORVA.LCK\s+another korva run is converting into it",
+        assert re.search(r"BUSY\s+C:\\TG\\\s+another korva run is converting into it",
                          check.stdout), check.stdout
         report = os.path.join(tempfile.mkdtemp(prefix="korva-dry-"), "report.txt")
         with Terminal("korva", args=answers("--dry-run", "--report", report), env=env,

@@ -125,9 +125,33 @@ def dospath():
     }
 
 
+def board():
+    # Changes as fuzz_board.cpp reads them: an operation, the file (or
+    # directory, or field) it picks, its arguments.
+    return {
+        "plain": b"",
+        "data-directory-is-renegade": bytes([1, 0, 0]),
+        "list-path-climbs-to-the-root": bytes([1, 3, 24]),
+        "message-path-climbs": bytes([1, 2, 5]),
+        "two-areas-one-base": bytes([2, 0, 3, 7, 2, 0, 0, 8]),
+        "dev-zero-for-mareas": bytes([3, 13, 2, 0]),
+        "fifo-for-users": bytes([3, 17, 4, 0, 3, 1, 4, 0]),
+        "dangling-base-file": bytes([3, 19, 3, 0]),
+        "sparse-fbases": bytes([3, 3, 6, 0, 0xFF, 0xFF]),
+        "data-directory-linked-outside": bytes([3, 4, 0x87, 0]),
+        "menu-case-twin": bytes([4, 11]),
+        "read-only-message-directory": bytes([5, 135, 2]),
+        "users-hard-linked": bytes([6, 5, 1]),
+        "mareas-linked-to-itself": bytes([3, 13, 1, 13]),
+        "mareas-linked-to-history": bytes([3, 13, 1, 14]),
+        "bytes-in-mbases": bytes([0, 2, 0x29, 0x00, 4, 0xFF, 0xFF, 0xFF, 0xFF]),
+    }
+
+
 def main():
     for target, seeds in (("msgtext", msgtext()), ("menu", menu()), ("translate", translate()),
-                          ("korvamci", korvamci()), ("dospath", dospath())):
+                          ("korvamci", korvamci()), ("dospath", dospath()),
+                          ("board", board())):
         folder = os.path.join(HERE, "corpus", target)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)

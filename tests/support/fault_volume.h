@@ -158,6 +158,10 @@ class FaultVolume final : public ForwardingVolume {
     if (open_file_lock_error != 0) return -open_file_lock_error;
     return ForwardingVolume::TestOpenFileLock(fd, type, offset, length);
   }
+  int LockWhole(int fd, int operation) override {
+    if (open_file_lock_error != 0) return -open_file_lock_error;
+    return ForwardingVolume::LockWhole(fd, operation);
+  }
   int MakeUniqueDirectory(std::string& pattern) override {
     if (read_only) return -EROFS;
     if (unique_directory_error != 0) return -unique_directory_error;

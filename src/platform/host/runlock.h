@@ -1,17 +1,16 @@
-// One run at a time: a lock file whose first byte a run holds locked for as
-// long as it runs. A second run that asks for the same lock file is refused
-// at once. The lock belongs to the open lock file, not to the file's name
-// or to the process: a lock file left behind by a run that was killed
-// blocks nothing, and the lock holds on this host whether DOS file sharing
-// is loaded or not (it guards korva's own runs, not a BBS's files). The
-// lock file is made, locked and removed through the run's volume.
+// One run at a time: a run holds the main directory of the installation it
+// converts into locked (flock on the directory) for as long as it runs. A
+// second run that asks for the same directory is refused at once, in this
+// process too. The lock belongs to the open directory, not to its name or
+// to the process, so it holds whether DOS file sharing is loaded or not (it
+// guards korva's own runs, not a BBS's files), and it makes no file: a run
+// that is killed leaves nothing behind.
 #pragma once
 
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace korva {
@@ -21,20 +20,23 @@ class Volume;
 
 class RunLock {
  public:
-  // Takes the lock file at the DOS path, making it when it is not there;
-  // nothing when another run holds it. A lock file that cannot be made or
-  // locked is the run-time error.
-  static std::optional<RunLock> Take(const Host& host, std::string_view dos_path,
-                                     std::string_view holder,
+  // The lock file that runs of earlier versions held in the main directory.
+  // No run holds it now: one that is found there is removed when the lock
+  // is taken.
+  static constexpr const char* kOldLockFile = "KORVA.LCK";
+
+  // Locks the directory at the DOS path; nothing when another run holds it.
+  // A directory that is not there or cannot be locked is the run-time error.
+  static std::optional<RunLock> Take(const Host& host, std::string_view dos_directory,
                                      std::source_location where = std::source_location::current());
-  // True when a run holds the lock file now; nothing is made or changed.
-  static bool Held(const Host& host, std::string_view dos_path);
+  // True when a run holds the directory now; nothing is made or changed.
+  static bool Held(const Host& host, std::string_view dos_directory);
 
   RunLock(RunLock&& other) noexcept;
   RunLock& operator=(RunLock&& other) noexcept;
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
-  // Removes the lock file and lets go of the lock.
+  // Lets go of the lock.
   ~RunLock();
 
   const std::string& host_path() const { return host_path_; }
@@ -44,21 +46,24 @@ class RunLock {
       : volume_(&volume), fd_(fd), host_path_(std::move(host_path)) {}
   void Release();
 
-  Volume* volume_;  // the run's, which opened the lock file
+  Volume* volume_ = nullptr;  // the volume the directory was opened through
   int fd_ = -1;
   std::string host_path_;
 };
 
 // The directories a run writes into, held for as long as it runs: a second
 // run that would write into one of them (through another CONFIG.TG, a link,
-// another spelling) is refused at once. Each directory itself is locked
+// another spelling) is refused at once. A directory this process holds with
+// its RunLock is passed over (that lock covers it). Each directory itself is locked
 // (flock on the directory, which belongs to the open directory, not to any
 // name), so nothing is made in it and nothing is left behind by a run that
 // was killed.
 class DirectoryLocks {
  public:
-  DirectoryLocks() = default;
-  DirectoryLocks(DirectoryLocks&& other) noexcept : fds_(std::move(other.fds_)) {}
+  // The locks are taken through `volume`, which must outlive them.
+  explicit DirectoryLocks(Volume& volume) : volume_(&volume) {}
+  DirectoryLocks(DirectoryLocks&& other) noexcept
+      : volume_(other.volume_), fds_(std::move(other.fds_)) {}
   DirectoryLocks& operator=(DirectoryLocks&& other) noexcept;
   DirectoryLocks(const DirectoryLocks&) = delete;
   DirectoryLocks& operator=(const DirectoryLocks&) = delete;
@@ -71,13 +76,14 @@ class DirectoryLocks {
   bool Take(const std::string& host_directory);
   // True when a run holds the host directory now. The test takes a shared
   // lock for an instant, which stops no run but one starting in that instant.
-  static bool Held(const std::string& host_directory);
+  static bool Held(Volume& volume, const std::string& host_directory);
 
  private:
   struct Held_ {
     int fd;
     unsigned long long device, inode;
   };
+  Volume* volume_;
   std::vector<Held_> fds_;
 };
 

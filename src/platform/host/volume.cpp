@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -148,6 +149,7 @@ class HostVolume final : public Volume {
     type = lock.l_type;
     return 0;
   }
+  int LockWhole(int fd, int operation) override { return Result(::flock(fd, operation | LOCK_NB)); }
   int MakeUniqueDirectory(std::string& pattern) override {
     if (Unusable(pattern)) return -ENOENT;
     return ::mkdtemp(pattern.data()) == nullptr ? -errno : 0;

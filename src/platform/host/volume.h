@@ -95,6 +95,9 @@ class Volume {
   // F_OFD_GETLK: `type` becomes the type of a lock another open file holds
   // that would refuse a lock of `type`, or F_UNLCK when there is none.
   virtual int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) = 0;
+  // flock(2) of an open file or directory, never waiting: LOCK_EX, LOCK_SH
+  // or LOCK_UN (LOCK_NB is added).
+  virtual int LockWhole(int fd, int operation) = 0;
   // mkdtemp(3): `pattern` ends in XXXXXX, which becomes the name of the new
   // directory (mode 0700).
   virtual int MakeUniqueDirectory(std::string& pattern) = 0;
@@ -181,6 +184,7 @@ class ForwardingVolume : public Volume {
   int MakeUniqueDirectory(std::string& pattern) override {
     return base_.MakeUniqueDirectory(pattern);
   }
+  int LockWhole(int fd, int operation) override { return base_.LockWhole(fd, operation); }
   int RemoveTree(const std::string& path) override { return base_.RemoveTree(path); }
 
  protected:

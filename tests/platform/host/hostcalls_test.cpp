@@ -61,10 +61,8 @@ TEST_F(HostCalls, EachFailureOfTheVolumeIsTheRunTimeError) {
     int error;
   };
   const Case cases[] = {
-      {"locking the lock file", [&] { volume.open_file_lock_error = ENOLCK; },
-       [&] { RunLock::Take(host, "C:\\KORVA.LCK", "a run"); }, kDiskReadError},
-      {"making the lock file", [&] { volume.read_only = true; },
-       [&] { RunLock::Take(host, "C:\\KORVA.LCK", "a run"); }, kAccessDenied},
+      {"locking the installation's directory", [&] { volume.open_file_lock_error = ENOLCK; },
+       [&] { RunLock::Take(host, "C:\\"); }, kDiskReadError},
       {"a scratch directory", [&] { volume.unique_directory_error = ENOSPC; },
        [&] { MakeScratchDirectory(host, "korva-test-"); }, kDiskWriteError},
       {"removing a tree", [&] { volume.remove_tree_error = EACCES; },
@@ -91,12 +89,12 @@ TEST_F(HostCalls, EachFailureOfTheVolumeIsTheRunTimeError) {
   EXPECT_FALSE(std::filesystem::exists(At("TREE")));
   RemoveTree(host, At("TREE"));  // not there: nothing to do
   {
-    std::optional<RunLock> lock = RunLock::Take(host, "C:\\KORVA.LCK", "a run");
+    std::optional<RunLock> lock = RunLock::Take(host, "C:\\");
     ASSERT_TRUE(lock);
-    EXPECT_TRUE(RunLock::Held(host, "C:\\KORVA.LCK"));
+    EXPECT_TRUE(RunLock::Held(host, "C:\\"));
     // A volume that cannot test the lock sees none held.
     volume.open_file_lock_error = EIO;
-    EXPECT_FALSE(RunLock::Held(host, "C:\\KORVA.LCK"));
+    EXPECT_FALSE(RunLock::Held(host, "C:\\"));
     volume.open_file_lock_error = 0;
   }
   EXPECT_FALSE(std::filesystem::exists(At("KORVA.LCK")));
