@@ -118,7 +118,7 @@ class Server:
             self.process = subprocess.Popen(
                 [JAMNNTPD, "-p", str(self.port), "-g", w("groups"), "-a", w("allow"),
                  "-u", w("users"), "-x", w("xlat"), "-l", w("log"), "-noecholog",
-                 "-def_flowed", "on", "-max", "2", "-keepsoftcr"],
+                 "-def_flowed", "on", "-max", "2"],
                 cwd=self.work, stdin=subprocess.DEVNULL, stdout=self.output,
                 stderr=subprocess.STDOUT)
             # It logs this line once it listens on the port.
@@ -261,6 +261,10 @@ def compare(group, number, want, lines):
            "dateWritten": int(date.timestamp()), "text": body}
     if want["origAddr"] is not None:
         got["origAddr"], got["toAddr"] = from_address, to_address
+    # jamnntpd 1.3 drops the byte 0x8D (code page 437's "\u00ec") from every
+    # article, as FidoNet's "soft" line end, and has no switch to keep it:
+    # the served text is the base's without it.
+    want = dict(want, text=want["text"].replace("\u00ec", ""))
     return ["%s %d: %s is %r, the base holds %r" % (group, number, key, value, want[key])
             for key, value in got.items() if value != want[key]]
 
@@ -357,17 +361,20 @@ def assert_served_whole(board):
 def test_sample_board_served_by_jamnntpd():
     board = make_board()
     # Characters of code page 437 above 127 in every field (0x8D, "\u00ec", among
-    # them: jamnntpd keeps it only with -keepsoftcr), a line that
+    # them: the base keeps it, jamnntpd drops it), a line that
     # starts with a dot and one that is a lone dot; and one more deleted
     # message, the last of its area.
     add_renegade_message(board, "GENERAL", "J\u00f6rg M\u00fcller", "\u00c5sa \u00d6berg",
                          "Caf\u00e9 \u00bd price \u2591\u2592\u2593",
                          ["\u2554\u2550\u2550\u2557 \u00a3 \u00a5 \u00df \u00e6\u00c6\u00e5",
                           # 0x8D, which FidoNet software may take for a soft line end
-                          "cos\u00ec \u00ec\u00ec",
+                          "cos\u00ec e poi",
                           ".a line with a dot", ".", "\u2518 the end"])
     add_renegade_message(board, "GENERAL", "bob", "All", "Spam again", ["BUY"], status=0x01)
     assert_served_whole(board)
+    # The converted base holds the letter 0x8D as it stood.
+    assert any("cos\u00ec e poi\r" in m["text"]
+               for m in read_jam(board, "GENERAL")["messages"])
 
 
 def test_medium_large_board_served_by_jamnntpd():
