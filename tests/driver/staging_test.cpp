@@ -148,6 +148,22 @@ TEST_F(SafetyCopy, AFolderIsNeverReusedAndEachRestoreGivesItsOwnStateBack) {
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
 }
 
+// RESTORE.SH names only what the run changed: a file of the installation the
+// run did not write (here one another user may not even read) is not in it.
+TEST_F(SafetyCopy, RestoreNamesOnlyWhatTheRunChanged) {
+  board.WriteFile("C:\\TG\\DATA\\OTHER.DAT", "not the run's");
+  fs::permissions(board.Host("C:\\TG\\DATA\\OTHER.DAT"), fs::perms::none);
+  const std::string folder = ConvertAndCommit();
+  const auto bytes = korva::testing::ReadHostFile(board.Host(folder + "RESTORE.SH"));
+  const std::string script(bytes.begin(), bytes.end());
+  EXPECT_EQ(script.find("OTHER.DAT"), std::string::npos) << script;
+  for (const char* written : {"CONFIG.TG", "USERS.DAT", "NETWORK.DAT"}) {
+    EXPECT_NE(script.find(written), std::string::npos) << written;
+  }
+  EXPECT_EQ(script.find("KORVA.LCK"), std::string::npos);
+  fs::permissions(board.Host("C:\\TG\\DATA\\OTHER.DAT"), fs::perms::owner_all);
+}
+
 // Until the commit nothing another program opens has changed: the staged
 // files have names of their own, and the run reads back what it staged.
 // A run that stops before the commit leaves no file of its own behind.
