@@ -357,11 +357,15 @@ void CheckClashes(Table& table, const RunPlan& plan) {
 
 // "1,234,567 bytes".
 std::string BytesText(long long bytes) {
-  std::string digits = std::to_string(bytes);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
+  const std::string digits = std::to_string(bytes);
+  std::string grouped;
+  grouped.reserve(digits.size() + digits.size() / 3 + 6);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
   }
-  return digits + (bytes == 1 ? " byte" : " bytes");
+  grouped.append(bytes == 1 ? " byte" : " bytes");
+  return grouped;
 }
 
 // What earlier runs left: their safety folders with their sizes, a commit
