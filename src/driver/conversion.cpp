@@ -283,21 +283,22 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
 
-  if (staged) {
-    const StagingVolume::Copies copies = staged->staging().copies();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
-    run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
-                   " files written beside their places; " + std::to_string(copies.files) +
-                   " changed in place were copied first, " + std::to_string(copies.bytes) +
-                   " bytes (" + seconds + ").");
-  }
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
   std::string body;
   said.ending = scratch ? "The dry run finished." : "The run finished: every stage ran.";
   if (settings.read_back) {
     run.report.Begin("read-back");
+    // What the read-back reads: the staged files.
+    if (staged) {
+      const StagingVolume::Copies copies = staged->staging().copies();
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
+      run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
+                     " files written beside their places; " + std::to_string(copies.files) +
+                     " changed in place were copied first, " + std::to_string(copies.bytes) +
+                     " bytes (" + seconds + ").");
+    }
     const StageClock clock(run.console);
     std::vector<std::string> problems = ReadBack(run);
     run.report.stages.back().seconds = clock.Seconds();
