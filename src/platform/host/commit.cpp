@@ -109,6 +109,35 @@ void Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
   Fail(result, "keeping " + entry.target + " as " + entry.kept, where);
 }
 
+// A copy of a kept old file, with its mode and owner, streamed through a
+// buffer (a message base may be larger than memory would like).
+void CopyKept(Volume& volume, const std::string& kept, const std::string& copy,
+              const Where& where) {
+  int from = volume.Open(kept, O_RDONLY | O_NONBLOCK);
+  if (from < 0) Fail(from, "reading " + kept, where);
+  struct stat status;
+  int result = volume.StatusOf(from, status);
+  int to =
+      result == 0 ? volume.Open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600) : result;
+  if (to < 0) {
+    volume.Close(from);
+    Fail(to, "creating " + copy, where);
+  }
+  std::int64_t bytes = 0;
+  result = CopyDescriptor(volume, from, to, bytes);
+  if (result == 0) {
+    volume.ChangeMode(to, status.st_mode & 07777);
+    volume.ChangeOwner(to, status.st_uid, status.st_gid);  // kept as made when not allowed
+    result = volume.Sync(to);
+  }
+  volume.Close(from);
+  if (int closed = volume.Close(to); result == 0) result = closed;
+  if (result != 0) {
+    volume.Remove(copy);
+    Fail(result, "copying " + kept + " to " + copy, where);
+  }
+}
+
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -339,18 +368,7 @@ void PutBack(Volume& volume, const CommitJournal& journal, Where where) {
       if (Exists(volume, entry->kept)) {
         auto [directory, name] = SplitHostPath(entry->target);
         const std::string copy = Join(directory, ".korva-restore-" + name);
-        auto text = ReadWholeFile(volume, entry->kept);
-        if (!text) Fail(-EIO, "reading " + entry->kept, where);
-        WriteWholeFile(volume, copy, *text, where);
-        struct stat status;
-        if (volume.Status(entry->kept, status) == 0) {
-          int fd = volume.Open(copy, O_WRONLY | O_NOFOLLOW);
-          if (fd >= 0) {
-            volume.ChangeMode(fd, status.st_mode & 07777);
-            volume.ChangeOwner(fd, status.st_uid, status.st_gid);
-            volume.Close(fd);
-          }
-        }
+        CopyKept(volume, entry->kept, copy, where);
         if (int result = volume.Rename(copy, entry->target); result != 0) {
           volume.Remove(copy);
           Fail(result, "renaming " + copy + " to " + entry->target, where);
