@@ -82,6 +82,14 @@ std::vector<std::string> FinishStoppedCommits(Run& run) {
                     std::to_string(journal->entries.size()) + " files put in place (" + folder +
                     ").");
   }
+  // A run killed between making its safety folder and finishing its journal
+  // changed nothing: the folder, which has no whole RESTORE.SH to offer, goes.
+  for (const std::string& folder : RemoveCommitsNeverBegun(volume, main)) {
+    lines.push_back(
+        "Removed the safety folder of an earlier run that was stopped before its "
+        "commit began (" +
+        folder + ").");
+  }
   return lines;
 }
 

@@ -238,6 +238,28 @@ TEST_F(SafetyCopy, AStoppedCommitIsFinishedByTheNextRun) {
   EXPECT_EQ(Tree(), before);
 }
 
+// A run killed after making its safety folder but before its journal was
+// whole changed nothing: the next run removes the folder, whatever of
+// RESTORE.TXT, RESTORE.SH and the journal's first half it holds, and keeps
+// a folder whose commit began.
+TEST_F(SafetyCopy, AFolderWhoseCommitNeverBeganIsRemovedByTheNextRun) {
+  const std::string main = board.Host("C:\\TG\\");
+  for (const char* name : {"KORVA-19950509-061320", ".korva-commit-19950509-061320-7"}) {
+    fs::create_directory(main + name);
+  }
+  board.WriteFile("C:\\TG\\KORVA-19950509-061320\\RESTORE.TXT", "These are the");
+  board.WriteFile("C:\\TG\\KORVA-19950509-061320\\JOURNAL.NEW", "korva commit journal 1\n");
+  fs::create_directory(main + "KORVA-19950509-061321");
+  board.WriteFile("C:\\TG\\KORVA-19950509-061321\\JOURNAL", "korva commit journal 1\nend\n");
+  board.WriteFile("C:\\TG\\KORVA-19950509-061321\\DONE", "");
+  std::vector<std::string> said = FinishStoppedCommits(board.run);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("stopped before its commit began"), std::string::npos) << said[0];
+  EXPECT_FALSE(fs::exists(main + "KORVA-19950509-061320"));
+  EXPECT_FALSE(fs::exists(main + ".korva-commit-19950509-061320-7"));
+  EXPECT_TRUE(fs::exists(main + "KORVA-19950509-061321/DONE"));
+}
+
 // RESTORE.SH undoes a half-finished commit as well as a finished one.
 TEST_F(SafetyCopy, RestoreUndoesAHalfFinishedCommit) {
   const auto before = Tree();
