@@ -9,10 +9,15 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
-from harness import board_sums, korva_names, make_board, program, run_tests
+from harness import SOURCE, board_sums, korva_names, make_board, program, run_tests
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard.layouts import get  # noqa: E402
+from sampleboard.msgbase_layouts import JAM_SIGNATURE, JamBaseHeader  # noqa: E402
 
 NOW = "1995-05-09 06:13:20"
 ANSWERS = ["--yes", "--renegade", "C:\\RG", "--telegard", "C:\\TG", "--messages", "jam"]
@@ -183,7 +188,9 @@ def test_restore_and_keep():
     assert process.returncode == 0, err
     assert board_sums(board) == before
     kept = glob.glob(os.path.join(keep, "**", "GENERAL.JHR"), recursive=True)
-    assert kept and open(kept[0], "rb").read(4) == b"JAM\0", out
+    assert kept, out
+    header = open(kept[0], "rb").read(JamBaseHeader.SIZE)
+    assert get(header, JamBaseHeader.SIGNATURE) == JAM_SIGNATURE, out
     shutil.rmtree(os.path.dirname(keep))
     # A run, then korva --restore of its folder: the tree before.
     process = korva(board)

@@ -6,10 +6,15 @@ old base meanwhile stops the commit, and its message is kept."""
 
 import fcntl
 import os
-import struct
+import sys
 import time
 
-from harness import Terminal, make_board, run_tests
+from harness import SOURCE, Terminal, make_board, run_tests
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard.layouts import encode, get  # noqa: E402
+from sampleboard.msgbase_layouts import (JAM_SIGNATURE, JamBaseHeader,  # noqa: E402
+                                         JamIndexRecord, JamMessageHeader)
 
 MESSAGES = 40000
 
@@ -34,14 +39,16 @@ def read_under_lock(base):
         with open(base + ".JDX", "rb") as f:
             index = f.read()
         text_size = os.path.getsize(base + ".JDT")
-        assert headers[:4] == b"JAM\0"
-        active = struct.unpack_from("<I", headers, 12)[0]
-        records = len(index) // 8
-        assert len(index) % 8 == 0 and active <= records, (active, len(index))
+        assert get(headers, JamBaseHeader.SIGNATURE) == JAM_SIGNATURE
+        active = get(headers, JamBaseHeader.ACTIVE_MSGS)
+        records = len(index) // JamIndexRecord.SIZE
+        assert len(index) % JamIndexRecord.SIZE == 0 and active <= records, (active, len(index))
         for n in sorted({0, records // 2, records - 1} if records else set()):
-            offset = struct.unpack_from("<I", index, n * 8 + 4)[0]
-            assert headers[offset:offset + 4] == b"JAM\0", (n, offset, len(headers))
-            txt_offset, txt_len = struct.unpack_from("<II", headers, offset + 60)
+            offset = get(index, JamIndexRecord.HDR_OFFSET, n * JamIndexRecord.SIZE)
+            signature = headers[offset:offset + JamMessageHeader.SIGNATURE.size]
+            assert signature == JAM_SIGNATURE, (n, offset, len(headers))
+            txt_offset = get(headers, JamMessageHeader.TXT_OFFSET, offset)
+            txt_len = get(headers, JamMessageHeader.TXT_LEN, offset)
             assert txt_offset + txt_len <= text_size, (n, txt_offset, txt_len, text_size)
         time.sleep(0.01)  # a reader takes its time; korva waits for the lock
         fcntl.lockf(jhr, fcntl.LOCK_UN, 1, 0)
@@ -101,7 +108,7 @@ def test_a_tossers_message_during_the_run_stops_the_commit_and_is_kept():
         fcntl.lockf(jhr, fcntl.LOCK_EX, 1, 0)
         with open(base + ".JDT", "ab") as f:
             f.write(b"A message the tosser brought\r")
-        os.pwrite(jhr, struct.pack("<I", 4242), 8)  # ModCounter
+        os.pwrite(jhr, encode(JamBaseHeader.MOD_COUNTER, 4242), JamBaseHeader.MOD_COUNTER.offset)
         fcntl.lockf(jhr, fcntl.LOCK_UN, 1, 0)
         os.close(jhr)
         theirs = {ext: open(base + ext, "rb").read() for ext in (".JHR", ".JDT", ".JDX")}

@@ -9,10 +9,15 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
-from harness import make_board, program, run_tests
+from harness import SOURCE, make_board, program, run_tests
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard import layouts as rg  # noqa: E402
+from sampleboard import telegard_layouts as tg  # noqa: E402
 
 ANSWERS = ["--renegade", "C:\\RG", "--telegard", "C:\\TG", "--renegade-version", "10-05"]
 
@@ -285,9 +290,6 @@ def test_warnings_are_counted_listed_and_end_with_exit_0():
     assert not failures, "\n".join(failures)
 
 
-USER, AREA, RENEGADE_USER, RENEGADE_AREA = 694, 380, 1567, 272
-
-
 def test_converting_over_a_larger_board_leaves_only_the_new_boards_records():
     """The accounts and areas of the board converted before are not left past
     the new board's: a stale account could still log in."""
@@ -306,11 +308,11 @@ def test_converting_over_a_larger_board_leaves_only_the_new_boards_records():
         assert process.returncode == 0, err
         assert last_line(report) == "The run finished: every stage ran.", open(report).read()
     size = lambda *parts: os.path.getsize(os.path.join(large.drive, *parts))
-    renegade_users = size("RG", "DATA", "USERS.DAT") // RENEGADE_USER
-    renegade_areas = size("RG", "DATA", "MBASES.DAT") // RENEGADE_AREA
+    renegade_users = size("RG", "DATA", "USERS.DAT") // rg.User.SIZE
+    renegade_areas = size("RG", "DATA", "MBASES.DAT") // rg.MessageArea.SIZE
     assert renegade_users < 900 and renegade_areas < 20
-    assert size("TG", "DATA", "USERS.DAT") == (renegade_users - 1) * USER
-    assert size("TG", "DATA", "MAREAS.DAT") == (renegade_areas + 1) * AREA
+    assert size("TG", "DATA", "USERS.DAT") == (renegade_users - 1) * tg.User.SIZE
+    assert size("TG", "DATA", "MAREAS.DAT") == (renegade_areas + 1) * tg.MessageArea.SIZE
     assert "Read-back: everything written reads back as it should." in open(report).read()
 
 

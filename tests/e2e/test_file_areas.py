@@ -4,13 +4,14 @@ Renegade versions."""
 
 import os
 import shutil
-import struct
 import sys
 
 from harness import SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import fileareas  # noqa: E402
+from sampleboard.layouts import get  # noqa: E402
+from sampleboard.telegard_layouts import Description, FileArea, FileEntry  # noqa: E402
 
 # The sample's area names as Telegard shows them: the caret codes in the
 # scheme's colours (^1 yellow, ^3 light cyan, ^4 white, ^5 light green,
@@ -23,10 +24,6 @@ TELEGARD_NAMES = {
     "EMPTY": "`0DEmpty Area",
 }
 ARCHIVERS = {"NEWUP": "ZIP", "UTILS": "ZIP", "GAMES": "ARJ", "TEXTS": "", "EMPTY": "ZIP"}
-
-
-def text(data, offset):
-    return data[offset + 1:offset + 1 + data[offset]].decode("cp437")
 
 
 def records(path, size):
@@ -55,31 +52,35 @@ def chain(f, lines_per_file):
     return [(s + [""] * 5)[:5] for s in slots]
 
 
+def slots(record):
+    return [get(record, Description.line(s)) for s in range(Description.LINES_PER_RECORD)]
+
+
 def check_file_areas(board, lines_per_file):
     tg_lists = board.telegard_file_lists
-    areas = records(board.host(board.telegard_data + "FAREAS.DAT"), 411)
+    areas = records(board.host(board.telegard_data + "FAREAS.DAT"), FileArea.SIZE)
     assert len(areas) == len(board.file_areas)
     for record, area in zip(areas, board.file_areas):
-        assert text(record, 0) == TELEGARD_NAMES[area.file_name]
-        assert text(record, 41) == area.file_name
-        assert text(record, 59) == area.directory
-        assert text(record, 100) == ARCHIVERS[area.file_name]
+        assert get(record, FileArea.AREA_NAME) == TELEGARD_NAMES[area.file_name]
+        assert get(record, FileArea.FILE_NAME) == area.file_name
+        assert get(record, FileArea.AREA_DIRECTORY) == area.directory
+        assert get(record, FileArea.ARCHIVER_EXTENSION) == ARCHIVERS[area.file_name]
         list_directory = area.directory if area.own_directory else tg_lists
-        assert text(record, 328) == list_directory
+        assert get(record, FileArea.FILE_LIST_DIRECTORY) == list_directory
 
         base = list_directory + area.file_name
-        entries = records(board.host(base + ".FB"), 145)
-        descriptions = records(board.host(base + ".FBE"), 257)
+        entries = records(board.host(base + ".FB"), FileEntry.SIZE)
+        descriptions = records(board.host(base + ".FBE"), Description.SIZE)
         assert len(entries) == len(area.files), area.file_name
         if not area.own_directory:
             assert not os.path.exists(board.host(area.directory + area.file_name + ".FB"))
 
         number = 0
         for entry, f in zip(entries, area.files):
-            assert text(entry, 0) == f.name
-            assert text(entry, 13) == f.description
-            size, uploaded, dated = struct.unpack_from("<Iii", entry, 63)
-            assert size == f.size, f.name
+            assert get(entry, FileEntry.FILE_NAME) == f.name
+            assert get(entry, FileEntry.DESCRIPTION) == f.description
+            assert get(entry, FileEntry.FILE_SIZE) == f.size, f.name
+            uploaded, dated = get(entry, FileEntry.UPLOAD_DATE), get(entry, FileEntry.FILE_DATE)
             assert uploaded == dated == f.days * 86400 + 473385600, f.name
             flags = 12
             if f.flags & 1:
@@ -88,21 +89,22 @@ def check_file_areas(board, lines_per_file):
                 flags |= 16
             if f.flags & 8:
                 flags |= 32
-            assert entry[79] == flags, f.name
-            assert struct.unpack_from("<HH", entry, 80) == (f.downloads, f.points)
-            assert text(entry, 84) == f.uploader
-            first = struct.unpack_from("<i", entry, 59)[0]
+            assert get(entry, FileEntry.FLAGS) == flags, f.name
+            assert (get(entry, FileEntry.DOWNLOADS), get(entry, FileEntry.FILE_POINTS)) == \
+                (f.downloads, f.points)
+            assert get(entry, FileEntry.UPLOADER) == f.uploader
+            first = get(entry, FileEntry.FIRST_DESCRIPTION_RECORD)
             if f.group < 0:
                 assert first == 0, f.name
                 continue
             assert first == number, f.name
             expected = chain(f, lines_per_file)
-            for k, slots in enumerate(expected):
+            for k, want in enumerate(expected):
                 record = descriptions[number + k]
-                assert text(record, 0) == f.name
-                assert [text(record, 13 + 46 * s) for s in range(5)] == slots, f.name
+                assert get(record, Description.FILE_NAME) == f.name
+                assert slots(record) == want, f.name
                 follows = number + k + 1 if k + 1 < len(expected) else -1
-                assert struct.unpack_from("<i", record, 243)[0] == follows, f.name
+                assert get(record, Description.NEXT_RECORD) == follows, f.name
             number += len(expected)
         assert len(descriptions) == number, area.file_name
 
@@ -114,7 +116,7 @@ def test_ten_line_descriptions():
         check_file_areas(board, 9)
         # The chains the sample was made to show.
         utils = board.host("C:\\RG\\FILES\\UTILS\\UTILS.FBE")
-        lists = [[text(r, 13 + 46 * s) for s in range(5)] for r in records(utils, 257)]
+        lists = [slots(r) for r in records(utils, Description.SIZE)]
         assert lists[0][0] == "JP Software's replacement for COMMAND.COM."
         assert lists[0][4] == "help system, swapping to XMS, EMS or"
         assert lists[1] == ["disk, and much more.", "Shareware: register with JP Software.",
@@ -133,7 +135,7 @@ def test_five_line_descriptions():
         convert(board, "1")
         check_file_areas(board, 4)
         newup = board.host("C:\\TG\\FILES\\NEWUP.FBE")
-        lists = [[text(r, 13 + 46 * s) for s in range(5)] for r in records(newup, 257)]
+        lists = [slots(r) for r in records(newup, Description.SIZE)]
         assert lists == [
             ["PKWARE's compression utilities:", "PKZIP, PKUNZIP, ZIP2EXE and",
              "PKZIPFIX, with the manual.", "", ""],

@@ -4,41 +4,19 @@ user list and HISTORY.DAT from the system history, spot-checked against what
 the sample board wrote."""
 
 import datetime
+import os
 import shutil
-import struct
+import sys
 
-from harness import Terminal, answer_setup, finish_pass, make_board, run_tests
+from harness import SOURCE, Terminal, answer_setup, finish_pass, make_board, run_tests
 
-CONFIG, NETWORK, SYSTEM, USER, HISTORY = 7076, 1076, 408, 694, 103
-RENEGADE_USER, RENEGADE_DAY = 1567, 45
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard import layouts as rg  # noqa: E402
+from sampleboard import telegard_layouts as tg  # noqa: E402
+from sampleboard.layouts import fields, get  # noqa: E402
+from sampleboard.records import Record  # noqa: E402
+
 NOW = "1996-03-20 10:00:00"
-
-# The fields of CONFIG.TG the conversion sets (offset, width): every other
-# byte must come through as Telegard's own set-up left it.
-WRITTEN = [
-    (722, 41), (763, 41), (1004, 81), (1085, 21), (1106, 1), (1157, 31), (1188, 1), (1189, 9),
-    (1207, 21), (1228, 6), (1334, 2), (1336, 2), (1339, 3), (1343, 1), (1370, 3), (1572, 9),
-    (1631, 512), (2143, 256), (2399, 256), (2655, 512), (3167, 256), (3423, 256), (3679, 512),
-    (5217, 1), (5219, 4), (5224, 1), (5225, 1), (5227, 1), (5228, 1), (5230, 1), (5231, 1),
-    (5275, 9), (5284, 9), (5293, 9), (5302, 2), (5304, 1), (5306, 4), (5377, 1), (5414, 1),
-    (5552, 2), (5639, 41), (5680, 41), (5721, 41), (5762, 41), (5803, 41), (5844, 41),
-    (5885, 41), (5926, 41), (5967, 41), (6110, 41), (6151, 41), (6192, 41), (6274, 9),
-    (6283, 9), (6292, 9), (6301, 9), (6310, 41), (6351, 41), (6433, 2), (6757, 1), (6760, 1),
-    (6762, 1), (6764, 1), (6765, 1), (6766, 2), (6768, 2), (6772, 2), (6774, 2), (6785, 41),
-    (6826, 41), (6867, 41),
-]
-
-
-def text(data, offset):
-    return data[offset + 1:offset + 1 + data[offset]].decode("cp437")
-
-
-def u16(data, offset):
-    return struct.unpack_from("<H", data, offset)[0]
-
-
-def i32(data, offset):
-    return struct.unpack_from("<i", data, offset)[0]
 
 
 def records(data, size):
@@ -63,89 +41,106 @@ def convert(board):
 
 def check_config(board, original):
     cfg = read(board, "C:\\TG\\CONFIG.TG")
-    assert len(cfg) == CONFIG
+    assert len(cfg) == tg.Config.SIZE
+    # Every byte outside the fields the conversion sets must come through as
+    # Telegard's own set-up left it.
     written = set()
-    for offset, width in WRITTEN:
-        written.update(range(offset, offset + width))
-    kept = [at for at in range(CONFIG) if at not in written]
+    for field in fields(tg.Config):
+        if field not in tg.Config.NOT_SET:
+            written.update(range(field.offset, field.offset + field.size))
+    kept = [at for at in range(tg.Config.SIZE) if at not in written]
     assert [cfg[at] for at in kept] == [original[at] for at in kept]
-    assert text(cfg, 2) == board.telegard_data  # the directories stay Telegard's
+    assert get(cfg, tg.Config.DATA_DIR) == board.telegard_data  # the directories stay Telegard's
     settings = board.settings
-    assert text(cfg, 1004) == settings["bbs_name"]
-    assert text(cfg, 1157) == settings["sysop_name"]
-    assert text(cfg, 1085) == settings["phone"]
-    assert text(cfg, 722) == "C:\\RG\\TEMP\\"
-    assert text(cfg, 5284) == text(cfg, 5293) == "EMAIL"
-    assert text(cfg, 6283) == "BBSLIST."                      # 8 of 50 characters
+    assert get(cfg, tg.Config.BBS_NAME) == settings["bbs_name"]
+    assert get(cfg, tg.Config.SYSOP_NAME) == settings["sysop_name"]
+    assert get(cfg, tg.Config.BBS_PHONE) == settings["phone"]
+    assert get(cfg, tg.Config.TEMP_PATH) == "C:\\RG\\TEMP\\"
+    assert get(cfg, tg.Config.EMAIL_BASE) == get(cfg, tg.Config.NETMAIL_BASE) == "EMAIL"
+    assert get(cfg, tg.Config.BBS_LIST_TEXT) == "BBSLIST."    # 8 of 50 characters
     renegade = bytes(board.renegade)
-    assert len(text(renegade, 5997)) > 40 and text(cfg, 5762) == text(renegade, 5997)[:40]
-    assert cfg[5414] == 1                                     # the inverted flag
-    assert cfg[6765] == 1                                     # the three-way choice
-    assert list(cfg[1573:1581]) == [30] * 8
-    assert cfg[2143 + 100] == 210 and cfg[2143 + 255] == 144  # low bytes: 400 gives 144
-    assert u16(cfg, 1334) == 38400
-    assert cfg[1631:2143] == renegade[2307:2819]
+    upload_path = get(renegade, rg.Config.UPLOAD_PATH)
+    assert len(upload_path) > 40 and get(cfg, tg.Config.UPLOAD_PATH) == upload_path[:40]
+    assert get(cfg, tg.Config.LOCAL_LOGON_FREE) == 1          # the inverted flag
+    assert get(cfg, tg.Config.NEW_USER_MODE) == 1             # the three-way choice
+    assert list(get(cfg, tg.Config.NODE_CHAT)) == [30] * 8
+    minutes = get(cfg, tg.Config.TIME_ALLOWED)
+    assert minutes[100] == 210 and minutes[255] == 144        # low bytes: 400 gives 144
+    assert get(cfg, tg.Config.MAX_BAUD) == 38400
+    assert get(cfg, tg.Config.DOWNLOAD_RATIO) == get(renegade, rg.Config.DOWNLOAD_RATIO)
 
 
 def check_network(board):
     net = read(board, "C:\\TG\\DATA\\NETWORK.DAT")
-    assert len(net) == NETWORK
+    assert len(net) == tg.Network.SIZE
     addresses = board.settings["addresses"]
+    entry = tg.NetworkAddress
     for k in range(20):
         want = addresses[k] if k < len(addresses) else (0, 0, 0, 0)
-        assert struct.unpack_from("<4H", net, 39 * k) == want, k
-        assert net[39 * k + 8:39 * k + 39] == bytes(31)
-    assert text(net, 780) == board.settings["origin"][:50]
-    colour = bytes(board.scheme)[31]
-    assert list(net[831:835]) == [colour] * 4
-    assert net[835] == 0x3F  # 7, and bits 3, 4 and 5 from the flag bits
-    assert text(net, 836) == "C:\\FD\\INBOUND\\"
-    assert text(net, 877) == board.renegade_messages
-    assert text(net, 959) == "C:\\RG\\NETMAIL\\"
-    assert net[1000] == 2 and net[1001:] == bytes(75)
+        at = tg.Network.address(k)
+        assert tuple(get(net, f, at) for f in (entry.ZONE, entry.NET, entry.NODE,
+                                                entry.POINT)) == want, k
+        assert get(net, entry.RESERVED, at) == bytes(31)
+    assert get(net, tg.Network.ORIGIN) == board.settings["origin"][:50]
+    colour = get(bytes(board.scheme), rg.Scheme.COLOURS)[0]
+    assert list(get(net, tg.Network.COLOURS)) == [colour] * 4
+    assert get(net, tg.Network.NETWORK_FLAGS) == 0x3F  # 7, and bits 3, 4 and 5 from the flag bits
+    assert get(net, tg.Network.INBOUND_PATH) == "C:\\FD\\INBOUND\\"
+    assert get(net, tg.Network.MESSAGE_PATH) == board.renegade_messages
+    assert get(net, tg.Network.NETMAIL_PATH) == "C:\\RG\\NETMAIL\\"
+    assert get(net, tg.Network.NETMAIL_KIND) == 2
+    assert get(net, tg.Network.RESERVED) == bytes(75)
 
 
 def check_system(board):
-    system = records(read(board, "C:\\TG\\DATA\\SYSTEM.DAT"), SYSTEM)
+    system = records(read(board, "C:\\TG\\DATA\\SYSTEM.DAT"), tg.System.SIZE)
     assert len(system) == 2
-    assert system[0] == bytes([2, 14, 3]) + struct.pack("<I", 12345) + bytes(401)
+    want = Record(tg.System.SIZE).set(tg.System.KIND, 2).set(tg.System.VERSION, 14)
+    want.set(tg.System.REVISION, 3).set(tg.System.CALLS, 12345)
+    assert system[0] == bytes(want)  # and the counters zero
     assert system[1] == board.telegard_system[1]
 
 
 def check_users(board):
-    users = records(read(board, "C:\\TG\\DATA\\USERS.DAT"), USER)
+    users = records(read(board, "C:\\TG\\DATA\\USERS.DAT"), tg.User.SIZE)
     sources = board.user_records
     assert len(users) == len(sources) - 1  # Renegade's record 0 is its own
     for i, (user, source) in enumerate(zip(users, sources[1:]), start=1):
-        name = text(source, 0)
-        assert text(user, 0) == name.upper(), i
-        month, day, year = (int(part) for part in text(source, 126).split("/"))
+        name = get(source, rg.User.NAME)
+        assert get(user, tg.User.NAME) == name.upper(), i
+        month, day, year = (int(part) for part in get(source, rg.User.LAST_ON).split("/"))
         midnight = datetime.datetime(1900 + year if year >= 70 else 2000 + year, month, day)
-        assert i32(user, 210) == (midnight - datetime.datetime(1970, 1, 1)).total_seconds()
-        assert text(user, 223) == text(user, 242) == "03/20/96"
-        assert i32(user, 471) == (0 if source[373] & 0x02 else i)
-        assert text(user, 684) == "ENGLISH"
-        archiver = source[1542] if 1 <= source[1542] <= 8 else 1
-        extension = text(bytes(board.renegade), 902 + 137 * archiver)
-        assert text(user, 590) == extension, (i, source[1542])
+        assert get(user, tg.User.LAST_ON_TIME) == (
+            midnight - datetime.datetime(1970, 1, 1)).total_seconds()
+        assert get(user, tg.User.LAST_UPDATE) == get(user, tg.User.PASSWORD_CHANGED) == "03/20/96"
+        own = get(source, rg.User.ACCOUNT_FLAGS) & 0x02
+        assert get(user, tg.User.RECORD_NUMBER) == (0 if own else i)
+        assert get(user, tg.User.LANGUAGE) == "ENGLISH"
+        number = get(source, rg.User.ARCHIVER)
+        archiver = number if 1 <= number <= 8 else 1
+        extension = get(bytes(board.renegade), rg.Config.archiver_extension(archiver))
+        assert get(user, tg.User.ARCHIVER_EXTENSION) == extension, (i, number)
     sysop = users[0]
-    assert text(sysop, 0) == "LARS KORVA" and text(sysop, 37) == "Lars Korva"
-    assert sysop[452] == 3 and sysop[453] == 1
-    assert u16(users[1], 508) == 0  # 65535 + 1, kept to 16 bits
+    assert get(sysop, tg.User.NAME) == "LARS KORVA"
+    assert get(sysop, tg.User.REAL_NAME) == "Lars Korva"
+    assert get(sysop, tg.User.ACCESS_LEVEL) == 3 and get(sysop, tg.User.STAFF) == 1
+    assert get(users[1], tg.User.POSTS) == 0  # 65535 + 1, kept to 16 bits
 
 
 def check_history(board):
-    days = records(read(board, "C:\\TG\\DATA\\HISTORY.DAT"), HISTORY)
+    days = records(read(board, "C:\\TG\\DATA\\HISTORY.DAT"), tg.History.SIZE)
     sources = board.history_records
     assert len(days) == len(sources) > 365
     for day, source in zip(days, sources):
-        assert text(day, 0) == text(source, 0)
-        assert u16(day, 17) == u16(source, 13)
-        assert u16(day, 69) == (u16(source, 27) + u16(source, 29)) & 0xFFFF
-        assert day[79:87] == source[37:45]
-        assert day[87:] == bytes(16)
-    assert text(days[0], 0) == "01/01/95"
-    assert u16(days[100], 69) == 0
+        assert get(day, tg.History.DATE) == get(source, rg.History.DATE)
+        assert get(day, tg.History.ACTIVE) == get(source, rg.History.ACTIVE)
+        assert get(day, tg.History.DOWNLOADS) == (get(source, rg.History.DOWNLOADS) +
+                                                  get(source, rg.History.NET_DOWNLOADS)) & 0xFFFF
+        assert get(day, tg.History.UPLOADED_K) == get(source, rg.History.UPLOADED_K)
+        assert get(day, tg.History.DOWNLOADED_K) == get(source, rg.History.DOWNLOADED_K)
+        assert get(day, tg.History.RESERVED) == bytes(16)
+    assert get(days[0], tg.History.DATE) == "01/01/95"
+    assert get(days[100], tg.History.DOWNLOADS) == 0
 
 
 def test_first_stages_of_a_whole_run():

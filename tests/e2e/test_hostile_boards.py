@@ -19,7 +19,11 @@ import subprocess
 import sys
 import tempfile
 
-from harness import Terminal, finish_pass, make_board, program, run_tests
+from harness import SOURCE, Terminal, finish_pass, make_board, program, run_tests
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard import layouts as rg  # noqa: E402
+from sampleboard.telegard_layouts import Config  # noqa: E402
 
 NOW = "1995-05-09 06:13:20"
 STAMP = "KORVA-19950509-061320"
@@ -90,11 +94,12 @@ def hostile_board():
     return board
 
 
-def set_config_text(board, offset, text):
-    """Puts a text into CONFIG.TG as a length byte and its characters."""
+def set_config_text(board, field, text):
+    """Puts a text into a field of CONFIG.TG as a length byte and its
+    characters, however long."""
     path = os.path.join(board.drive, "TG", "CONFIG.TG")
     with open(path, "r+b") as f:
-        f.seek(offset)
+        f.seek(field.offset)
         f.write(bytes([len(text)]) + text.encode("latin-1"))
 
 
@@ -136,17 +141,17 @@ def hold_lock(board):
 
 
 # The directories of CONFIG.TG, each put on a drive that is not mapped.
-UNMAPPED = [("message directory", 402), ("data directory", 2), ("menu directory", 242),
-            ("file list directory", 804)]
+UNMAPPED = [("message directory", Config.MESSAGE_PATH), ("data directory", Config.DATA_DIR),
+            ("menu directory", Config.MENU_PATH), ("file list directory", Config.FILE_LIST_PATH)]
 
 
-def unmapped_drive(offset, letter="Q"):
+def unmapped_drive(field, letter="Q"):
     def edit(board):
         path = os.path.join(board.drive, "TG", "CONFIG.TG")
         with open(path, "rb") as f:
             data = f.read()
-        old = data[offset + 1:offset + 1 + data[offset]].decode("latin-1")
-        set_config_text(board, offset, letter + old[1:])
+        old = rg.get(data, field).encode("cp437").decode("latin-1")
+        set_config_text(board, field, letter + old[1:])
     return edit
 
 
@@ -157,7 +162,8 @@ def nothing_written(board, snap, screen, report):
 
 
 def long_list_path(board):
-    set_config_text(board, 804, "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\")
+    set_config_text(board, Config.FILE_LIST_PATH,
+                    "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD\\")
     os.makedirs(os.path.join(board.drive, "TG", "FILES", "LISTS", "OF", "EVERY", "AREA", "ON",
                              "BOARD"))
 
@@ -243,13 +249,15 @@ def set_area_directory(board, text, own=True, index=0):
     """Puts a directory text into an FBASES.DAT record (a length byte and its
     bytes), with the flag that keeps the area's file list there."""
     path = os.path.join(board.drive, "RG", "DATA", "FBASES.DAT")
+    record = rg.FileArea.SIZE * index
+    own_list = rg.FileArea.LIST_IN_AREA_DIRECTORY
     with open(path, "r+b") as f:
-        f.seek(237 * index + 54)
+        f.seek(record + rg.FileArea.AREA_DIRECTORY.offset)
         f.write(bytes([len(text)]) + text)
-        f.seek(237 * index + 163)
+        f.seek(record + rg.FileArea.FLAGS.offset)
         flags = f.read(1)[0]
-        f.seek(237 * index + 163)
-        f.write(bytes([flags | 4 if own else flags & ~4]))
+        f.seek(record + rg.FileArea.FLAGS.offset)
+        f.write(bytes([flags | own_list if own else flags & ~own_list]))
 
 
 def nul_in_area_directory(board):
@@ -284,7 +292,7 @@ def climb_cut_to_tmp(board):
 def control_in_base_name(board):
     path = os.path.join(board.drive, "RG", "DATA", "MBASES.DAT")
     with open(path, "r+b") as f:
-        f.seek(42)
+        f.seek(rg.MessageArea.BASE_FILE_NAME.offset + 1)  # its first character
         f.write(b"\x01")
 
 
@@ -299,12 +307,12 @@ def set_base_name(board, name):
     """Puts a base name into MBASES.DAT record 0 (a length byte and its bytes)."""
     path = os.path.join(board.drive, "RG", "DATA", "MBASES.DAT")
     with open(path, "r+b") as f:
-        f.seek(41)
+        f.seek(rg.MessageArea.BASE_FILE_NAME.offset)
         f.write(bytes([len(name)]) + name)
 
 
 def control_in_data_directory(board):
-    set_config_text(board, 2, "C:\\TG\\DA\x01TA\\")
+    set_config_text(board, Config.DATA_DIR, "C:\\TG\\DA\x01TA\\")
 
 
 def refused_stop(board, snap, screen, report):
@@ -373,7 +381,7 @@ def check_output(board, *extra):
 
 
 def data_directory_is_renegades(board):
-    set_config_text(board, 2, "C:\\RG\\DATA\\")
+    set_config_text(board, Config.DATA_DIR, "C:\\RG\\DATA\\")
 
 
 def data_directory_linked_to_renegades(board):
@@ -381,7 +389,7 @@ def data_directory_linked_to_renegades(board):
     data = os.path.join(board.drive, "TG", "DATA")
     shutil.rmtree(data)
     os.symlink(os.path.join("..", "RG", "DATA"), data)
-    set_config_text(board, 2, "c:\\tg\\data\\")
+    set_config_text(board, Config.DATA_DIR, "c:\\tg\\data\\")
 
 
 def fifo_at(*parts):
@@ -440,8 +448,8 @@ DONE = "Read-back: everything written reads back as it should."
 
 HOSTILE = [
     *[row("%s on an unmapped drive%s" % (what, " (no safety copy)" if extra else ""),
-          unmapped_drive(offset), 15, r"Runtime error 015 at [\w.]+:\d+\.", unmapped_stop, extra)
-      for what, offset in UNMAPPED for extra in ((), ("--no-backup",))],
+          unmapped_drive(field), 15, r"Runtime error 015 at [\w.]+:\d+\.", unmapped_stop, extra)
+      for what, field in UNMAPPED for extra in ((), ("--no-backup",))],
     row("file list directory of 41 characters", long_list_path, 3,
         problem("CUT", "C:\\TG\\FILES\\LISTS\\OF\\EVERY\\AREA\\ON\\BOARD"), cut_is_said),
     row("safety folder of the same second already there", folder_taken, 0, DONE, own_folder),
@@ -478,10 +486,12 @@ HOSTILE = [
         problem("CUT", "..\\" * 13 + "t"), nothing_anywhere,
         says=(1, r"CUT\s+(\.\.\\){13}t\s")),
     row("CONFIG.TG's message path climbing above the drive", lambda board: set_config_text(
-        board, 402, "C:\\..\\TG\\MSGS\\"), 3, problem("REFUSED", "C:\\..\\TG\\MSGS\\"),
+        board, Config.MESSAGE_PATH, "C:\\..\\TG\\MSGS\\"), 3,
+        problem("REFUSED", "C:\\..\\TG\\MSGS\\"),
         stopped_clean, says=(1, r"REFUSED\s+C:\\\.\.\\TG\\MSGS\\\s+CONFIG.TG's message path")),
     row("CONFIG.TG's file list path climbing above the drive", lambda board: set_config_text(
-        board, 804, "C:\\..\\TG\\FILES\\"), 3, problem("REFUSED", "C:\\..\\TG\\FILES\\"),
+        board, Config.FILE_LIST_PATH, "C:\\..\\TG\\FILES\\"), 3,
+        problem("REFUSED", "C:\\..\\TG\\FILES\\"),
         stopped_clean, says=(1, r"REFUSED\s+C:\\\.\.\\TG\\FILES\\\s+CONFIG.TG's file list")),
     row("a dangling link in place of a base file", dangling_base, 3,
         problem("BLOCKED", "C:\\TG\\MSGS\\GENERAL.JHR"), stopped_clean,

@@ -5,9 +5,13 @@ import os
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 
-from harness import Terminal, program, row_colours, run_tests
+from harness import SOURCE, Terminal, program, row_colours, run_tests
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard.layouts import Scheme  # noqa: E402
 
 SYNTAX_FIRST = "Syntax: KORVAMCI <filespec>"
 SYNTAX_LAST = "to the directory you are running it from."
@@ -15,9 +19,9 @@ SYNTAX_LAST = "to the directory you are running it from."
 
 def scheme_bytes():
     """SCHEME.DAT with colour 1 yellow on black and colour 2 white on blue."""
-    data = bytearray(231)
-    data[31 + 1] = 0x0E
-    data[31 + 2] = 0x1F
+    data = bytearray(Scheme.SIZE)
+    data[Scheme.COLOURS.offset + 1] = 0x0E
+    data[Scheme.COLOURS.offset + 2] = 0x1F
     return bytes(data)
 
 

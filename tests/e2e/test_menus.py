@@ -10,9 +10,9 @@ from harness import board_sums, korva_names, SOURCE, Terminal, answer_setup, fin
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import menus  # noqa: E402
+from sampleboard.layouts import get  # noqa: E402
 from sampleboard.renegade_base import SCHEME_COLOURS  # noqa: E402
-
-HEADER_SIZE, COMMAND_SIZE = 575, 234
+from sampleboard.telegard_layouts import MenuCommand as C, MenuHeader as H  # noqa: E402
 
 # The command codes of the sample menus and what Telegard calls them.
 TELEGARD_CODES = {
@@ -22,10 +22,6 @@ TELEGARD_CODES = {
     "*6": "*3", "*7": "*4", "*8": "*6", "*4": "*7", "*5": "*8", "*3": "  ",
 }
 OP_OPTIONS = {"1": "3", "10": "1", "7": "2", "21": "", "29": "55"}
-
-
-def text(record, offset):
-    return record[offset + 1:offset + 1 + record[offset]].decode("cp437")
 
 
 def colour_code(digit):
@@ -42,9 +38,9 @@ def convert(board):
 def read_menu(board, name):
     with open(board.host(board.telegard_menus + name), "rb") as f:
         data = f.read()
-    assert (len(data) - HEADER_SIZE) % COMMAND_SIZE == 0, (name, len(data))
-    commands = [data[at:at + COMMAND_SIZE] for at in range(HEADER_SIZE, len(data), COMMAND_SIZE)]
-    return data[:HEADER_SIZE], commands
+    assert (len(data) - H.SIZE) % C.SIZE == 0, (name, len(data))
+    commands = [data[at:at + C.SIZE] for at in range(H.SIZE, len(data), C.SIZE)]
+    return data[:H.SIZE], commands
 
 
 def test_sample_board_menus_convert():
@@ -59,37 +55,49 @@ def test_sample_board_menus_convert():
         header, commands = read_menu(board, name)
         assert len(commands) == len(menu["commands"]), (name, len(commands))
         h = dict(zip(menus.HEADER_FIELDS, menu["header"]))
-        assert text(header, 303) == h["help"] and text(header, 316) == h["long_help"], name
-        assert text(header, 450) == h["acs"] and text(header, 491) == h["password"], name
-        assert text(header, 507) == h["fallback"], name
-        assert header[516] == int(h["forced_help"]) and header[517] == int(h["columns"]), name
-        for offset, field in ((518, "colour1"), (519, "colour2"), (520, "colour3")):
-            assert header[offset] == SCHEME_COLOURS[int(h[field])], (name, field)
+        assert get(header, H.HEADER_TEXT4) == h["help"], name
+        assert get(header, H.HEADER_TEXT5) == h["long_help"], name
+        assert get(header, H.HEADER_TEXT7) == h["acs"], name
+        assert get(header, H.HEADER_TEXT8) == h["password"], name
+        assert get(header, H.HEADER_TEXT9) == h["fallback"], name
+        assert get(header, H.HEADER_NUMBER1) == int(h["forced_help"]), name
+        assert get(header, H.HEADER_NUMBER2) == int(h["columns"]), name
+        for field, line in ((H.HEADER_COLOUR1, "colour1"), (H.HEADER_COLOUR2, "colour2"),
+                            (H.HEADER_COLOUR3, "colour3")):
+            assert get(header, field) == SCHEME_COLOURS[int(h[line])], (name, line)
         for record, lines in zip(commands, menu["commands"]):
             keys, renegade_code, options = lines[2], lines[4], lines[5]
-            assert text(record, 123) == ("TITLE" if keys == "GTITLE" else keys), (name, keys)
-            assert text(record, 138) == lines[3], (name, keys)
+            assert get(record, C.COMMAND_TEXT3) == ("TITLE" if keys == "GTITLE" else keys), \
+                (name, keys)
+            assert get(record, C.COMMAND_TEXT4) == lines[3], (name, keys)
             want_code = TELEGARD_CODES.get(renegade_code, renegade_code)
-            assert text(record, 179) == want_code, (name, keys, text(record, 179))
+            code = get(record, C.COMMAND_CODE)
+            assert code == want_code, (name, keys, code)
+            got_options = get(record, C.COMMAND_OPTIONS)
             if renegade_code == "OP":
-                assert text(record, 182) == OP_OPTIONS[options], (name, keys, text(record, 182))
+                assert got_options == OP_OPTIONS[options], (name, keys, got_options)
             elif "^" not in options and "%" not in options:
-                assert text(record, 182) == options, (name, keys)
+                assert got_options == options, (name, keys)
             flag = {"H": 2, "U": 1}.get(lines[6][-1:], 0)
-            assert record[233] == flag, (name, keys, record[233])
+            letter_flag = get(record, C.COMMAND_LETTER_FLAG)
+            assert letter_flag == flag, (name, keys, letter_flag)
 
     header, commands = read_menu(board, "MAIN.MNU")
     c3, c4, c5, c1 = (colour_code(d) for d in (3, 4, 5, 1))
-    assert text(header, 0) == c5 + "~SA " + c3 + "Main Menu"  # %BN is ~SA
-    assert text(header, 101) == c1 + "Welcome back, " + c3 + "~UF" + c1 + "!"
-    assert text(header, 329).startswith(c4 + "[" + c3 + "~CT" + c4 + " left] ")
-    assert (header[524], header[525]) == (1 | 32, 1)  # C and T
-    assert text(commands[1], 0) == c4 + "(" + c3 + "M" + c4 + ")" + c1 + "essage Section"
-    assert text(commands[1], 71) == "Messages"
+    assert get(header, H.HEADER_TEXT1) == c5 + "~SA " + c3 + "Main Menu"  # %BN is ~SA
+    assert get(header, H.HEADER_TEXT2) == c1 + "Welcome back, " + c3 + "~UF" + c1 + "!"
+    assert get(header, H.HEADER_TEXT6).startswith(c4 + "[" + c3 + "~CT" + c4 + " left] ")
+    assert (get(header, H.HEADER_FLAGS), get(header, H.HEADER_NO_FIVE)) == (1 | 32, 1)  # C and T
+    assert get(commands[1], C.COMMAND_TEXT1) == \
+        c4 + "(" + c3 + "M" + c4 + ")" + c1 + "essage Section"
+    assert get(commands[1], C.COMMAND_TEXT2) == "Messages"
 
-    flags = {name: tuple(read_menu(board, name)[0][524:526]) for name in
-             ("MSGS.MNU", "FILES.MNU", "SYSOP.MNU")}
-    assert flags == {"MSGS.MNU": (8, 0), "FILES.MNU": (2, 1), "SYSOP.MNU": (16, 1)}, flags
+    def flags(name):
+        header = read_menu(board, name)[0]
+        return get(header, H.HEADER_FLAGS), get(header, H.HEADER_NO_FIVE)
+
+    shown = {name: flags(name) for name in ("MSGS.MNU", "FILES.MNU", "SYSOP.MNU")}
+    assert shown == {"MSGS.MNU": (8, 0), "FILES.MNU": (2, 1), "SYSOP.MNU": (16, 1)}, shown
 
 
 def test_bad_number_line_stops_with_runtime_error():

@@ -6,14 +6,20 @@ Squish base by walking its frame chain and index from the base header."""
 import json
 import os
 import re
-import struct
 import subprocess
+import sys
 import time
 
 from harness import SOURCE, Terminal, answer_setup, make_board, run_tests
 
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard.layouts import get  # noqa: E402
+from sampleboard.msgbase_layouts import (SQUISH_FRAME_ID, SquishAddress,  # noqa: E402
+                                         SquishBaseHeader, SquishFrameHeader,
+                                         SquishIndexRecord, SquishMessageHeader, zero_padded)
+from sampleboard.telegard_layouts import MessageArea  # noqa: E402
+
 READ_JAM = os.path.join(SOURCE, "tests", "e2e", "read_jam.js")
-AREA_SIZE = 380
 DELETED, NETMAIL = 0x01, 0x20
 
 
@@ -28,10 +34,6 @@ def proper_case(name):
 
 def address(a):
     return "%d:%d/%d.%d" % a
-
-
-def text(record, offset):
-    return record[offset + 1:offset + 1 + record[offset]].decode("cp437")
 
 
 def screen_area_base(term):
@@ -75,34 +77,41 @@ def read_squish(board, base):
     with open(board.host(board.telegard_messages + base + ".SQI"), "rb") as f:
         sqi = f.read()
     assert os.path.exists(board.host(board.telegard_messages + base + ".SQL"))
-    length, = struct.unpack_from("<H", sqd, 0)
-    num_msg, high_msg, _, _, uid = struct.unpack_from("<5I", sqd, 4)
-    begin, last, _, _, end = struct.unpack_from("<5I", sqd, 104)
-    assert length == 256 and high_msg == num_msg and end == len(sqd)
+    B, F, M, I = SquishBaseHeader, SquishFrameHeader, SquishMessageHeader, SquishIndexRecord
+    num_msg, high_msg, uid = (get(sqd, f) for f in (B.NUM_MSG, B.HIGH_MSG, B.UID))
+    begin, last, end = (get(sqd, f) for f in (B.BEGIN_FRAME, B.LAST_FRAME, B.END_FRAME))
+    assert get(sqd, B.LEN) == 256 and high_msg == num_msg and end == len(sqd)
     assert uid == (num_msg + 1 if num_msg else 0)
-    assert len(sqi) == 12 * num_msg
+    assert len(sqi) == I.SIZE * num_msg
     messages = []
     frame, previous = begin, 0
     while frame:
-        ident, nxt, prev, frame_length, msg_length = struct.unpack_from("<5I", sqd, frame)
-        assert ident == 0xAFAE4453 and prev == previous and frame_length == msg_length
-        h = frame + 28
-        attr, = struct.unpack_from("<I", sqd, h)
-        field = lambda at, width: sqd[h + at:h + at + width].split(b"\0")[0].decode("cp437")
-        umsgid, = struct.unpack_from("<I", sqd, h + 214)
-        ofs, index_umsgid, _ = struct.unpack_from("<3I", sqi, 12 * len(messages))
+        ident, nxt, prev = (get(sqd, f, frame) for f in (F.ID, F.NEXT_FRAME, F.PREV_FRAME))
+        frame_length, msg_length = get(sqd, F.FRAME_LENGTH, frame), get(sqd, F.MSG_LENGTH, frame)
+        assert ident == SQUISH_FRAME_ID and prev == previous and frame_length == msg_length
+        h = frame + F.SIZE
+        umsgid = get(sqd, M.UMSGID, h)
+        index = I.SIZE * len(messages)
+        ofs, index_umsgid = get(sqi, I.OFS, index), get(sqi, I.UMSGID, index)
         assert ofs == frame and index_umsgid == umsgid == len(messages) + 1
+
+        def network_address(field):
+            at = h + field.offset
+            return tuple(get(sqd, f, at) for f in (SquishAddress.ZONE, SquishAddress.NET,
+                                                   SquishAddress.NODE, SquishAddress.POINT))
+
         messages.append({
-            "attr": attr, "from": field(4, 36), "to": field(40, 36), "subject": field(76, 72),
-            "orig": struct.unpack_from("<4H", sqd, h + 148),
-            "dest": struct.unpack_from("<4H", sqd, h + 156),
-            "ftsc_date": field(218, 20),
-            "text": sqd[h + 238:h + 238 + frame_length - 238],
+            "attr": get(sqd, M.ATTR, h), "from": zero_padded(get(sqd, M.FROM, h)),
+            "to": zero_padded(get(sqd, M.TO, h)), "subject": zero_padded(get(sqd, M.SUBJ, h)),
+            "orig": network_address(M.ORIG),
+            "dest": network_address(M.DEST),
+            "ftsc_date": zero_padded(get(sqd, M.FTSC_DATE, h)),
+            "text": sqd[h + M.SIZE:h + frame_length],
         })
         previous, frame = frame, nxt
         assert len(messages) <= num_msg
     assert len(messages) == num_msg and last == previous
-    assert begin == (256 if num_msg else 0)
+    assert begin == (B.SIZE if num_msg else 0)
     return messages
 
 
@@ -151,12 +160,14 @@ def base_files(board, base):
 def check_records(board, formats):
     with open(board.host(board.telegard_data + "MAREAS.DAT"), "rb") as f:
         data = f.read()
-    records = [data[i:i + AREA_SIZE] for i in range(0, len(data), AREA_SIZE)]
+    records = [data[i:i + MessageArea.SIZE] for i in range(0, len(data), MessageArea.SIZE)]
     assert len(records) == len(board.message_areas)
-    assert text(records[0], 0) == "Private Mail"  # the installation's own e-mail area
+    # The installation's own e-mail area.
+    assert get(records[0], MessageArea.AREA_NAME) == "Private Mail"
     for record, area in zip(records, board.message_areas):
-        assert text(record, 82) == area["base"]
-        assert record[270] == formats[area["base"]], (area["base"], record[270])
+        assert get(record, MessageArea.BASE_FILE_NAME) == area["base"]
+        base_format = get(record, MessageArea.BASE_FORMAT)
+        assert base_format == formats[area["base"]], (area["base"], base_format)
 
 
 def test_mixed_keys_then_jam_for_the_rest():

@@ -16,13 +16,18 @@ import os
 import random
 import re
 import stat
-import struct
 import subprocess
+import sys
 import time
 
-from harness import Terminal, answer_setup, make_board, run_tests
+from harness import SOURCE, Terminal, answer_setup, make_board, run_tests
 
-HEADER = 326
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard import layouts as rg  # noqa: E402
+from sampleboard import telegard_layouts as tg  # noqa: E402
+from sampleboard.layouts import get, put  # noqa: E402
+
+HEADER = rg.MessageHeader.SIZE
 
 
 def tree_sums(root, skip=r"KORVA-"):
@@ -108,10 +113,11 @@ def counts(report):
 def test_partial_records_at_the_end_of_every_renegade_file():
     board = make_board()
     whole = {}
-    for path, size in [("DATA/USERS.DAT", 1567), ("DATA/HISTORY.DAT", 45),
-                       ("DATA/FBASES.DAT", 237), ("DATA/MBASES.DAT", 272),
-                       ("DATA/EXTENDED.DAT", 51)] + \
-            [(os.path.relpath(p, os.path.join(board.drive, "RG")), 146)
+    for path, size in [("DATA/USERS.DAT", rg.User.SIZE), ("DATA/HISTORY.DAT", rg.History.SIZE),
+                       ("DATA/FBASES.DAT", rg.FileArea.SIZE),
+                       ("DATA/MBASES.DAT", rg.MessageArea.SIZE),
+                       ("DATA/EXTENDED.DAT", rg.ExtendedLine.SIZE)] + \
+            [(os.path.relpath(p, os.path.join(board.drive, "RG")), rg.FileEntry.SIZE)
              for p in glob.glob(os.path.join(board.drive, "RG", "**", "*.DIR"), recursive=True)] + \
             [(os.path.relpath(p, os.path.join(board.drive, "RG")), HEADER)
              for p in glob.glob(os.path.join(board.drive, "RG", "MSGS", "*.HDR"))]:
@@ -158,7 +164,8 @@ def test_message_headers_pointing_outside_the_text_file():
     count = len(headers) // HEADER
     assert count >= len(damage) + 2
     for k, (position, length) in enumerate(damage):  # messages 2 to 7
-        struct.pack_into("<iH", headers, (k + 1) * HEADER + 244, position, length)
+        put(headers, rg.MessageHeader.TEXT_POSITION, position, (k + 1) * HEADER)
+        put(headers, rg.MessageHeader.TEXT_LENGTH, length, (k + 1) * HEADER)
     with open(base + ".HDR", "wb") as f:
         f.write(headers)
     sums = Sums(board)
@@ -169,7 +176,8 @@ def test_message_headers_pointing_outside_the_text_file():
     # long as their headers say; the others keep their texts.
     expected = b""
     for i in range(count):
-        position, length = struct.unpack_from("<iH", headers, i * HEADER + 244)
+        position = get(headers, rg.MessageHeader.TEXT_POSITION, i * HEADER)
+        length = get(headers, rg.MessageHeader.TEXT_LENGTH, i * HEADER)
         inside = position >= 1 and position - 1 + length <= len(text)
         expected += converted(text[position - 1:position - 1 + length]) if inside else \
             b"\r" * length
@@ -181,7 +189,7 @@ def test_message_headers_pointing_outside_the_text_file():
 def test_group_numbers_far_beyond_extended_dat():
     board = make_board()
     lists = [p for p in glob.glob(os.path.join(board.drive, "RG", "**", "*.DIR"), recursive=True)
-             if os.path.getsize(p) >= 4 * 146]
+             if os.path.getsize(p) >= 4 * rg.FileEntry.SIZE]
     path = lists[0]
     entries = bytearray(open(path, "rb").read())
     # 2^31 - 1; 477218589 x 9 and 2^30 x 4 are 2^32 and a little, which
@@ -189,8 +197,8 @@ def test_group_numbers_far_beyond_extended_dat():
     groups = [0x7FFFFFFF, 477218589, 1 << 30, -2]
     names = []
     for k, group in enumerate(groups):
-        struct.pack_into("<i", entries, k * 146 + 131, group)
-        names.append(entries[k * 146 + 1:k * 146 + 1 + entries[k * 146]])
+        put(entries, rg.FileEntry.DESCRIPTION_GROUP, group, k * rg.FileEntry.SIZE)
+        names.append(get(entries, rg.FileEntry.FILE_NAME, k * rg.FileEntry.SIZE))
     with open(path, "wb") as f:
         f.write(entries)
     sums = Sums(board)
@@ -201,12 +209,12 @@ def test_group_numbers_far_beyond_extended_dat():
     fb = [p for p in glob.glob(os.path.join(board.drive, "**", "*.FB"), recursive=True)
           if os.path.basename(p).upper() == base.upper() + ".FB"]
     assert len(fb) == 1, fb
-    written = records(fb[0], 145)
-    fbe = records(fb[0] + "E", 257)
+    written = records(fb[0], tg.FileEntry.SIZE)
+    fbe = records(fb[0] + "E", tg.Description.SIZE)
     for k, name in enumerate(names):
-        assert written[k][1:1 + written[k][0]] == name
-        assert struct.unpack_from("<i", written[k], 59)[0] == 0, name
-        assert not [r for r in fbe if r[1:1 + r[0]] == name], name
+        assert get(written[k], tg.FileEntry.FILE_NAME) == name
+        assert get(written[k], tg.FileEntry.FIRST_DESCRIPTION_RECORD) == 0, name
+        assert not [r for r in fbe if get(r, tg.Description.FILE_NAME) == name], name
     sums.renegade_unchanged()
 
 
@@ -232,7 +240,8 @@ def test_menu_of_binary_garbage():
     sums = Sums(board)
     code, screen = run(board)
     assert code == 0, screen
-    assert os.path.getsize(os.path.join(board.drive, "TG", "MENUS", "GARBAGE.MNU")) == 575
+    menu = os.path.join(board.drive, "TG", "MENUS", "GARBAGE.MNU")
+    assert os.path.getsize(menu) == tg.MenuHeader.SIZE
     sums.renegade_unchanged()
 
     # Garbage in lines: its tenth line holds no number, and the run stops there.

@@ -27,6 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+from sampleboard import layouts, telegard_layouts  # noqa: E402
 from sampleboard.records import Record  # noqa: E402
 
 # The modules, in the order they run. Each has build(board).
@@ -70,9 +71,9 @@ class Board:
         self.scale = scale
         self.sizes = sizes            # None: the sample board
         self.totals = {}              # what the large board holds, for board.txt
-        self.renegade = Record(9471)  # RENEGADE.DAT, written at the end
-        self.telegard = Record(7076)  # CONFIG.TG, written at the end
-        self.scheme = Record(231)     # SCHEME.DAT, written at the end
+        self.renegade = Record(layouts.Config.SIZE)  # RENEGADE.DAT, written at the end
+        self.telegard = Record(telegard_layouts.Config.SIZE)  # CONFIG.TG, written at the end
+        self.scheme = Record(layouts.Scheme.SIZE)  # SCHEME.DAT, written at the end
         self.env = {"KORVA_DRIVE_C": self.drive, "RENEGADE": "C:\\RG", "TELEGARD": "C:\\TG"}
 
     def host(self, dos_path):

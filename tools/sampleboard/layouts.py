@@ -58,14 +58,48 @@ def fields(layout):
     return sorted(found, key=lambda f: f.offset)
 
 
-def value(data, field):
-    """The value of a field in a record's bytes."""
-    chunk = bytes(data[field.offset:field.offset + field.size])
+def value(data, field, at=0):
+    """The value of a field in a record's bytes (the record starting at `at`)."""
+    start = at + field.offset
+    chunk = bytes(data[start:start + field.size])
+    assert len(chunk) == field.size, (field.name, start, len(data))
     if field.kind == "text":
         return chunk[1:1 + min(chunk[0], field.capacity)]
     if field.kind == "bytes":
         return chunk
     return int.from_bytes(chunk, "little", signed=field.kind == "i")
+
+
+def get(data, field, at=0):
+    """The value of a field of the record that starts at `at` in data: an
+    integer, bytes, or a text as its characters (PC character set), as many
+    as its length byte says, so that a length past the field shows as a
+    wrong text."""
+    if field.kind == "text":
+        start = at + field.offset
+        return bytes(data[start + 1:start + 1 + data[start]]).decode("cp437")
+    return value(data, field, at)
+
+
+def encode(field, number):
+    """An integer as the bytes of a field of its size."""
+    assert field.kind in ("u", "i"), field.name
+    return number.to_bytes(field.size, "little", signed=field.kind == "i")
+
+
+def put(data, field, number, at=0):
+    """Sets an integer field of the record that starts at `at` in a bytearray."""
+    start = at + field.offset
+    data[start:start + field.size] = encode(field, number)
+
+
+def laid_out(layout):
+    """Asserts that a layout's fields do not overlap and fit in its record."""
+    end = 0
+    for field in fields(layout):
+        assert field.offset >= end, (layout.__name__, field.name)
+        end = field.offset + field.size
+    assert end <= layout.SIZE, (layout.__name__, end, layout.SIZE)
 
 
 class Config:
@@ -315,6 +349,19 @@ class MessageHeader:
     SUBJECT = text(260, 40)
     ORIGIN_DATE = text(301, 19)
     NET_ATTRIBUTES = u16(322)
+
+
+class Scheme:
+    """SCHEME.DAT, one record: the colour scheme."""
+    SIZE = 231
+    NAME = text(0, 30)
+    COLOURS = raw(31, 200)                # the PC attribute of colour 0 to 199
+
+
+LAYOUTS = (Config, User, History, FileArea, FileEntry, ExtendedLine, MessageArea,
+           MessageHeader, Scheme)
+for _layout in LAYOUTS:
+    laid_out(_layout)
 
 
 def address(zone, net, node, point):

@@ -1,6 +1,6 @@
 """The Renegade installation's directories and its colour scheme."""
 
-from sampleboard.layouts import Config
+from sampleboard.layouts import Config, Scheme
 
 # A colour scheme of the kind Renegade boards shipped with: 200 PC attributes.
 SCHEME_COLOURS = [
@@ -17,6 +17,5 @@ def build(board):
     board.renegade.set(Config.MESSAGE_PATH, board.renegade_messages)
     for d in (board.renegade_data, board.renegade_menus, board.renegade_messages):
         board.host(d)
-    board.scheme.text(0, 30, "Renegade Default")
-    for i, attribute in enumerate(SCHEME_COLOURS):
-        board.scheme.u8(31 + i, attribute)
+    board.scheme.set(Scheme.NAME, "Renegade Default")
+    board.scheme.set(Scheme.COLOURS, bytes(SCHEME_COLOURS))

@@ -10,6 +10,7 @@ the Telegard SYSTEM.DAT records as written in board.telegard_system.
 
 from sampleboard.layouts import Config as C, address
 from sampleboard.records import Record
+from sampleboard.telegard_layouts import System
 
 BBS_NAME = "The Korva Test Board"
 SYSOP_NAME = "Lars Korva"
@@ -108,9 +109,9 @@ def build(board):
     # counters; the conversion replaces the first.
     records = []
     for n in range(2):
-        r = Record(408)
-        r.u8(0, 2)
-        for offset in range(1, 408):
+        r = Record(System.SIZE)
+        r.set(System.KIND, 2)
+        for offset in range(System.KIND.offset + 1, System.SIZE):
             r.u8(offset, board.random.randrange(256))
         records.append(r)
     board.telegard_system = [bytes(r) for r in records]
