@@ -20,6 +20,7 @@
 #include "platform/host/environment.h"
 #include "platform/host/error.h"
 #include "platform/host/file.h"
+#include "platform/host/lookup_cache.h"
 #include "platform/host/probe.h"
 #include "platform/host/text.h"
 
@@ -615,6 +616,7 @@ void Locate(Run& run) {
 }
 
 CheckResult Check(Run& run) {
+  CachedLookups cached(run.host);
   Table table(run.host);
   Locate(run);
   table.text = "Renegade: " + run.renegade_path + "\nTelegard: " + run.telegard_path + "\n";
@@ -666,7 +668,10 @@ CheckResult CheckInstallations(Run& run) {
 DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run) {
   Table table(run.host);
   std::set<char> unmapped;
-  CheckPlan(run, plan, table, unmapped, true);
+  {
+    CachedLookups cached(run.host);
+    CheckPlan(run, plan, table, unmapped, true);
+  }
   DirectoryLocks locks(run.host.volume());
   if (!dry_run && table.problems.empty()) {
     for (const std::string& dir : plan.directories) {
@@ -711,6 +716,7 @@ DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run)
 std::optional<std::string> RefusedCommandLine(Run& run,
                                               const std::optional<std::string>& report_file) {
   try {
+    CachedLookups cached(run.host);
     Locate(run);
     Table table(run.host);
     const std::string renegade_marker = run.renegade_path + "RENEGADE.DAT";

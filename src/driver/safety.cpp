@@ -41,7 +41,11 @@ void RequireMappedDrives(const Host& host, const RunPlan& plan) {
       RaiseRuntimeError(kPathNotFound, "the " + file.what + " " + ShownDosPath(file.dos_path) +
                                            " is refused: " + *refused + "; nothing was changed");
     }
-    if (!file.written || ResolveDosPath(host, file.dos_path)) continue;
+    // A path that is not refused stands for a host path wherever its drive
+    // is mapped.
+    if (!file.written || !HasDriveLetter(file.dos_path) || DriveMapping(host, file.dos_path[0])) {
+      continue;
+    }
     std::string drive(1, UpperChar(file.dos_path[0]));
     RaiseRuntimeError(kInvalidDrive, "drive " + drive + ": is not mapped, and the run writes " +
                                          file.dos_path + " there (map it with --drive " + drive +

@@ -15,6 +15,7 @@
 #include "platform/host/error.h"
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
+#include "platform/host/lookup_cache.h"
 
 namespace korva {
 
@@ -106,8 +107,13 @@ std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
   return stale;
 }
 
-void RemoveStaleStagedFiles(const Run& run, const RunPlan& plan) {
-  for (const std::string& path : StaleStagedFiles(run, plan)) run.host.volume().Remove(path);
+void RemoveStaleStagedFiles(Run& run, const RunPlan& plan) {
+  std::vector<std::string> stale;
+  {
+    CachedLookups cached(run.host);
+    stale = StaleStagedFiles(run, plan);
+  }
+  for (const std::string& path : stale) run.host.volume().Remove(path);
 }
 
 std::vector<SafetyFolder> SafetyFolders(const Run& run) {
@@ -135,9 +141,14 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan)
       tag_(NewStagingTag(stamp_)),
       staging_(std::make_shared<StagingVolume>(run.host.volume(), tag_)) {
   run.volumes.push_back(staging_);
-  for (const PlannedFile& file : plan.files) {
-    if (!file.written) continue;
-    if (auto host = ResolveDosPath(run.host, file.dos_path)) staging_->Remember(*host);
+  {
+    // The staging volume looks at the host itself: the cache only finds
+    // the host paths of the plan.
+    CachedLookups cached(run.host);
+    for (const PlannedFile& file : plan.files) {
+      if (!file.written) continue;
+      if (auto host = ResolveDosPath(run.host, file.dos_path)) staging_->Remember(*host);
+    }
   }
   run.host.set_volume(*staging_);
 }
@@ -166,17 +177,15 @@ void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
     file.Write(text.data(), text.size());
     file.Close();
   };
-  write("RESTORE.TXT",
-        "These are the Telegard files as they were before korva converted the Renegade\n"
-        "board over them (" +
-            stamp_ +
-            ").\n\n"
-            "To put the installation back as it was, run:  sh RESTORE.SH\n"
-            "in this folder, or:  korva --restore " +
-            host_folder +
-            "\nIt puts each file back in its place and removes the files that the\n"
-            "conversion made new. The files:\n\n" +
-            list);
+  write("RESTORE.TXT", std::string(kRestoreTextBegins) +
+                           " converted the Renegade\nboard over them (" + stamp_ +
+                           ").\n\n"
+                           "To put the installation back as it was, run:  sh RESTORE.SH\n"
+                           "in this folder, or:  korva --restore " +
+                           host_folder +
+                           "\nIt puts each file back in its place and removes the files that the\n"
+                           "conversion made new. The files:\n\n" +
+                           list);
   write("RESTORE.SH", RestoreScript(journal,
                                     "Puts the Telegard installation back as it was before korva "
                                     "ran (" +

@@ -24,7 +24,7 @@ std::vector<std::string> FinishStoppedCommits(Run& run);
 // Staged files that runs killed before their commit left in the directories
 // the run writes; RemoveStaleStagedFiles removes them (under the run lock).
 std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan);
-void RemoveStaleStagedFiles(const Run& run, const RunPlan& plan);
+void RemoveStaleStagedFiles(Run& run, const RunPlan& plan);
 
 // The safety folders in the Telegard main directory (KORVA-...) with the
 // bytes each holds.

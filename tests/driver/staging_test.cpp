@@ -249,6 +249,8 @@ TEST_F(SafetyCopy, AFolderWhoseCommitNeverBeganIsRemovedByTheNextRun) {
   }
   board.WriteFile("C:\\TG\\KORVA-19950509-061320\\RESTORE.TXT", "These are the");
   board.WriteFile("C:\\TG\\KORVA-19950509-061320\\JOURNAL.NEW", "korva commit journal 1\n");
+  fs::create_directory(main + "KORVA-19950509-061319");  // the sysop's own
+  board.WriteFile("C:\\TG\\KORVA-19950509-061319\\RESTORE.SH", "# an earlier run's\n");
   fs::create_directory(main + "KORVA-19950509-061321");
   board.WriteFile("C:\\TG\\KORVA-19950509-061321\\JOURNAL", "korva commit journal 1\nend\n");
   board.WriteFile("C:\\TG\\KORVA-19950509-061321\\DONE", "");
@@ -258,6 +260,7 @@ TEST_F(SafetyCopy, AFolderWhoseCommitNeverBeganIsRemovedByTheNextRun) {
   EXPECT_FALSE(fs::exists(main + "KORVA-19950509-061320"));
   EXPECT_FALSE(fs::exists(main + ".korva-commit-19950509-061320-7"));
   EXPECT_TRUE(fs::exists(main + "KORVA-19950509-061321/DONE"));
+  EXPECT_TRUE(fs::exists(main + "KORVA-19950509-061319/RESTORE.SH"));
 }
 
 // RESTORE.SH undoes a half-finished commit as well as a finished one.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -198,7 +199,7 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
 
 void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
   std::string text =
-      "korva commit journal 1\nkeep\t" + std::string(journal.keep_old ? "1" : "0") + "\n";
+      std::string(kJournalBegins) + "\nkeep\t" + (journal.keep_old ? "1" : "0") + "\n";
   for (const CommitEntry& entry : journal.entries) {
     for (const std::string* path : {&entry.target, &entry.staged, &entry.kept}) {
       if (path->find_first_of("\t\n") != std::string::npos) {
@@ -262,7 +263,7 @@ std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& fold
   std::istringstream in(*text);
   std::string line;
   bool ended = false;
-  if (!std::getline(in, line) || line != "korva commit journal 1") return std::nullopt;
+  if (!std::getline(in, line) || line != kJournalBegins) return std::nullopt;
   while (std::getline(in, line)) {
     std::vector<std::string> fields = Fields(line);
     if (fields.size() == 2 && fields[0] == "keep") {
@@ -291,17 +292,40 @@ std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& di
   return unfinished;
 }
 
+namespace {
+
+// Whether the file at `path` begins as `beginning` does, as far as it goes.
+bool BeginsAs(Volume& volume, const std::string& path, std::string_view beginning) {
+  int fd = volume.Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat status;
+  std::string head(beginning.size(), '\0');
+  ssize_t got = -1;
+  if (volume.StatusOf(fd, status) == 0 && S_ISREG(status.st_mode)) {
+    got = volume.ReadAt(fd, head.data(), head.size(), 0);
+  }
+  volume.Close(fd);
+  if (got < 0) return false;
+  return beginning.substr(0, static_cast<std::size_t>(got)) ==
+         std::string_view(head).substr(0, static_cast<std::size_t>(got));
+}
+
+}  // namespace
+
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
-  static const std::set<std::string> kBeforeTheJournal = {"RESTORE.TXT", "RESTORE.SH",
-                                                          "JOURNAL.NEW"};
+  static const std::map<std::string, std::string_view> kBeforeTheJournal = {
+      {"RESTORE.TXT", kRestoreTextBegins},
+      {"RESTORE.SH", kRestoreScriptBegins},
+      {"JOURNAL.NEW", kJournalBegins}};
   std::vector<std::string> removed;
   for (const std::string& folder : CommitFolders(volume, directory)) {
     std::vector<std::string> inside;
     if (volume.ListDirectory(folder, inside) != 0) continue;
-    if (!std::all_of(inside.begin(), inside.end(),
-                     [](const std::string& n) { return kBeforeTheJournal.contains(n); })) {
-      continue;
-    }
+    const bool never_began = std::all_of(inside.begin(), inside.end(), [&](const std::string& n) {
+      auto known = kBeforeTheJournal.find(n);
+      return known != kBeforeTheJournal.end() && BeginsAs(volume, Join(folder, n), known->second);
+    });
+    if (!never_began) continue;
     for (const std::string& n : inside) volume.Remove(Join(folder, n));
     if (volume.RemoveDirectory(folder) == 0) removed.push_back(folder);
   }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/staging_volume.h"
@@ -67,9 +68,20 @@ bool CommitFinished(Volume& volume, const std::string& folder);
 // not finished.
 std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
 
+// How the files a run writes into its folder before the journal is whole
+// begin: RESTORE.TXT, RESTORE.SH (after its "#!/bin/sh" line) and the
+// journal, first written as JOURNAL.NEW.
+inline constexpr std::string_view kRestoreTextBegins =
+    "These are the Telegard files as they were before korva";
+inline constexpr std::string_view kRestoreScriptBegins =
+    "#!/bin/sh\n# Puts the Telegard installation back";
+inline constexpr std::string_view kJournalBegins = "korva commit journal 1";
+
 // The commit folders in `directory` whose commit never began (the run was
 // stopped before its journal was whole): they hold nothing but RESTORE.TXT,
-// RESTORE.SH and a half journal, and are removed.
+// RESTORE.SH and JOURNAL.NEW, each as the run begins them (or empty, cut
+// short), and are removed. A folder with any other file, or with a file of
+// those names that another hand wrote, is kept.
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory);
 
 // A shell script that puts back what the commit changed, whether it

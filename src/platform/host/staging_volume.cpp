@@ -57,30 +57,56 @@ StagingVolume::~StagingVolume() {
   Discard();
 }
 
-std::optional<std::string> StagingVolume::Canonical(const std::string& path) {
-  auto [directory, name] = SplitHostPath(path);
-  if (name.empty() || name == "." || name == ".." || path.find('/') == std::string::npos) {
-    return CanonicalHostPath(base(), path);
-  }
-  std::string canonical_directory;
+std::optional<std::string> StagingVolume::CanonicalDirectory(const std::string& directory) {
   {
     std::lock_guard hold(mutex_);
     auto found = canonical_directories_.find(directory);
-    if (found != canonical_directories_.end()) canonical_directory = found->second;
+    if (found != canonical_directories_.end()) return found->second;
   }
-  if (canonical_directory.empty()) {
-    auto resolved = CanonicalHostPath(base(), directory);
-    if (!resolved) return std::nullopt;
-    canonical_directory = *resolved;
-    std::lock_guard hold(mutex_);
-    canonical_directories_.emplace(directory, canonical_directory);
+  auto resolved = CanonicalHostPath(base(), directory);
+  if (!resolved) return std::nullopt;
+  std::lock_guard hold(mutex_);
+  canonical_directories_.emplace(directory, *resolved);
+  return resolved;
+}
+
+std::optional<std::string> StagingVolume::Joined(const std::string& path) {
+  auto [directory, name] = SplitHostPath(path);
+  if (name.empty() || name == "." || name == ".." || path.find('/') == std::string::npos) {
+    return std::nullopt;
   }
-  std::string joined = (canonical_directory == "/" ? "" : canonical_directory) + "/" + name;
-  struct stat status;
-  if (base().Status(joined, status, /*follow_links=*/false) == 0 && S_ISLNK(status.st_mode)) {
-    return CanonicalHostPath(base(), joined);
+  auto canonical_directory = CanonicalDirectory(directory);
+  if (!canonical_directory) return std::nullopt;
+  return (*canonical_directory == "/" ? "" : *canonical_directory) + "/" + name;
+}
+
+std::optional<std::string> StagingVolume::Canonical(const std::string& path, Seen* seen) {
+  auto joined = Joined(path);
+  if (!joined) {
+    auto [directory, name] = SplitHostPath(path);
+    if (!name.empty() && name != "." && name != ".." && path.find('/') != std::string::npos) {
+      return std::nullopt;  // its directory cannot be resolved
+    }
+    return CanonicalHostPath(base(), path);
   }
+  Seen looked;
+  looked.result = base().Status(*joined, looked.status, /*follow_links=*/false);
+  if (looked.result == 0 && S_ISLNK(looked.status.st_mode)) {
+    return CanonicalHostPath(base(), *joined);
+  }
+  if (seen != nullptr) *seen = looked;
   return joined;
+}
+
+std::optional<std::string> StagingVolume::StagedFileOf(const std::string& target) const {
+  std::lock_guard hold(mutex_);
+  auto found = targets_.find(target);
+  if (found == targets_.end()) return std::nullopt;
+  return found->second.staged;
+}
+
+std::mutex& StagingVolume::StagingLockOf(const std::string& target) {
+  return staging_locks_[std::hash<std::string>{}(target) % kStagingLocks];
 }
 
 std::string StagingVolume::StagedName(const std::string& target) const {
@@ -98,11 +124,15 @@ std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
 }
 
 void StagingVolume::Remember(const std::string& path) {
-  auto canonical = Canonical(path);
+  Seen seen;
+  auto canonical = Canonical(path, &seen);
   if (!canonical) return;
+  const Fingerprint now = seen.result == 1   ? Fingerprint::Now(base(), *canonical)
+                          : seen.result == 0 ? Fingerprint::Of(seen.status)
+                                             : Fingerprint{};
   std::lock_guard hold(mutex_);
   if (targets_.contains(*canonical) || remembered_.contains(*canonical)) return;
-  remembered_[*canonical] = Fingerprint::Now(base(), *canonical);
+  remembered_[*canonical] = now;
 }
 
 std::vector<std::string> StagingVolume::Changed() {
@@ -139,19 +169,13 @@ StagingVolume::Copies StagingVolume::copies() const {
   return copies_;
 }
 
-StagingVolume::Target& StagingVolume::Add(const std::string& target) {
+StagingVolume::Target& StagingVolume::Add(const std::string& target, const Fingerprint& seen) {
   auto found = targets_.find(target);
   if (found != targets_.end()) return found->second;
   Target& t = targets_[target];
   t.order = next_order_++;
   auto remembered = remembered_.find(target);
-  if (remembered != remembered_.end()) {
-    t.before = remembered->second;
-  } else {
-    struct stat status;
-    if (base().Status(target, status, /*follow_links=*/false) == 0)
-      t.before = Fingerprint::Of(status);
-  }
+  t.before = remembered != remembered_.end() ? remembered->second : seen;
   auto [directory, name] = SplitHostPath(target);
   by_directory_[directory].insert(name);
   by_upper_[UpperKey(directory, name)].insert(name);
@@ -167,13 +191,17 @@ void StagingVolume::Drop(const std::string& target) {
   by_upper_[UpperKey(directory, name)].erase(name);
 }
 
-void StagingVolume::TakeOwnership(int fd, const std::string& target) {
-  struct stat status;
-  if (base().Status(target, status) != 0) return;
-  base().ChangeMode(fd, status.st_mode & 07777);
+void StagingVolume::TakeOwnership(int fd, const struct stat& target) {
+  struct stat made;
+  const bool known = base().StatusOf(fd, made) == 0;
+  if (!known || (made.st_mode & 07777) != (target.st_mode & 07777)) {
+    base().ChangeMode(fd, target.st_mode & 07777);
+  }
   // Only the owner's own user or root may give a file away: a run of
   // another user keeps its own (the file is that user's to replace).
-  base().ChangeOwner(fd, status.st_uid, status.st_gid);
+  if (!known || made.st_uid != target.st_uid || made.st_gid != target.st_gid) {
+    base().ChangeOwner(fd, target.st_uid, target.st_gid);
+  }
 }
 
 int StagingVolume::CopyIn(const std::string& target, const std::string& staged) {
@@ -192,12 +220,13 @@ int StagingVolume::CopyIn(const std::string& target, const std::string& staged) 
   std::int64_t offset = 0;
   result = CopyDescriptor(base(), from, to, offset);
   base().Close(from);
-  if (result == 0) TakeOwnership(to, target);
+  if (result == 0) TakeOwnership(to, status);
   if (int closed = base().Close(to); result == 0) result = closed;
   if (result != 0) {
     base().Remove(staged);  // half a copy stands in for nothing
     return result;
   }
+  std::lock_guard hold(mutex_);
   ++copies_.files;
   copies_.bytes += offset;
   copies_.seconds +=
@@ -206,76 +235,124 @@ int StagingVolume::CopyIn(const std::string& target, const std::string& staged) 
 }
 
 int StagingVolume::Open(const std::string& path, int flags, mode_t mode) {
-  auto canonical = Canonical(path);
   if (!Writes(flags)) {
-    if (!canonical) return base().Open(path, flags, mode);
-    std::lock_guard hold(mutex_);
-    auto found = targets_.find(*canonical);
-    if (found == targets_.end()) return base().Open(*canonical, flags, mode);
-    if (found->second.staged.empty()) return -ENOENT;
-    return base().Open(found->second.staged, flags | O_NOFOLLOW, mode);
+    auto joined = Joined(path);
+    if (!joined) {
+      auto canonical = Canonical(path);
+      if (!canonical) return base().Open(path, flags, mode);
+      joined = canonical;
+    }
+    if (auto staged = StagedFileOf(*joined)) {
+      if (staged->empty()) return -ENOENT;
+      return base().Open(*staged, flags | O_NOFOLLOW, mode);
+    }
+    // What is no link is its own canonical form: one open tells.
+    int fd = base().Open(*joined, flags | O_NOFOLLOW, mode);
+    if (fd != -ELOOP || (flags & O_NOFOLLOW) != 0) return fd;
+    auto canonical = CanonicalHostPath(base(), *joined);
+    if (!canonical) return -ELOOP;
+    if (auto staged = StagedFileOf(*canonical)) {
+      if (staged->empty()) return -ENOENT;
+      return base().Open(*staged, flags | O_NOFOLLOW, mode);
+    }
+    return base().Open(*canonical, flags, mode);
   }
+  Seen seen;
+  auto canonical = Canonical(path, &seen);
   if (!canonical) return -ENOENT;
   if (IsStagedName(SplitHostPath(*canonical).second)) return -EPERM;
-  std::lock_guard hold(mutex_);
-  auto found = targets_.find(*canonical);
-  if (found != targets_.end() && !found->second.staged.empty()) {
+  auto open_staged = [&](const std::string& staged) {
     if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return -EEXIST;
-    return base().Open(found->second.staged, flags | O_NOFOLLOW, mode);
+    return base().Open(staged, flags | O_NOFOLLOW, mode);
+  };
+  if (auto staged = StagedFileOf(*canonical); staged && !staged->empty()) {
+    return open_staged(*staged);
   }
-  const bool removed = found != targets_.end();
-  struct stat status;
-  const bool visible = !removed && base().Status(*canonical, status) == 0;
-  if (visible && S_ISDIR(status.st_mode)) return -EISDIR;
+  std::lock_guard staging(StagingLockOf(*canonical));
+  // Another thread may have staged it while this one waited.
+  if (auto staged = StagedFileOf(*canonical); staged && !staged->empty()) {
+    return open_staged(*staged);
+  }
+  return StageNew(*canonical, seen, flags, mode);
+}
+
+int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mode_t mode) {
+  const bool removed = StagedFileOf(target).has_value();
+  if (seen.result == 1) seen.result = base().Status(target, seen.status);
+  const bool visible = !removed && seen.result == 0;
+  if (visible && S_ISDIR(seen.status.st_mode)) return -EISDIR;
   if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && visible) return -EEXIST;
   if ((flags & O_CREAT) == 0 && !visible) return -ENOENT;
-  // The directory must be there, as for the file itself.
-  struct stat directory;
-  if (int result = base().Status(SplitHostPath(*canonical).first, directory); result != 0) {
-    return result;
-  }
-  if (!S_ISDIR(directory.st_mode)) return -ENOTDIR;
-  const std::string staged = StagedName(*canonical);
+  // A target is its canonical form, never a link: its status is the
+  // file's own.
+  const Fingerprint before = seen.result == 0 ? Fingerprint::Of(seen.status) : Fingerprint{};
+  const std::string staged = StagedName(target);
   int fd;
   if (visible && (flags & O_TRUNC) == 0) {
-    if (int result = CopyIn(*canonical, staged); result != 0) return result;
+    if (int result = CopyIn(target, staged); result != 0) return result;
     fd = base().Open(staged, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW, mode);
   } else {
+    // A missing directory, or one that is no directory, refuses the new
+    // file as it would refuse the target itself.
     fd = base().Open(staged, (flags & ~O_EXCL) | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
-    if (fd >= 0 && visible) TakeOwnership(fd, *canonical);
+    if (fd >= 0 && visible) TakeOwnership(fd, seen.status);
   }
   if (fd < 0) {
     base().Remove(staged);
     return fd;
   }
-  Add(*canonical).staged = staged;
+  std::lock_guard hold(mutex_);
+  Add(target, before).staged = staged;
   return fd;
 }
 
 int StagingVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
-  if (!follow_links) {
+  auto joined = Joined(path);
+  if (!joined) {
+    if (!follow_links) {
+      int result = base().Status(path, status, false);
+      if (result == 0 && S_ISLNK(status.st_mode)) return result;
+    }
+    auto canonical = Canonical(path);
+    if (!canonical) return base().Status(path, status, follow_links);
+    joined = canonical;
+  } else if (auto staged = StagedFileOf(*joined); staged && !staged->empty()) {
+    return base().Status(*staged, status, false);
+  } else {
     // A link itself is never staged: it stays as it is.
-    int result = base().Status(path, status, false);
-    if (result == 0 && S_ISLNK(status.st_mode)) return result;
+    struct stat seen;
+    int result = base().Status(*joined, seen, /*follow_links=*/false);
+    if (result == 0 && S_ISLNK(seen.st_mode)) {
+      if (!follow_links) {
+        status = seen;
+        return 0;
+      }
+      auto canonical = CanonicalHostPath(base(), *joined);
+      if (!canonical) return base().Status(path, status, follow_links);
+      joined = canonical;
+    } else {
+      if (staged) return -ENOENT;  // the run removed it
+      if (result == 0) status = seen;
+      return result;
+    }
   }
-  auto canonical = Canonical(path);
-  if (!canonical) return base().Status(path, status, follow_links);
-  std::lock_guard hold(mutex_);
-  auto found = targets_.find(*canonical);
-  if (found == targets_.end()) return base().Status(*canonical, status, follow_links);
-  if (found->second.staged.empty()) return -ENOENT;
-  return base().Status(found->second.staged, status, false);
+  auto staged = StagedFileOf(*joined);
+  if (!staged) return base().Status(*joined, status, follow_links);
+  if (staged->empty()) return -ENOENT;
+  return base().Status(*staged, status, false);
 }
 
 int StagingVolume::Remove(const std::string& path) {
-  auto canonical = CanonicalLinkPath(base(), path);
+  auto joined = Joined(path);
+  auto canonical = joined ? joined : CanonicalLinkPath(base(), path);
   if (!canonical) return -ENOENT;
   if (IsStagedName(SplitHostPath(*canonical).second)) return -EPERM;
-  std::lock_guard hold(mutex_);
-  auto found = targets_.find(*canonical);
-  if (found != targets_.end()) {
-    if (found->second.staged.empty()) return -ENOENT;
-    base().Remove(found->second.staged);
+  std::lock_guard staging(StagingLockOf(*canonical));
+  if (auto staged = StagedFileOf(*canonical)) {
+    if (staged->empty()) return -ENOENT;
+    base().Remove(*staged);
+    std::lock_guard hold(mutex_);
+    auto found = targets_.find(*canonical);
     if (found->second.before.exists) {
       found->second.staged.clear();
     } else {
@@ -288,7 +365,8 @@ int StagingVolume::Remove(const std::string& path) {
     return result;
   }
   if (S_ISDIR(status.st_mode)) return -EISDIR;
-  Add(*canonical).staged.clear();
+  std::lock_guard hold(mutex_);
+  Add(*canonical, Fingerprint::Of(status)).staged.clear();
   return 0;
 }
 
@@ -312,7 +390,7 @@ int StagingVolume::ListDirectory(const std::string& path, std::vector<std::strin
   int result = base().ListDirectory(path, names);
   if (result != 0) return result;
   std::erase_if(names, [](const std::string& name) { return IsStagedName(name); });
-  auto canonical = Canonical(path);
+  auto canonical = CanonicalDirectory(path);
   if (!canonical) return 0;
   std::lock_guard hold(mutex_);
   auto in_directory = by_directory_.find(*canonical);
@@ -334,7 +412,7 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
                                                            const std::string& name) {
   std::optional<std::string> on_host = base().FindIgnoringCase(directory, name);
   if (on_host && IsStagedName(*on_host)) on_host.reset();
-  auto canonical = Canonical(directory.empty() ? "." : directory);
+  auto canonical = CanonicalDirectory(directory.empty() ? "." : directory);
   if (!canonical) return on_host;
   std::lock_guard hold(mutex_);
   const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";

@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -111,25 +112,51 @@ class StagingVolume final : public ForwardingVolume {
     std::string staged;  // empty: removed
     Fingerprint before;
   };
-  // The canonical form of a path: its directory's from canonical_directories_
-  // (resolved once a run: the run makes no directory and no link), and a
-  // link in its last component followed.
-  std::optional<std::string> Canonical(const std::string& path);
+  // Where a path lies: the canonical form of its directory (from
+  // canonical_directories_, resolved once a run: the run makes no directory
+  // and no link) joined with its name. Nothing for a path without a
+  // directory part or with "." or ".." for its name.
+  std::optional<std::string> Joined(const std::string& path);
+  // The canonical form of a directory, resolved once a run.
+  std::optional<std::string> CanonicalDirectory(const std::string& directory);
+  // The canonical form of a path: Joined, with a link in its last component
+  // followed. `seen` gets what lstat(2) said of the joined path when that
+  // is the canonical form (it is no link): its result, and its status.
+  struct Seen {
+    int result = 1;  // 1: not looked at
+    struct stat status {};
+  };
+  std::optional<std::string> Canonical(const std::string& path, Seen* seen = nullptr);
   // The staged file of a target, beside it.
   std::string StagedName(const std::string& target) const;
+  // The staged file of a target, if the run has one: "" when the run removed
+  // it, nothing when the run has not written it.
+  std::optional<std::string> StagedFileOf(const std::string& target) const;
+  // Stages a target on its first open for writing.
+  int StageNew(const std::string& target, Seen seen, int flags, mode_t mode);
   // Copies the target into its staged file, keeping its mode and owner.
   int CopyIn(const std::string& target, const std::string& staged);
-  // Gives a new staged file the mode and owner of the file it replaces.
-  void TakeOwnership(int fd, const std::string& target);
-  // The entry of a target, made when there is none (its fingerprint taken),
-  // and its removal; both under mutex_.
-  Target& Add(const std::string& target);
+  // Gives a new staged file the mode and owner of the file it replaces
+  // (`target`, its status), where they differ.
+  void TakeOwnership(int fd, const struct stat& target);
+  // The entry of a target, made when there is none (`seen` its fingerprint
+  // unless Remember took one), and its removal; both under mutex_.
+  Target& Add(const std::string& target, const Fingerprint& seen);
   void Drop(const std::string& target);
+  // The lock held while a target is first staged, so that two threads never
+  // stage one file twice: one of kStagingLocks, by the target's name.
+  std::mutex& StagingLockOf(const std::string& target);
 
   const std::string tag_;
   const bool shared_;
+  // staging_locks_[k] is held while a target whose name hashes to k is
+  // staged (its copy or its new file made): the other threads go on opening
+  // other files meanwhile. Taken before mutex_, never while holding it.
+  static constexpr std::size_t kStagingLocks = 64;
+  std::array<std::mutex, kStagingLocks> staging_locks_;
   // mutex_ guards every field below: stages on several threads open files
-  // through the volume at once.
+  // through the volume at once. It is held only over the maps, never over a
+  // call to the host.
   mutable std::mutex mutex_;
   std::map<std::string, Target> targets_;  // by canonical target path
   // The names of the targets by their directory, and by directory and

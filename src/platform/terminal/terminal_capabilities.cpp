@@ -1,11 +1,12 @@
 #include "platform/terminal/terminal_capabilities.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 // terminfo's own header defines macros named after every capability
 // (columns, lines, ...): it is included here and nowhere else.
@@ -96,18 +97,22 @@ TerminalCapabilities LoadTerminalCapabilities(const std::string& term, bool* kno
 }
 
 bool LocaleIsUtf8() {
-  // The locale is looked at, then put back: the programs' own text handling
-  // stays in the "C" locale whatever the host's is.
-  const char* before = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = before != nullptr ? before : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  // The locale's name says its character set, as tmux reads it: the first
+  // of LC_ALL, LC_CTYPE and LANG that is set. Loading the locale itself
+  // would map its tables into the process for one answer, and the
+  // programs' own text handling stays in the "C" locale whatever the
+  // host's is.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name;
+    for (const char* c = value; *c != '\0'; ++c) {
+      if (*c != '-' && *c != '_')
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return name.find("utf8") != std::string::npos;
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+  return false;
 }
 
 }  // namespace korva

@@ -1,0 +1,118 @@
+#include "platform/host/lookup_cache.h"
+
+#include <fcntl.h>
+
+namespace korva {
+
+int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
+  const auto key = std::pair{path, follow_links};
+  {
+    std::lock_guard hold(mutex_);
+    if (auto found = status_.find(key); found != status_.end()) {
+      if (found->second.result == 0) status = found->second.status;
+      return found->second.result;
+    }
+  }
+  Seen seen{};
+  seen.result = base().Status(path, seen.status, follow_links);
+  if (seen.result == 0) status = seen.status;
+  std::lock_guard hold(mutex_);
+  status_.emplace(key, seen);
+  return seen.result;
+}
+
+int LookupCacheVolume::Access(const std::string& path, int mode) {
+  const auto key = std::pair{path, mode};
+  {
+    std::lock_guard hold(mutex_);
+    if (auto found = access_.find(key); found != access_.end()) return found->second;
+  }
+  const int result = base().Access(path, mode);
+  std::lock_guard hold(mutex_);
+  access_.emplace(key, result);
+  return result;
+}
+
+int LookupCacheVolume::ReadLink(const std::string& path, std::string& target) {
+  {
+    std::lock_guard hold(mutex_);
+    if (auto found = links_.find(path); found != links_.end()) {
+      if (found->second.first == 0) target = found->second.second;
+      return found->second.first;
+    }
+  }
+  std::string read;
+  const int result = base().ReadLink(path, read);
+  if (result == 0) target = read;
+  std::lock_guard hold(mutex_);
+  links_.emplace(path, std::pair{result, std::move(read)});
+  return result;
+}
+
+std::optional<std::string> LookupCacheVolume::FindIgnoringCase(const std::string& directory,
+                                                               const std::string& name) {
+  const auto key = std::pair{directory, name};
+  {
+    std::lock_guard hold(mutex_);
+    if (auto found = names_.find(key); found != names_.end()) return found->second;
+  }
+  std::optional<std::string> found = base().FindIgnoringCase(directory, name);
+  std::lock_guard hold(mutex_);
+  names_.emplace(key, found);
+  return found;
+}
+
+void LookupCacheVolume::Forget() {
+  std::lock_guard hold(mutex_);
+  status_.clear();
+  access_.clear();
+  links_.clear();
+  names_.clear();
+}
+
+int LookupCacheVolume::Open(const std::string& path, int flags, mode_t mode) {
+  if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0) Forget();
+  return base().Open(path, flags, mode);
+}
+
+int LookupCacheVolume::Remove(const std::string& path) {
+  Forget();
+  return base().Remove(path);
+}
+
+int LookupCacheVolume::Rename(const std::string& from, const std::string& to) {
+  Forget();
+  return base().Rename(from, to);
+}
+
+int LookupCacheVolume::MakeDirectory(const std::string& path) {
+  Forget();
+  return base().MakeDirectory(path);
+}
+
+int LookupCacheVolume::Link(const std::string& from, const std::string& to) {
+  Forget();
+  return base().Link(from, to);
+}
+
+int LookupCacheVolume::RemoveDirectory(const std::string& path) {
+  Forget();
+  return base().RemoveDirectory(path);
+}
+
+int LookupCacheVolume::MakeTemporaryFile(std::string& path_template) {
+  Forget();
+  return base().MakeTemporaryFile(path_template);
+}
+
+int LookupCacheVolume::MakeUniqueDirectory(std::string& pattern) {
+  Forget();
+  return base().MakeUniqueDirectory(pattern);
+}
+
+int LookupCacheVolume::RemoveTree(const std::string& path) {
+  Forget();
+  return base().RemoveTree(path);
+}
+
+}  // namespace korva

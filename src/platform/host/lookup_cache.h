@@ -1,0 +1,79 @@
+// A volume that remembers what it has been told of paths (their status,
+// access, links and names found ignoring case) for a stretch of work that
+// only reads an installation: the check before a run resolves and probes
+// every file of its plan several times over, and each time the host would
+// walk the same directories again. Whatever changes a file through it
+// forgets all it remembered.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/host/host.h"
+#include "platform/host/volume.h"
+
+namespace korva {
+
+class LookupCacheVolume final : public ForwardingVolume {
+ public:
+  explicit LookupCacheVolume(Volume& base)
+      : ForwardingVolume(base), base_shared_(base.SharedByThreads()) {}
+
+  bool SharedByThreads() const override { return base_shared_; }
+  int Status(const std::string& path, struct stat& status, bool follow_links = true) override;
+  int Access(const std::string& path, int mode) override;
+  int ReadLink(const std::string& path, std::string& target) override;
+  std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                              const std::string& name) override;
+
+  // What changes the host makes the remembered answers stale.
+  int Open(const std::string& path, int flags, mode_t mode = 0666) override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int MakeDirectory(const std::string& path) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int RemoveDirectory(const std::string& path) override;
+  int MakeTemporaryFile(std::string& path_template) override;
+  int MakeUniqueDirectory(std::string& pattern) override;
+  int RemoveTree(const std::string& path) override;
+
+ private:
+  void Forget();
+
+  const bool base_shared_;
+  // mutex_ guards the maps below, never held over a call to the host.
+  std::mutex mutex_;
+  struct Seen {
+    int result;
+    struct stat status;
+  };
+  std::map<std::pair<std::string, bool>, Seen> status_;
+  std::map<std::pair<std::string, int>, int> access_;
+  std::map<std::string, std::pair<int, std::string>> links_;
+  std::map<std::pair<std::string, std::string>, std::optional<std::string>> names_;
+};
+
+// The host's volume behind a lookup cache while it lives; the volume it had
+// before afterwards.
+class CachedLookups {
+ public:
+  explicit CachedLookups(Host& host)
+      : host_(host), previous_(host.volume()), cache_(host.volume()) {
+    host_.set_volume(cache_);
+  }
+  CachedLookups(const CachedLookups&) = delete;
+  CachedLookups& operator=(const CachedLookups&) = delete;
+  ~CachedLookups() { host_.set_volume(previous_); }
+
+ private:
+  Host& host_;
+  Volume& previous_;
+  LookupCacheVolume cache_;
+};
+
+}  // namespace korva
