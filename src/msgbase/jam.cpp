@@ -77,14 +77,6 @@ std::uint32_t JamAttributeBits(std::uint32_t attributes) {
   return MapAttributeBits(kJamAttributeBits, attributes);
 }
 
-void JamBase::RecheckBase() {
-  // Every program that adds, changes or deletes a message counts it in the
-  // base header (ModCounter), and all this writer reads back besides the
-  // header is what it wrote under the lock it now holds: a header as this
-  // program left it means that nothing it remembers has changed.
-  if (!header_file_.Recheck(0, sizeof(JamBaseHeader))) ForgetOthers();
-}
-
 // The format's steps, as Append takes them, over the writer's state.
 //
 // Append is the format's own calling order: clear the message header (all
@@ -188,48 +180,45 @@ struct JamBase::Steps {
   // would take P.JHR or P.JDT past the offset limit, before anything of it
   // is written.
   void WriteJamMessage(std::span<const std::uint8_t> text) {
-    File& header_file = jam.header_file_;
-    File& text_file = jam.text_file_;
-    JamMessageHeader& header = jam.header_;
-    JamBaseHeader& base_header = jam.base_header_;
-    JamSubfieldTexts& subfields = jam.subfields_;
     // The whole message under one lock, taken before anything is written,
     // and its writes held back until it is complete.
     MessageScope scope(jam);
     // Room for it within the 32-bit offsets: its header and subfields at the
     // end of P.JHR, its text at the end of P.JDT.
     std::int64_t subfield_bytes = 0;
-    for (const CountedString& slot : subfields.slots) {
+    for (const CountedString& slot : jam.subfields_.slots) {
       if (!slot.empty()) subfield_bytes += sizeof(JamSubfieldHeader) + Capped(slot).size();
     }
-    jam.CheckRoom(header_file,
-                  header_file.SizeInBytes() + std::int64_t{sizeof header} + subfield_bytes);
-    jam.CheckRoom(text_file, text_file.SizeInBytes() + static_cast<std::int64_t>(text.size()));
+    jam.CheckRoom(jam.header_file_, jam.header_file_.SizeInBytes() +
+                                        std::int64_t{sizeof jam.header_} + subfield_bytes);
+    jam.CheckRoom(jam.text_file_,
+                  jam.text_file_.SizeInBytes() + static_cast<std::int64_t>(text.size()));
     // 1-2: the index record, appended.
-    jam.index_.userCrc = LowerCaseNameCrc32(Capped(subfields[JamSlot::kReceiverName]));
-    jam.index_.hdrOffset = static_cast<std::uint32_t>(header_file.SizeInBytes());
+    jam.index_.userCrc = LowerCaseNameCrc32(Capped(jam.subfields_[JamSlot::kReceiverName]));
+    jam.index_.hdrOffset = static_cast<std::uint32_t>(jam.header_file_.SizeInBytes());
     WriteJamIndex(static_cast<std::int32_t>(jam.index_file_.Size()));
     // 3-5: the base header counts the message.
     ReadJamBaseHeader();
-    header.signature = kJamSignature;
-    header.revision = 1;
-    header.subfieldLen = 0;
-    header.timesRead = 0;
-    header.msgIdCrc = kAllBits;
-    header.replyCrc = kAllBits;
-    header.txtOffset = static_cast<std::uint32_t>(text_file.SizeInBytes());
-    header.txtLen = 0;
+    jam.header_.signature = kJamSignature;
+    jam.header_.revision = 1;
+    jam.header_.subfieldLen = 0;
+    jam.header_.timesRead = 0;
+    jam.header_.msgIdCrc = kAllBits;
+    jam.header_.replyCrc = kAllBits;
+    jam.header_.txtOffset = static_cast<std::uint32_t>(jam.text_file_.SizeInBytes());
+    jam.header_.txtLen = 0;
     // Numbers run on over every message written, deleted ones included;
     // ActiveMsgs counts only the messages that are not deleted.
-    header.messageNumber = base_header.baseMsgNum + static_cast<std::uint32_t>(jam.current_index_);
-    base_header.modCounter += 1;
-    if ((header.attribute & jam_attribute::kDeleted) == 0) base_header.activeMsgs += 1;
+    jam.header_.messageNumber =
+        jam.base_header_.baseMsgNum + static_cast<std::uint32_t>(jam.current_index_);
+    jam.base_header_.modCounter += 1;
+    if ((jam.header_.attribute & jam_attribute::kDeleted) == 0) jam.base_header_.activeMsgs += 1;
     WriteJamBaseHeader();
     // 6: the fixed header at the end of P.JHR.
     WriteJamMessageHeader(jam.current_index_);
     // 7: the subfields, in slot order.
     for (std::size_t slot = 0; slot < kJamSlotCount; ++slot) {
-      const CountedString& slot_text = subfields.slots[slot];
+      const CountedString& slot_text = jam.subfields_.slots[slot];
       if (!slot_text.empty()) AddJamSubfield(kJamSubfieldKinds[slot], Capped(slot_text));
     }
     // 8: the text, and the header with its final lengths.
@@ -237,6 +226,14 @@ struct JamBase::Steps {
     scope.Done();
   }
 };
+
+void JamBase::RecheckBase() {
+  // Every program that adds, changes or deletes a message counts it in the
+  // base header (ModCounter), and all this writer reads back besides the
+  // header is what it wrote under the lock it now holds: a header as this
+  // program left it means that nothing it remembers has changed.
+  if (!header_file_.Recheck(0, sizeof(JamBaseHeader))) ForgetOthers();
+}
 
 std::span<const std::uint8_t> JamBase::NewBaseHeader() {
   Steps{*this}.InitJamBaseHeader();

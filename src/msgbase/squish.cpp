@@ -72,21 +72,6 @@ std::uint32_t UnixToSquishStamp(UnixTime time) {
   return static_cast<std::uint32_t>(date) | (static_cast<std::uint32_t>(clock) << 16);
 }
 
-void SquishBase::RecheckBase() {
-  // Adding or removing a message changes the base header, and changing one
-  // in place changes its frame. Besides the header this writer reads back
-  // only the last frame's header and what it wrote under the lock it now
-  // holds: a base header and last frame header as this program left them
-  // mean that nothing it remembers has changed.
-  bool same = data_file_.Recheck(0, sizeof(SquishBaseHeader));
-  if (same) {
-    SquishBaseHeader on_disk;
-    data_file_.ReadAt(0, &on_disk, sizeof on_disk);  // just remembered: no read
-    if (on_disk.last_frame != 0) same = data_file_.Recheck(on_disk.last_frame, frame_header_size_);
-  }
-  if (!same) ForgetOthers();
-}
-
 // The format's steps, as Append takes them, over the writer's state.
 //
 // Append is the format's own calling order: the message header cleared (all
@@ -189,16 +174,13 @@ struct SquishBase::Steps {
   // end past the offset limit (frame offsets and end_frame are 32-bit),
   // before anything of it is written.
   void WriteSquishMessage(std::span<const std::uint8_t> text) {
-    File& data_file = squish.data_file_;
-    SquishBaseHeader& base_header = squish.base_header_;
-    SquishFrameHeader& frame = squish.frame_;
-    SquishIndexRecord& index = squish.index_;
     // The whole message under one lock, taken before anything is written,
     // and its writes held back until it is complete.
     MessageScope scope(squish);
     // Room for its frame within the 32-bit offsets, at the end of P.SQD.
-    squish.CheckRoom(data_file, data_file.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
-                                    static_cast<std::int64_t>(text.size()));
+    squish.CheckRoom(squish.data_file_, squish.data_file_.SizeInBytes() + kFrameHeaderSize +
+                                            kMessageHeaderSize +
+                                            static_cast<std::int64_t>(text.size()));
     // 1.
     ReadSquishBaseHeader();
     // 2: the previous frame points forward to the new one.
@@ -207,32 +189,32 @@ struct SquishBase::Steps {
     if (had_messages) {
       ReadSquishIndex(count - 1);
       ReadSquishFrameHeader(count - 1);
-      frame.next_frame = static_cast<std::uint32_t>(data_file.SizeInBytes());
+      squish.frame_.next_frame = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
       WriteSquishFrameHeader(count - 1);
       ReadSquishIndex(count - 1);
     }
     // 3: the base header counts the message.
-    auto offset = static_cast<std::uint32_t>(data_file.SizeInBytes());
-    base_header.num_msg += 1;
-    base_header.high_msg = base_header.num_msg;
-    base_header.last_frame = offset;
-    if (base_header.begin_frame == 0) base_header.begin_frame = offset;
-    std::uint32_t umsgid = base_header.num_msg;
-    base_header.uid = umsgid + 1;
+    auto offset = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
+    squish.base_header_.num_msg += 1;
+    squish.base_header_.high_msg = squish.base_header_.num_msg;
+    squish.base_header_.last_frame = offset;
+    if (squish.base_header_.begin_frame == 0) squish.base_header_.begin_frame = offset;
+    std::uint32_t umsgid = squish.base_header_.num_msg;
+    squish.base_header_.uid = umsgid + 1;
     // 4: the new frame header, pointing back to the previous frame.
-    std::uint32_t previous = had_messages ? std::uint32_t{index.ofs} : 0;
-    frame.Clear();
-    frame.prev_frame = previous;
-    frame.next_frame = 0;
-    frame.frame_length = kMessageHeaderSize;
-    frame.msg_length = kMessageHeaderSize;
+    std::uint32_t previous = had_messages ? std::uint32_t{squish.index_.ofs} : 0;
+    squish.frame_.Clear();
+    squish.frame_.prev_frame = previous;
+    squish.frame_.next_frame = 0;
+    squish.frame_.frame_length = kMessageHeaderSize;
+    squish.frame_.msg_length = kMessageHeaderSize;
     // 5: the index record and the message's UMSGID.
-    index.ofs = offset;
-    index.umsgid = umsgid;
-    index.hash = SquishHash(NameInField(squish.header_.to));
+    squish.index_.ofs = offset;
+    squish.index_.umsgid = umsgid;
+    squish.index_.hash = SquishHash(NameInField(squish.header_.to));
     squish.header_.umsgid = umsgid;
     // 6-10.
-    base_header.end_frame =
+    squish.base_header_.end_frame =
         offset + kFrameHeaderSize + kMessageHeaderSize + static_cast<std::uint32_t>(text.size());
     WriteSquishBaseHeader();
     WriteSquishIndex(static_cast<std::int32_t>(squish.index_file_.Size()));
@@ -241,6 +223,21 @@ struct SquishBase::Steps {
     scope.Done();
   }
 };
+
+void SquishBase::RecheckBase() {
+  // Adding or removing a message changes the base header, and changing one
+  // in place changes its frame. Besides the header this writer reads back
+  // only the last frame's header and what it wrote under the lock it now
+  // holds: a base header and last frame header as this program left them
+  // mean that nothing it remembers has changed.
+  bool same = data_file_.Recheck(0, sizeof(SquishBaseHeader));
+  if (same) {
+    SquishBaseHeader on_disk;
+    data_file_.ReadAt(0, &on_disk, sizeof on_disk);  // just remembered: no read
+    if (on_disk.last_frame != 0) same = data_file_.Recheck(on_disk.last_frame, frame_header_size_);
+  }
+  if (!same) ForgetOthers();
+}
 
 std::span<const std::uint8_t> SquishBase::NewBaseHeader() {
   Steps{*this}.InitSquishBaseHeader();
