@@ -3,22 +3,13 @@
 // messages to it, each under the base's region lock (byte 0 of P.JHR).
 //
 // MessageBaseWriter (Create, Append, Close: msgbase/message_writer.h) is
-// the only way in: the message conversion hands it each message as a value.
-// Append is the format's own calling order, kept inside the writer:
-//
-//   clear the message header (all 76 bytes 0) and the 15 subfield slots;
-//   DateWritten, PasswordCRC (all bits: no password) and Attribute (the JAM
-//   bits of the message's attributes); the slots from the message's names,
-//   addresses and subject; the text; then WriteJamMessage.
-//
-// WriteJamMessage sets every other header field itself (signature,
-// revision, subfieldLen, msgIdCrc, replyCrc, txtOffset, txtLen,
-// messageNumber).
+// the only way in: the message conversion hands it each message as a value,
+// and Append takes the format's steps in the format's own order (jam.cpp).
 //
 // Where this writer differs from the old one (see also msgbase/baselock.h):
 //  - Without file sharing the base is written without the lock.
 //  - A lock that cannot be had raises the run-time error 33 before anything
-//    of the write is made. WriteJamMessage takes the lock once for the whole
+//    of the write is made. Append takes the lock once for the whole
 //    message, so a refused lock leaves no part of the message on disk, and
 //    another program never sees a half-written message.
 //  - The whole text is written (the format's text length is 32-bit), not at
@@ -33,8 +24,8 @@
 //    writes, not from the disk. Each time it takes the lock it rereads the
 //    base header: when that is not as it left it, another program has
 //    changed the base, and the files forget what they remember.
-//  - CreateJamBase makes a new, private base (msgbase/basewriter.h); the
-//    run's commit puts it in place of the old one under that one's lock.
+//  - Create makes a new, private base (msgbase/basewriter.h); the run's
+//    commit puts it in place of the old one under that one's lock.
 //  - A message that would take P.JHR or P.JDT past 4 GiB, where the 32-bit
 //    offsets (HdrOffset, TxtOffset) would wrap, raises the run-time error
 //    101 before anything of it is written.
@@ -96,15 +87,15 @@ struct JamMessageHeader {
   ulittle32_t replyTo;
   ulittle32_t reply1st;
   ulittle32_t replyNext;
-  little32_t dateWritten;  // UnixTime, from the caller
+  little32_t dateWritten;  // UnixTime, the message's
   little32_t dateReceived;
   little32_t dateProcessed;
   ulittle32_t messageNumber;
-  ulittle32_t attribute;  // from the caller
+  ulittle32_t attribute;  // JamAttributeBits of the message's
   ulittle32_t attribute2;
   ulittle32_t txtOffset;
   ulittle32_t txtLen;
-  ulittle32_t passwordCrc;  // from the caller (the converter sets all bits)
+  ulittle32_t passwordCrc;  // all bits: no password
   ulittle32_t cost;
 
   void Clear() { *this = JamMessageHeader{}; }
@@ -151,7 +142,7 @@ static_assert(offsetof(JamIndexRecord, userCrc) == 0);
 static_assert(offsetof(JamIndexRecord, hdrOffset) == 4);
 static_assert(sizeof(JamIndexRecord) == 8);
 
-// JAM attribute bits (the published values), for the caller's header.attribute.
+// JAM attribute bits (the published values), for a message header's attribute.
 namespace jam_attribute {
 inline constexpr std::uint32_t kLocal = 0x00000001;
 inline constexpr std::uint32_t kInTransit = 0x00000002;
@@ -233,8 +224,8 @@ class JamBase : public BaseWriter {
  public:
   explicit JamBase(Host& host) : BaseWriter(host, kParts) {}
 
-  // MessageBaseWriter: Append fills the header and the slots from the
-  // message (no password) and writes it with WriteJamMessage.
+  // MessageBaseWriter: Append writes the message (no password) with its
+  // index record, under the base's lock.
   void Append(const OutgoingMessage& message) override;
   std::string_view format_name() const override { return "JAM"; }
   bool keeps_deleted() const override { return true; }
@@ -250,35 +241,8 @@ class JamBase : public BaseWriter {
   // the lock; if so the files forget what they remember of themselves.
   void RecheckBase() override;
 
-  // The format's steps, as Append takes them.
-  //
-  // The base header buffer: filled as new (signature, UnixNow, no password,
-  // BaseMsgNum 1), read from P.JHR (or made new when the file is shorter
-  // than 1024 bytes), written over the first 1024 bytes (under the lock
-  // unless the file is empty).
-  void InitJamBaseHeader();
-  void ReadJamBaseHeader();
-  void WriteJamBaseHeader();
-  // Index record n into the index buffer, when P.JDX has more than n
-  // records; n becomes the current index number.
-  void ReadJamIndex(std::int32_t n);
-  // The index buffer as record n, when P.JDX has at least n records (n equal
-  // to the count appends); n becomes the current index number.
-  void WriteJamIndex(std::int32_t n);
-  // ReadJamIndex(n), then the message header at the index's hdrOffset.
-  void WriteJamMessageHeader(std::int32_t n);
-  // One subfield appended to P.JHR after the fixed header is rewritten with
-  // the grown subfieldLen.
-  void AddJamSubfield(std::uint16_t kind, std::string_view text);
-  // The text (the message's own, not copied) written into P.JDT at
-  // txtOffset + txtLen; txtLen grows by its
-  // size; the message header is rewritten.
-  void WriteJamText(std::span<const std::uint8_t> text);
-  // Appends one message: the header as Append filled it, the slots and
-  // `text`, with its index record. The run-time error 101 when the message
-  // would take P.JHR or P.JDT past the offset limit, before anything of it
-  // is written.
-  void WriteJamMessage(std::span<const std::uint8_t> text);
+  // The format's steps, as Append takes them (jam.cpp), over the state below.
+  struct Steps;
 
   File& header_file_ = file(0);          // P.JHR, bytes
   File& text_file_ = file(1);            // P.JDT, bytes
@@ -290,7 +254,7 @@ class JamBase : public BaseWriter {
   JamBaseHeader base_header_{};
   JamIndexRecord index_{};
   std::int32_t current_index_ = 0;
-  // AddJamSubfield's bytes: a subfield header and up to a slot's 255 characters.
+  // One subfield's bytes: a subfield header and up to a slot's 255 characters.
   std::array<std::uint8_t, sizeof(JamSubfieldHeader) + kMaxText> subfield_bytes_{};
 };
 

@@ -33,6 +33,13 @@ constexpr AttributeBit kSquishAttributeBits[] = {
     {message_attribute::kSent, squish_attribute::kSent},
 };
 
+// A text into a name, subject or date field of the message header: cut to
+// the field, the rest 0 bytes.
+template <std::size_t N>
+void SetField(std::array<std::uint8_t, N>& field, std::string_view text) {
+  StringToField(text, field.data(), static_cast<std::uint8_t>(N), 0);
+}
+
 SquishAddress ToSquish(const FidoAddress& a) {
   SquishAddress out;
   out.zone = a.zone;
@@ -46,20 +53,6 @@ SquishAddress ToSquish(const FidoAddress& a) {
 
 std::uint32_t SquishAttributeBits(std::uint32_t attributes) {
   return MapAttributeBits(kSquishAttributeBits, attributes);
-}
-
-void SquishMessageHeader::SetFrom(std::string_view text) {
-  StringToField(text, from.data(), static_cast<std::uint8_t>(from.size()), 0);
-}
-void SquishMessageHeader::SetTo(std::string_view text) {
-  StringToField(text, to.data(), static_cast<std::uint8_t>(to.size()), 0);
-}
-void SquishMessageHeader::SetSubject(std::string_view text) {
-  StringToField(text, subj.data(), static_cast<std::uint8_t>(subj.size()), 0);
-}
-void SquishMessageHeader::SetFtscDate(std::string_view text) {
-  StringToField(text.substr(0, 19), ftsc_date.data(), static_cast<std::uint8_t>(ftsc_date.size()),
-                0);
 }
 
 std::uint32_t SquishHash(std::string_view text) {
@@ -79,9 +72,161 @@ std::uint32_t UnixToSquishStamp(UnixTime time) {
   return static_cast<std::uint32_t>(date) | (static_cast<std::uint32_t>(clock) << 16);
 }
 
+// The format's steps, as Append takes them, over the writer's state.
+//
+// Append is the format's own calling order: the message header cleared (all
+// 238 bytes 0), then attr (the Squish bits of the message's attributes),
+// from, to and subj (cut and 0-padded), orig and dest (netmail only),
+// date_written and date_arrived, ftsc_date (at most 19 characters), the text
+// (the message's own, not copied), then WriteSquishMessage, which sets umsgid
+// and everything outside the message header itself.
+struct SquishBase::Steps {
+  SquishBase& squish;
+
+  // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
+  // read from P.SQD (made new when the file is shorter than 132 bytes);
+  // written at offset 0 (under the lock unless the file is empty).
+  void InitSquishBaseHeader() {
+    SquishBaseHeader& base_header = squish.base_header_;
+    base_header.Clear();
+    base_header.len = sizeof(SquishBaseHeader);
+    base_header.end_frame = sizeof(SquishBaseHeader);
+    base_header.sz_sqhdr = kFrameHeaderSize;
+    squish.frame_header_size_ = kFrameHeaderSize;
+  }
+
+  void ReadSquishBaseHeader() {
+    File& data_file = squish.data_file_;
+    SquishBaseHeader& base_header = squish.base_header_;
+    if (data_file.SizeInBytes() < kShortestBaseHeader) {
+      InitSquishBaseHeader();
+      WriteSquishBaseHeader();
+      return;
+    }
+    ulittle16_t len;
+    data_file.ReadAt(0, &len, sizeof len);
+    std::size_t bytes = std::min<std::size_t>(len, sizeof base_header);
+    if (bytes > 0) data_file.ReadAt(0, &base_header, bytes);
+    squish.frame_header_size_ = std::min<std::uint16_t>(base_header.sz_sqhdr, kFrameHeaderSize);
+  }
+
+  void WriteSquishBaseHeader() {
+    squish.WriteHeader(&squish.base_header_, sizeof squish.base_header_);
+  }
+
+  // The current index number becomes n (0 when negative); the record is
+  // read when P.SQI has it.
+  void ReadSquishIndex(std::int32_t n) {
+    squish.current_index_ = std::max<std::int32_t>(n, 0);
+    if (squish.index_file_.Size() > squish.current_index_) {
+      squish.index_file_.ReadAt(
+          std::int64_t{squish.current_index_} * std::int64_t{sizeof squish.index_}, &squish.index_,
+          sizeof squish.index_);
+    }
+  }
+
+  // The index buffer as record n when P.SQI has at least n records.
+  void WriteSquishIndex(std::int32_t n) {
+    if (squish.WriteRecord(kIndexPart, n, &squish.index_)) squish.current_index_ = n;
+  }
+
+  // The frame header of index record n, read or written at its ofs.
+  void ReadSquishFrameHeader(std::int32_t n) {
+    ReadSquishIndex(n);
+    squish.frame_position_ = squish.index_.ofs;
+    squish.data_file_.ReadAt(squish.frame_position_, &squish.frame_, squish.frame_header_size_);
+  }
+
+  void WriteSquishFrameHeader(std::int32_t n) {
+    LockScope lock(squish.base_lock(), squish.data_file_);
+    ReadSquishIndex(n);
+    squish.frame_position_ = squish.index_.ofs;
+    squish.frame_.id = kSquishFrameId;
+    squish.data_file_.WriteAt(squish.frame_position_, &squish.frame_, squish.frame_header_size_);
+  }
+
+  // The message header of index record n, after its frame header.
+  void WriteSquishMessageHeader(std::int32_t n) {
+    LockScope lock(squish.base_lock(), squish.data_file_);
+    ReadSquishFrameHeader(n);
+    squish.data_file_.WriteAt(std::int64_t{squish.frame_position_} + squish.frame_header_size_,
+                              &squish.header_, sizeof squish.header_);
+  }
+
+  // The text at the end of the current frame; lengths and headers rewritten.
+  void WriteSquishText(std::span<const std::uint8_t> text) {
+    LockScope lock(squish.base_lock(), squish.data_file_);
+    SquishFrameHeader& frame = squish.frame_;
+    const auto text_length = static_cast<std::uint32_t>(text.size());
+    if (text_length > 0) {
+      squish.data_file_.WriteAt(
+          std::int64_t{squish.frame_position_} + kFrameHeaderSize + frame.frame_length, text.data(),
+          text_length);
+    }
+    frame.frame_length += text_length;
+    frame.msg_length += text_length;
+    WriteSquishFrameHeader(squish.current_index_);
+    WriteSquishMessageHeader(squish.current_index_);
+  }
+
+  // Appends one message: the header as Append filled it and `text` (the
+  // message's own, not copied). The run-time error 101 when its frame would
+  // end past the offset limit (frame offsets and end_frame are 32-bit),
+  // before anything of it is written.
+  void WriteSquishMessage(std::span<const std::uint8_t> text) {
+    // The whole message under one lock, taken before anything is written,
+    // and its writes held back until it is complete.
+    MessageScope scope(squish);
+    // Room for its frame within the 32-bit offsets, at the end of P.SQD.
+    squish.CheckRoom(squish.data_file_, squish.data_file_.SizeInBytes() + kFrameHeaderSize +
+                                            kMessageHeaderSize +
+                                            static_cast<std::int64_t>(text.size()));
+    // 1.
+    ReadSquishBaseHeader();
+    // 2: the previous frame points forward to the new one.
+    auto count = static_cast<std::int32_t>(squish.index_file_.Size());
+    bool had_messages = count > 0;
+    if (had_messages) {
+      ReadSquishIndex(count - 1);
+      ReadSquishFrameHeader(count - 1);
+      squish.frame_.next_frame = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
+      WriteSquishFrameHeader(count - 1);
+      ReadSquishIndex(count - 1);
+    }
+    // 3: the base header counts the message.
+    auto offset = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
+    squish.base_header_.num_msg += 1;
+    squish.base_header_.high_msg = squish.base_header_.num_msg;
+    squish.base_header_.last_frame = offset;
+    if (squish.base_header_.begin_frame == 0) squish.base_header_.begin_frame = offset;
+    std::uint32_t umsgid = squish.base_header_.num_msg;
+    squish.base_header_.uid = umsgid + 1;
+    // 4: the new frame header, pointing back to the previous frame.
+    std::uint32_t previous = had_messages ? std::uint32_t{squish.index_.ofs} : 0;
+    squish.frame_.Clear();
+    squish.frame_.prev_frame = previous;
+    squish.frame_.next_frame = 0;
+    squish.frame_.frame_length = kMessageHeaderSize;
+    squish.frame_.msg_length = kMessageHeaderSize;
+    // 5: the index record and the message's UMSGID.
+    squish.index_.ofs = offset;
+    squish.index_.umsgid = umsgid;
+    squish.index_.hash = SquishHash(NameInField(squish.header_.to));
+    squish.header_.umsgid = umsgid;
+    // 6-10.
+    squish.base_header_.end_frame =
+        offset + kFrameHeaderSize + kMessageHeaderSize + static_cast<std::uint32_t>(text.size());
+    WriteSquishBaseHeader();
+    WriteSquishIndex(static_cast<std::int32_t>(squish.index_file_.Size()));
+    WriteSquishFrameHeader(squish.current_index_);
+    WriteSquishText(text);
+    scope.Done();
+  }
+};
+
 void SquishBase::RecheckBase() {
   // Adding or removing a message changes the base header, and changing one
-  // in place changes its frame_. Besides the header this writer reads back
+  // in place changes its frame. Besides the header this writer reads back
   // only the last frame's header and what it wrote under the lock it now
   // holds: a base header and last frame header as this program left them
   // mean that nothing it remembers has changed.
@@ -95,144 +240,25 @@ void SquishBase::RecheckBase() {
 }
 
 std::span<const std::uint8_t> SquishBase::NewBaseHeader() {
-  InitSquishBaseHeader();
+  Steps{*this}.InitSquishBaseHeader();
   return {reinterpret_cast<const std::uint8_t*>(&base_header_), sizeof base_header_};
-}
-
-void SquishBase::InitSquishBaseHeader() {
-  base_header_.Clear();
-  base_header_.len = sizeof(SquishBaseHeader);
-  base_header_.end_frame = sizeof(SquishBaseHeader);
-  base_header_.sz_sqhdr = kFrameHeaderSize;
-  frame_header_size_ = kFrameHeaderSize;
-}
-
-void SquishBase::ReadSquishBaseHeader() {
-  if (data_file_.SizeInBytes() < kShortestBaseHeader) {
-    InitSquishBaseHeader();
-    WriteSquishBaseHeader();
-    return;
-  }
-  ulittle16_t len;
-  data_file_.ReadAt(0, &len, sizeof len);
-  std::size_t bytes = std::min<std::size_t>(len, sizeof base_header_);
-  if (bytes > 0) data_file_.ReadAt(0, &base_header_, bytes);
-  frame_header_size_ = std::min<std::uint16_t>(base_header_.sz_sqhdr, kFrameHeaderSize);
-}
-
-void SquishBase::WriteSquishBaseHeader() {
-  WriteHeader(&base_header_, sizeof base_header_);
-}
-
-void SquishBase::ReadSquishIndex(std::int32_t n) {
-  current_index_ = std::max<std::int32_t>(n, 0);
-  if (index_file_.Size() > current_index_) {
-    index_file_.ReadAt(std::int64_t{current_index_} * std::int64_t{sizeof index_}, &index_,
-                       sizeof index_);
-  }
-}
-
-void SquishBase::WriteSquishIndex(std::int32_t n) {
-  if (WriteRecord(kIndexPart, n, &index_)) current_index_ = n;
-}
-
-void SquishBase::ReadSquishFrameHeader(std::int32_t n) {
-  ReadSquishIndex(n);
-  frame_position_ = index_.ofs;
-  data_file_.ReadAt(frame_position_, &frame_, frame_header_size_);
-}
-
-void SquishBase::WriteSquishFrameHeader(std::int32_t n) {
-  LockScope lock(base_lock(), data_file_);
-  ReadSquishIndex(n);
-  frame_position_ = index_.ofs;
-  frame_.id = kSquishFrameId;
-  data_file_.WriteAt(frame_position_, &frame_, frame_header_size_);
-}
-
-void SquishBase::WriteSquishMessageHeader(std::int32_t n) {
-  LockScope lock(base_lock(), data_file_);
-  ReadSquishFrameHeader(n);
-  data_file_.WriteAt(std::int64_t{frame_position_} + frame_header_size_, &header_, sizeof header_);
-}
-
-void SquishBase::WriteSquishText(std::span<const std::uint8_t> text) {
-  LockScope lock(base_lock(), data_file_);
-  const auto text_length = static_cast<std::uint32_t>(text.size());
-  if (text_length > 0) {
-    data_file_.WriteAt(std::int64_t{frame_position_} + kFrameHeaderSize + frame_.frame_length,
-                       text.data(), text_length);
-  }
-  frame_.frame_length += text_length;
-  frame_.msg_length += text_length;
-  WriteSquishFrameHeader(current_index_);
-  WriteSquishMessageHeader(current_index_);
 }
 
 void SquishBase::Append(const OutgoingMessage& message) {
   if ((message.attributes & message_attribute::kDeleted) != 0) return;
   header_.Clear();
   header_.attr = SquishAttributeBits(message.attributes);
-  header_.SetFrom(message.from);
-  header_.SetTo(message.to);
-  header_.SetSubject(message.subject);
+  SetField(header_.from, message.from);
+  SetField(header_.to, message.to);
+  SetField(header_.subj, message.subject);
   if ((message.attributes & message_attribute::kNetmail) != 0) {
     header_.orig = ToSquish(message.orig);
     header_.dest = ToSquish(message.dest);
   }
   header_.date_written = UnixToSquishStamp(message.written);
   header_.date_arrived = header_.date_written;
-  header_.SetFtscDate(message.fidonet_date);
-  WriteSquishMessage(message.text);
-}
-
-void SquishBase::WriteSquishMessage(std::span<const std::uint8_t> text) {
-  // The whole message under one lock, taken before anything is written,
-  // and its writes held back until it is complete.
-  MessageScope scope(*this);
-  // Room for its frame within the 32-bit offsets, at the end of P.SQD.
-  CheckRoom(data_file_, data_file_.SizeInBytes() + kFrameHeaderSize + kMessageHeaderSize +
-                            static_cast<std::int64_t>(text.size()));
-  // 1.
-  ReadSquishBaseHeader();
-  // 2: the previous frame points forward to the new one.
-  auto count = static_cast<std::int32_t>(index_file_.Size());
-  bool had_messages = count > 0;
-  if (had_messages) {
-    ReadSquishIndex(count - 1);
-    ReadSquishFrameHeader(count - 1);
-    frame_.next_frame = static_cast<std::uint32_t>(data_file_.SizeInBytes());
-    WriteSquishFrameHeader(count - 1);
-    ReadSquishIndex(count - 1);
-  }
-  // 3: the base header counts the message.
-  auto offset = static_cast<std::uint32_t>(data_file_.SizeInBytes());
-  base_header_.num_msg += 1;
-  base_header_.high_msg = base_header_.num_msg;
-  base_header_.last_frame = offset;
-  if (base_header_.begin_frame == 0) base_header_.begin_frame = offset;
-  std::uint32_t umsgid = base_header_.num_msg;
-  base_header_.uid = umsgid + 1;
-  // 4: the new frame header, pointing back to the previous frame_.
-  std::uint32_t previous = had_messages ? std::uint32_t{index_.ofs} : 0;
-  frame_.Clear();
-  frame_.prev_frame = previous;
-  frame_.next_frame = 0;
-  frame_.frame_length = kMessageHeaderSize;
-  frame_.msg_length = kMessageHeaderSize;
-  // 5: the index record and the message's UMSGID.
-  index_.ofs = offset;
-  index_.umsgid = umsgid;
-  index_.hash = SquishHash(NameInField(header_.to));
-  header_.umsgid = umsgid;
-  // 6-10.
-  base_header_.end_frame =
-      offset + kFrameHeaderSize + kMessageHeaderSize + static_cast<std::uint32_t>(text.size());
-  WriteSquishBaseHeader();
-  WriteSquishIndex(static_cast<std::int32_t>(index_file_.Size()));
-  WriteSquishFrameHeader(current_index_);
-  WriteSquishText(text);
-  scope.Done();
+  SetField(header_.ftsc_date, message.fidonet_date.substr(0, 19));
+  Steps{*this}.WriteSquishMessage(message.text);
 }
 
 }  // namespace korva

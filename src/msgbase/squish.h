@@ -4,28 +4,23 @@
 // base's region lock (byte 0 of P.SQD).
 //
 // MessageBaseWriter (Create, Append, Close: msgbase/message_writer.h) is
-// the only way in: the message conversion hands it each message as a value.
-// Append is the format's own calling order, kept inside the writer: the
-// message header cleared (all 238 bytes 0), then attr (the Squish bits of
-// the message's attributes), from, to and subj (cut and 0-padded), orig and
-// dest (netmail only), date_written and date_arrived, ftsc_date (at most 19
-// characters), the text (the caller's, not copied), then WriteSquishMessage.
-//
-// The writer sets umsgid and everything outside the message header itself.
+// the only way in: the message conversion hands it each message as a value,
+// and Append takes the format's steps in the format's own order (squish.cpp).
 // The text is written with exactly the length given (any 32-bit length).
 //
-// Where this writer differs from the old one (see msgbase/baselock.h): without file sharing the
-// base is written without the lock; a lock that cannot be had raises the run-time error 33 before
-// anything of the write is made (a message takes the lock once, whole).
+// Where this writer differs from the old one (see msgbase/baselock.h):
+// without file sharing the base is written without the lock; a lock that
+// cannot be had raises the run-time error 33 before anything of the write is
+// made (a message takes the lock once, whole).
 // What it reads back of the base (the base header, the index records and
 // frame headers it wrote) comes from what its files remember of their own
 // writes; each time it takes the lock it rereads the base header and the
 // last frame's header, and when either is not as it left it (another
 // program has changed the base) the files forget what they remember.
-// CreateSquishBase makes a new, private base (msgbase/basewriter.h); the
-// run's commit puts it in place of the old one under that one's lock. A
-// message whose frame would end past 4 GiB, where the 32-bit frame offsets
-// would wrap, raises the run-time error 101 before anything of it is written.
+// Create makes a new, private base (msgbase/basewriter.h); the run's commit
+// puts it in place of the old one under that one's lock. A message whose
+// frame would end past 4 GiB, where the 32-bit frame offsets would wrap,
+// raises the run-time error 101 before anything of it is written.
 //
 // Failed file operations raise the run-time error with their DOS error number.
 #pragma once
@@ -121,8 +116,7 @@ struct SquishAddress {
 };
 static_assert(sizeof(SquishAddress) == 8);
 
-// The Squish message header (XMSG), 238 bytes; the caller fills every field
-// except umsgid.
+// The Squish message header (XMSG), 238 bytes.
 struct SquishMessageHeader {
   ulittle32_t attr;
   std::array<std::uint8_t, 36> from;  // characters, 0-padded, no terminator when full
@@ -135,16 +129,10 @@ struct SquishMessageHeader {
   little16_t utc_ofs;
   ulittle32_t replyto;
   std::array<ulittle32_t, 9> replies;
-  ulittle32_t umsgid;                      // set by the writer
+  ulittle32_t umsgid;                      // the message's UMSGID
   std::array<std::uint8_t, 20> ftsc_date;  // at most 19 characters, 0-padded
 
   void Clear() { *this = SquishMessageHeader{}; }
-  // Texts into the name, subject and date fields: cut to the field (19 for
-  // ftsc_date), the rest 0 bytes.
-  void SetFrom(std::string_view text);
-  void SetTo(std::string_view text);
-  void SetSubject(std::string_view text);
-  void SetFtscDate(std::string_view text);
 };
 static_assert(offsetof(SquishMessageHeader, attr) == 0);
 static_assert(offsetof(SquishMessageHeader, from) == 4);
@@ -172,7 +160,7 @@ static_assert(offsetof(SquishIndexRecord, umsgid) == 4);
 static_assert(offsetof(SquishIndexRecord, hash) == 8);
 static_assert(sizeof(SquishIndexRecord) == 12);
 
-// Squish attribute bits (the published values), for the caller's header.attr.
+// Squish attribute bits (the published values), for a message header's attr.
 namespace squish_attribute {
 inline constexpr std::uint32_t kPrivate = 0x0001;
 inline constexpr std::uint32_t kCrash = 0x0002;
@@ -207,8 +195,9 @@ class SquishBase : public BaseWriter {
  public:
   explicit SquishBase(Host& host) : BaseWriter(host, kParts) {}
 
-  // MessageBaseWriter: Append fills the message header from the message and
-  // writes it with WriteSquishMessage; a deleted message is left out.
+  // MessageBaseWriter: Append writes the message as a new frame at the end
+  // of the chain, with its index record, under the base's lock; a deleted
+  // message is left out.
   void Append(const OutgoingMessage& message) override;
   std::string_view format_name() const override { return "Squish"; }
   bool keeps_deleted() const override { return false; }
@@ -226,32 +215,9 @@ class SquishBase : public BaseWriter {
   // the lock; if so the files forget what they remember of themselves.
   void RecheckBase() override;
 
-  // The format's steps, as Append takes them.
-  //
-  // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
-  // read from P.SQD (made new when the file is shorter than 132 bytes);
-  // written at offset 0 (under the lock unless the file is empty).
-  void InitSquishBaseHeader();
-  void ReadSquishBaseHeader();
-  void WriteSquishBaseHeader();
-  // The current index number becomes n (0 when negative); the record is
-  // read when P.SQI has it.
-  void ReadSquishIndex(std::int32_t n);
-  // The index buffer as record n when P.SQI has at least n records.
-  void WriteSquishIndex(std::int32_t n);
-  // The frame header of index record n, read or written at its ofs.
-  void ReadSquishFrameHeader(std::int32_t n);
-  void WriteSquishFrameHeader(std::int32_t n);
-  // The message header of index record n, after its frame header.
-  void WriteSquishMessageHeader(std::int32_t n);
-  // The text at the end of the current frame; lengths and headers rewritten.
-  void WriteSquishText(std::span<const std::uint8_t> text);
-  // Appends one message: the header as Append filled it and `text` (the
-  // message's own, not copied). The
-  // run-time error 101 when its frame would end past the offset limit
-  // (frame offsets and end_frame are 32-bit), before anything of it is
-  // written.
-  void WriteSquishMessage(std::span<const std::uint8_t> text);
+  // The format's steps, as Append takes them (squish.cpp), over the state
+  // below.
+  struct Steps;
 
   File& data_file_ = file(0);            // P.SQD, bytes
   File& index_file_ = file(kIndexPart);  // P.SQI, 12-byte records; P.SQL (4) is only created
