@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "platform/host/canonical_path.h"
 #include "platform/host/error.h"
@@ -40,25 +42,54 @@ void SyncPath(Volume& volume, const std::string& path, const Where& where) {
   }
 }
 
-void WriteWholeFile(Volume& volume, const std::string& path, const std::string& text,
-                    const Where& where) {
-  int fd = volume.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  if (fd < 0) Fail(fd, "creating " + path, where);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put =
-        volume.WriteAt(fd, text.data() + done, text.size() - done, static_cast<std::int64_t>(done));
-    if (put == -EINTR) continue;
-    if (put <= 0) {
-      volume.Close(fd);
-      Fail(put == 0 ? -ENOSPC : static_cast<int>(put), "writing " + path, where);
-    }
-    done += static_cast<std::size_t>(put);
+// A text file written in pieces of 16 KiB, so that the journal of a board
+// of many thousands of files is never held whole; synced by Finish.
+class PieceWriter {
+ public:
+  PieceWriter(Volume& volume, std::string path, const Where& where)
+      : volume_(volume), path_(std::move(path)), where_(where) {
+    fd_ = volume_.Open(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) Fail(fd_, "creating " + path_, where_);
   }
-  int result = volume.Sync(fd);
-  if (int closed = volume.Close(fd); result == 0) result = closed;
-  if (result != 0) Fail(result, "writing " + path, where);
-}
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  ~PieceWriter() {
+    if (fd_ >= 0) volume_.Close(fd_);
+  }
+  void Add(std::string_view text) {
+    piece_ += text;
+    if (piece_.size() >= kPiece) Flush();
+  }
+  void Finish() {
+    Flush();
+    int result = volume_.Sync(fd_);
+    if (int closed = volume_.Close(fd_); result == 0) result = closed;
+    fd_ = -1;
+    if (result != 0) Fail(result, "writing " + path_, where_);
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 16 * 1024;
+  void Flush() {
+    std::size_t done = 0;
+    while (done < piece_.size()) {
+      ssize_t put = volume_.WriteAt(fd_, piece_.data() + done, piece_.size() - done,
+                                    static_cast<std::int64_t>(written_ + done));
+      if (put == -EINTR) continue;
+      if (put <= 0) Fail(put == 0 ? -ENOSPC : static_cast<int>(put), "writing " + path_, where_);
+      done += static_cast<std::size_t>(put);
+    }
+    written_ += done;
+    piece_.clear();
+  }
+
+  Volume& volume_;
+  const std::string path_;
+  const Where where_;
+  int fd_ = -1;
+  std::string piece_;
+  std::size_t written_ = 0;
+};
 
 std::optional<std::string> ReadWholeFile(Volume& volume, const std::string& path) {
   int fd = volume.Open(path, O_RDONLY | O_NONBLOCK);
@@ -198,17 +229,13 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
 }
 
 void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
-  std::string text =
-      std::string(kJournalBegins) + "\nkeep\t" + (journal.keep_old ? "1" : "0") + "\n";
   for (const CommitEntry& entry : journal.entries) {
     for (const std::string* path : {&entry.target, &entry.staged, &entry.kept}) {
       if (path->find_first_of("\t\n") != std::string::npos) {
         RaiseRuntimeError(kPathNotFound, "the path " + *path + " holds a tab or a line end", where);
       }
     }
-    text += "entry\t" + entry.target + "\t" + entry.staged + "\t" + entry.kept + "\n";
   }
-  text += "end\n";
   // Every staged file is there: the journal names nothing that is not.
   for (const CommitEntry& entry : journal.entries) {
     struct stat status;
@@ -218,7 +245,15 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
   }
   const std::string path = Join(journal.folder, CommitJournal::kJournal);
   const std::string half = path + ".NEW";
-  WriteWholeFile(volume, half, text, where);
+  {
+    PieceWriter file(volume, half, where);
+    file.Add(std::string(kJournalBegins) + "\nkeep\t" + (journal.keep_old ? "1" : "0") + "\n");
+    for (const CommitEntry& entry : journal.entries) {
+      file.Add("entry\t" + entry.target + "\t" + entry.staged + "\t" + entry.kept + "\n");
+    }
+    file.Add("end\n");
+    file.Finish();
+  }
   if (int result = volume.Rename(half, path); result != 0) {
     Fail(result, "renaming " + half + " to " + path, where);
   }
@@ -240,11 +275,14 @@ void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
       }
     }
   }
-  std::string done = "korva commit finished\n";
-  for (const CommitEntry& entry : journal.entries) {
-    done += FingerprintLine(entry.target, Fingerprint::Now(volume, entry.target));
+  {
+    PieceWriter done(volume, Join(journal.folder, CommitJournal::kDone), where);
+    done.Add("korva commit finished\n");
+    for (const CommitEntry& entry : journal.entries) {
+      done.Add(FingerprintLine(entry.target, Fingerprint::Now(volume, entry.target)));
+    }
+    done.Finish();
   }
-  WriteWholeFile(volume, Join(journal.folder, CommitJournal::kDone), done, where);
   SyncPath(volume, journal.folder, where);
   if (journal.keep_old) return;
   for (const CommitEntry& entry : journal.entries) {

@@ -5,24 +5,44 @@
 namespace korva {
 
 int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
-  const auto key = std::pair{path, follow_links};
+  const std::string key = path + (follow_links ? '\1' : '\0');
   {
     std::lock_guard hold(mutex_);
     if (auto found = status_.find(key); found != status_.end()) {
-      if (found->second.result == 0) status = found->second.status;
-      return found->second.result;
+      const Seen& seen = found->second;
+      if (seen.result != 0) return seen.result;
+      status = {};
+      status.st_mode = seen.mode;
+      status.st_nlink = seen.links;
+      status.st_uid = seen.owner;
+      status.st_gid = seen.group;
+      status.st_dev = seen.device;
+      status.st_ino = seen.inode;
+      status.st_size = seen.size;
+      status.st_mtim = seen.modified;
+      return 0;
     }
   }
-  Seen seen{};
-  seen.result = base().Status(path, seen.status, follow_links);
-  if (seen.result == 0) status = seen.status;
+  const int result = base().Status(path, status, follow_links);
+  Seen seen{result, 0, 0, 0, 0, 0, 0, 0, {}};
+  if (result == 0) {
+    seen = {0,
+            status.st_mode,
+            status.st_nlink,
+            status.st_uid,
+            status.st_gid,
+            status.st_dev,
+            status.st_ino,
+            status.st_size,
+            status.st_mtim};
+  }
   std::lock_guard hold(mutex_);
   status_.emplace(key, seen);
-  return seen.result;
+  return result;
 }
 
 int LookupCacheVolume::Access(const std::string& path, int mode) {
-  const auto key = std::pair{path, mode};
+  const std::string key = path + static_cast<char>(mode);
   {
     std::lock_guard hold(mutex_);
     if (auto found = access_.find(key); found != access_.end()) return found->second;
@@ -51,7 +71,7 @@ int LookupCacheVolume::ReadLink(const std::string& path, std::string& target) {
 
 std::optional<std::string> LookupCacheVolume::FindIgnoringCase(const std::string& directory,
                                                                const std::string& name) {
-  const auto key = std::pair{directory, name};
+  const std::string key = directory + '\0' + name;
   {
     std::lock_guard hold(mutex_);
     if (auto found = names_.find(key); found != names_.end()) return found->second;

@@ -8,11 +8,11 @@
 
 #include <sys/stat.h>
 
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/host/host.h"
 #include "platform/host/volume.h"
@@ -48,14 +48,26 @@ class LookupCacheVolume final : public ForwardingVolume {
   const bool base_shared_;
   // mutex_ guards the maps below, never held over a call to the host.
   std::mutex mutex_;
+  // What a status said, as much of it as a lookup uses: a whole struct
+  // stat for each of the thousands of paths a large board has would double
+  // what the check holds.
   struct Seen {
     int result;
-    struct stat status;
+    mode_t mode;
+    nlink_t links;
+    uid_t owner;
+    gid_t group;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
   };
-  std::map<std::pair<std::string, bool>, Seen> status_;
-  std::map<std::pair<std::string, int>, int> access_;
-  std::map<std::string, std::pair<int, std::string>> links_;
-  std::map<std::pair<std::string, std::string>, std::optional<std::string>> names_;
+  // Keyed by the path and a byte for how it was asked (following links,
+  // the access mode).
+  std::unordered_map<std::string, Seen> status_;
+  std::unordered_map<std::string, int> access_;
+  std::unordered_map<std::string, std::pair<int, std::string>> links_;
+  std::unordered_map<std::string, std::optional<std::string>> names_;  // directory NUL name
 };
 
 // The host's volume behind a lookup cache while it lives; the volume it had

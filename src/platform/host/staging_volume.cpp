@@ -175,7 +175,12 @@ StagingVolume::Target& StagingVolume::Add(const std::string& target, const Finge
   Target& t = targets_[target];
   t.order = next_order_++;
   auto remembered = remembered_.find(target);
-  t.before = remembered != remembered_.end() ? remembered->second : seen;
+  if (remembered != remembered_.end()) {
+    t.before = remembered->second;
+    remembered_.erase(remembered);  // the target holds it from now on
+  } else {
+    t.before = seen;
+  }
   auto [directory, name] = SplitHostPath(target);
   by_directory_[directory].insert(name);
   by_upper_[UpperKey(directory, name)].insert(name);
