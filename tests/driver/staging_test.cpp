@@ -71,7 +71,7 @@ class SafetyCopy : public ::testing::Test {
     return staged.Commit(true);
   }
   // A run whose commit stops after its first file; the folder's DOS path.
-  std::string StopCommitPartWay() {
+  std::string StopCommitPartWay(bool keep_old = true) {
     korva::testing::FaultVolume faults;
     Volume& real = board.run.host.volume();
     board.run.host.set_volume(faults);
@@ -80,7 +80,7 @@ class SafetyCopy : public ::testing::Test {
     {
       StagedRun staged(board.run, plan);
       Convert("after");
-      EXPECT_NE(ErrorOf([&] { staged.Commit(true); }), 0);
+      EXPECT_NE(ErrorOf([&] { staged.Commit(keep_old); }), 0);
     }
     board.run.host.set_volume(real);
     return Folders().empty() ? "" : "C:\\TG\\" + Folders().back() + "\\";
@@ -284,6 +284,15 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
   EXPECT_TRUE(Folders().empty());
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+
+  // Stopped part way, such a commit is finished by the next run, and then
+  // nothing of it is left.
+  board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before");
+  StopCommitPartWay(/*keep_old=*/false);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+  EXPECT_EQ(FinishStoppedCommits(board.run).size(), 1u);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
 }
 
 // korva --restore does what RESTORE.SH does, but only while nothing the run

@@ -213,7 +213,9 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
   for (const StagingVolume::Entry& staged : staging.Entries()) {
     CommitEntry entry{staged.target, staged.staged, ""};
     struct stat status;
-    if (volume.Status(staged.target, status, /*follow_links=*/false) == 0) {
+    // Without a safety folder nothing is kept: the rename itself lets the
+    // old file go, and a commit stopped part way is finished, never undone.
+    if (keep_old && volume.Status(staged.target, status, /*follow_links=*/false) == 0) {
       auto [directory, name] = SplitHostPath(staged.target);
       if (folder_there && status.st_dev == folder_status.st_dev) {
         char prefix[16];
@@ -275,6 +277,17 @@ void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
       }
     }
   }
+  if (!journal.keep_old) {
+    // Everything is in place: the journal, which only the next run would
+    // have needed to finish the commit, goes with its folder (and whatever
+    // an earlier version of korva kept there).
+    for (const CommitEntry& entry : journal.entries) {
+      if (!entry.kept.empty()) volume.Remove(entry.kept);
+    }
+    volume.Remove(Join(journal.folder, CommitJournal::kJournal));
+    volume.RemoveDirectory(journal.folder);
+    return;
+  }
   {
     PieceWriter done(volume, Join(journal.folder, CommitJournal::kDone), where);
     done.Add("korva commit finished\n");
@@ -284,13 +297,6 @@ void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
     done.Finish();
   }
   SyncPath(volume, journal.folder, where);
-  if (journal.keep_old) return;
-  for (const CommitEntry& entry : journal.entries) {
-    if (!entry.kept.empty()) volume.Remove(entry.kept);
-  }
-  volume.Remove(Join(journal.folder, CommitJournal::kDone));
-  volume.Remove(Join(journal.folder, CommitJournal::kJournal));
-  volume.RemoveDirectory(journal.folder);
 }
 
 std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder) {
