@@ -498,8 +498,9 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
       }
     }
   }
-  // The Renegade version: which one EXTENDED.DAT fits.
-  if (!plan.files.empty()) {
+  // The Renegade version: which one EXTENDED.DAT fits. A run has told it
+  // at its set-up already, and a line of the table stops no run.
+  if (!plan.files.empty() && !for_run) {
     const VersionFit fit = FitRenegadeVersions(run.host, rg);
     std::string line = "Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
                        " lines) fits " + fit.Said() + ".";

@@ -39,10 +39,6 @@ std::thread StartWithSignalsBlocked(std::function<void()> body) {
 
 }  // namespace
 
-std::thread StartWorkerThread(std::function<void()> body) {
-  return StartWithSignalsBlocked(std::move(body));
-}
-
 ThreadPool::ThreadPool(std::size_t most_threads)
     : most_threads_(std::max<std::size_t>(1, most_threads)) {}
 

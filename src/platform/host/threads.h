@@ -1,7 +1,6 @@
 // The program's own threads, all of one run's started in one place: the
 // run's pool (Host::threads()). Stages hand it work through OrderedWork
-// (convert/ordered_work.h); nothing else starts a thread (but the lease
-// keeper, for as long as there are leases). Its threads leave
+// (convert/ordered_work.h); nothing else starts a thread. Its threads leave
 // the signals the run answers (Ctrl-C, SIGTERM, SIGHUP, a resized terminal)
 // to the thread that started the run, which keeps the terminal.
 #pragma once
@@ -18,10 +17,6 @@ namespace korva {
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::size_t UsableProcessors();
-
-// A thread of its own running `body`, with every signal blocked in it: for
-// the lease keeper alone, which goes with the leases.
-std::thread StartWorkerThread(std::function<void()> body);
 
 class ThreadPool {
  public:
