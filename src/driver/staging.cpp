@@ -138,18 +138,25 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan)
     : run_(run),
       previous_(run.host.volume()),
       stamp_(CompactStamp(run.host.Now())),
-      tag_(NewStagingTag(stamp_)),
-      staging_(std::make_shared<StagingVolume>(run.host.volume(), tag_)) {
-  run.volumes.push_back(staging_);
+      tag_(NewStagingTag(stamp_)) {
+  std::vector<std::string> written;
+  std::set<std::string> directories;
   {
     // The staging volume looks at the host itself: the cache only finds
     // the host paths of the plan.
     CachedLookups cached(run.host);
     for (const PlannedFile& file : plan.files) {
       if (!file.written) continue;
-      if (auto host = ResolveDosPath(run.host, file.dos_path)) staging_->Remember(*host);
+      if (auto host = ResolveDosPath(run.host, file.dos_path)) {
+        directories.insert(SplitHostPath(*host).first);
+        written.push_back(std::move(*host));
+      }
     }
   }
+  staging_ = std::make_shared<StagingVolume>(
+      previous_, tag_, std::vector<std::string>(directories.begin(), directories.end()));
+  run.volumes.push_back(staging_);
+  for (const std::string& host : written) staging_->Remember(host);
   run.host.set_volume(*staging_);
 }
 

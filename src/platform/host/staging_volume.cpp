@@ -50,14 +50,25 @@ Fingerprint Fingerprint::Now(Volume& volume, const std::string& path) {
   return Of(status);
 }
 
-StagingVolume::StagingVolume(Volume& base, std::string tag)
-    : ForwardingVolume(base), tag_(std::move(tag)), shared_(base.SharedByThreads()) {}
+StagingVolume::StagingVolume(Volume& base, std::string tag,
+                             const std::vector<std::string>& directories)
+    : ForwardingVolume(base), tag_(std::move(tag)), shared_(base.SharedByThreads()) {
+  for (const std::string& directory : directories) {
+    if (known_directories_.contains(directory)) continue;
+    if (auto resolved = CanonicalHostPath(base, directory)) {
+      known_directories_.emplace(directory, *resolved);
+    }
+  }
+}
 
 StagingVolume::~StagingVolume() {
   Discard();
 }
 
 std::optional<std::string> StagingVolume::CanonicalDirectory(const std::string& directory) {
+  if (auto known = known_directories_.find(directory); known != known_directories_.end()) {
+    return known->second;
+  }
   {
     std::lock_guard hold(mutex_);
     auto found = canonical_directories_.find(directory);
@@ -312,6 +323,9 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
 }
 
 int StagingVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
+  // A path ending in a slash names a directory, and the run stages none:
+  // the host's own answer holds.
+  if (path.size() > 1 && path.back() == '/') return base().Status(path, status, follow_links);
   auto joined = Joined(path);
   if (!joined) {
     if (!follow_links) {

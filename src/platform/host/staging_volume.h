@@ -58,7 +58,9 @@ class StagingVolume final : public ForwardingVolume {
   static constexpr std::string_view kStagedPrefix = ".korva-new-";
 
   // `tag` tells this run's staged files from any other's (a killed run's).
-  StagingVolume(Volume& base, std::string tag);
+  // `directories` are those the run is known to write into: resolved here,
+  // they are looked up by every thread without a lock.
+  StagingVolume(Volume& base, std::string tag, const std::vector<std::string>& directories = {});
   StagingVolume(const StagingVolume&) = delete;
   StagingVolume& operator=(const StagingVolume&) = delete;
   ~StagingVolume() override;
@@ -149,6 +151,9 @@ class StagingVolume final : public ForwardingVolume {
 
   const std::string tag_;
   const bool shared_;
+  // The canonical forms of the directories given at the start: never
+  // changed after the constructor, so read without a lock.
+  std::unordered_map<std::string, std::string> known_directories_;
   // staging_locks_[k] is held while a target whose name hashes to k is
   // staged (its copy or its new file made): the other threads go on opening
   // other files meanwhile. Taken before mutex_, never while holding it.
