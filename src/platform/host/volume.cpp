@@ -166,6 +166,9 @@ class HostVolume final : public Volume {
     return Result(::link(from.c_str(), to.c_str()));
   }
   int Sync(int fd) override { return Result(::fsync(fd)); }
+  int StartWriteOut(int fd) override {
+    return Result(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+  }
   int RemoveDirectory(const std::string& path) override {
     if (Unusable(path)) return -ENOENT;
     return Result(::rmdir(path.c_str()));

@@ -65,6 +65,10 @@ class Volume {
   virtual int Link(const std::string& from, const std::string& to) = 0;
   // fsync(2) of a descriptor (a file, or a directory opened O_RDONLY).
   virtual int Sync(int fd) = 0;
+  // Starts writing the file's data out without waiting for it
+  // (sync_file_range(2) SYNC_FILE_RANGE_WRITE); a volume with nothing to
+  // write out does nothing.
+  virtual int StartWriteOut(int /*fd*/) { return 0; }
   // rmdir(2): removes an empty directory.
   virtual int RemoveDirectory(const std::string& path) = 0;
   // fchown(2) and fchmod(2) of a descriptor.
@@ -159,6 +163,7 @@ class ForwardingVolume : public Volume {
   int Close(int fd) override { return base_.Close(fd); }
   int Link(const std::string& from, const std::string& to) override { return base_.Link(from, to); }
   int Sync(int fd) override { return base_.Sync(fd); }
+  int StartWriteOut(int fd) override { return base_.StartWriteOut(fd); }
   int RemoveDirectory(const std::string& path) override { return base_.RemoveDirectory(path); }
   int ChangeOwner(int fd, uid_t owner, gid_t group) override {
     return base_.ChangeOwner(fd, owner, group);
