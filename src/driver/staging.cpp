@@ -193,10 +193,8 @@ void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
                            "\nIt puts each file back in its place and removes the files that the\n"
                            "conversion made new. The files:\n\n" +
                            list);
-  write("RESTORE.SH", RestoreScript(journal,
-                                    "Puts the Telegard installation back as it was before korva "
-                                    "ran (" +
-                                        stamp_ + ")."));
+  write("RESTORE.SH", RestoreScript(journal, std::string(kRestoreScriptHeadingBegins) +
+                                                 " as it was before korva ran (" + stamp_ + ")."));
 }
 
 std::string StagedRun::Commit(bool keep_old, bool* begun) {

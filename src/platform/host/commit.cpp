@@ -21,6 +21,9 @@ namespace {
 
 using Where = std::source_location;
 
+// RESTORE.SH's first line, and the start of the second, its heading.
+const std::string kScriptBegins = "#!/bin/sh\n# ";
+
 [[noreturn]] void Fail(int result, const std::string& what, const Where& where) {
   int code = DosErrorFromErrno(-result);
   RaiseRuntimeError(code, what + ": " + DosErrorText(code), where);
@@ -357,10 +360,10 @@ bool BeginsAs(Volume& volume, const std::string& path, std::string_view beginnin
 }  // namespace
 
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
-  static const std::map<std::string, std::string_view> kBeforeTheJournal = {
-      {"RESTORE.TXT", kRestoreTextBegins},
-      {"RESTORE.SH", kRestoreScriptBegins},
-      {"JOURNAL.NEW", kJournalBegins}};
+  static const std::map<std::string, std::string> kBeforeTheJournal = {
+      {"RESTORE.TXT", std::string(kRestoreTextBegins)},
+      {"RESTORE.SH", kScriptBegins + std::string(kRestoreScriptHeadingBegins)},
+      {"JOURNAL.NEW", std::string(kJournalBegins)}};
   std::vector<std::string> removed;
   for (const std::string& folder : CommitFolders(volume, directory)) {
     std::vector<std::string> inside;
@@ -377,19 +380,16 @@ std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::stri
 }
 
 std::string RestoreScript(const CommitJournal& journal, const std::string& heading) {
-  std::string script =
-      "#!/bin/sh\n"
-      "# " +
-      heading +
-      "\n"
-      "# It undoes the commit whether it finished or stopped part way, and\n"
-      "# changes nothing the run did not change.\n"
-      "set -e\n"
-      "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
-      "put_back() {  # KEPT TARGET: a copy of KEPT renamed over TARGET\n"
-      "  cp -p \"$1\" \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
-      "  mv -f \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\" \"$2\"\n"
-      "}\n";
+  std::string script = kScriptBegins + heading +
+                       "\n"
+                       "# It undoes the commit whether it finished or stopped part way, and\n"
+                       "# changes nothing the run did not change.\n"
+                       "set -e\n"
+                       "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+                       "put_back() {  # KEPT TARGET: a copy of KEPT renamed over TARGET\n"
+                       "  cp -p \"$1\" \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
+                       "  mv -f \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\" \"$2\"\n"
+                       "}\n";
   const std::string folder = journal.folder.ends_with('/') ? journal.folder : journal.folder + "/";
   for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
     const std::string target = ShellQuote(entry->target);

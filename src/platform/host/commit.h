@@ -69,12 +69,12 @@ bool CommitFinished(Volume& volume, const std::string& folder);
 std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
 
 // How the files a run writes into its folder before the journal is whole
-// begin: RESTORE.TXT, RESTORE.SH (after its "#!/bin/sh" line) and the
-// journal, first written as JOURNAL.NEW.
+// begin: RESTORE.TXT, RESTORE.SH (its heading, after "#!/bin/sh" and "# ")
+// and the journal, first written as JOURNAL.NEW.
 inline constexpr std::string_view kRestoreTextBegins =
     "These are the Telegard files as they were before korva";
-inline constexpr std::string_view kRestoreScriptBegins =
-    "#!/bin/sh\n# Puts the Telegard installation back";
+inline constexpr std::string_view kRestoreScriptHeadingBegins =
+    "Puts the Telegard installation back";
 inline constexpr std::string_view kJournalBegins = "korva commit journal 1";
 
 // The commit folders in `directory` whose commit never began (the run was

@@ -24,7 +24,8 @@ int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool
     }
   }
   const int result = base().Status(path, status, follow_links);
-  Seen seen{result, 0, 0, 0, 0, 0, 0, 0, {}};
+  Seen seen{};
+  seen.result = result;
   if (result == 0) {
     seen = {0,
             status.st_mode,

@@ -81,11 +81,20 @@ std::optional<std::string> StagingVolume::CanonicalDirectory(const std::string& 
   return resolved;
 }
 
+namespace {
+
+// Whether a path names an entry of a directory it spells out: not "/",
+// nor one ending in "." or "..", nor a bare name.
+bool NamesAnEntry(const std::string& path) {
+  const std::string name = SplitHostPath(path).second;
+  return !name.empty() && name != "." && name != ".." && path.find('/') != std::string::npos;
+}
+
+}  // namespace
+
 std::optional<std::string> StagingVolume::Joined(const std::string& path) {
+  if (!NamesAnEntry(path)) return std::nullopt;
   auto [directory, name] = SplitHostPath(path);
-  if (name.empty() || name == "." || name == ".." || path.find('/') == std::string::npos) {
-    return std::nullopt;
-  }
   auto canonical_directory = CanonicalDirectory(directory);
   if (!canonical_directory) return std::nullopt;
   return (*canonical_directory == "/" ? "" : *canonical_directory) + "/" + name;
@@ -94,10 +103,7 @@ std::optional<std::string> StagingVolume::Joined(const std::string& path) {
 std::optional<std::string> StagingVolume::Canonical(const std::string& path, Seen* seen) {
   auto joined = Joined(path);
   if (!joined) {
-    auto [directory, name] = SplitHostPath(path);
-    if (!name.empty() && name != "." && name != ".." && path.find('/') != std::string::npos) {
-      return std::nullopt;  // its directory cannot be resolved
-    }
+    if (NamesAnEntry(path)) return std::nullopt;  // its directory cannot be resolved
     return CanonicalHostPath(base(), path);
   }
   Seen looked;

@@ -163,8 +163,9 @@ class StagingVolume final : public ForwardingVolume {
   static constexpr std::size_t kStagingLocks = 64;
   std::array<std::mutex, kStagingLocks> staging_locks_;
   // mutex_ guards every field below: stages on several threads open files
-  // through the volume at once. It is held only over the maps, never over a
-  // call to the host.
+  // through the volume at once. It is held over the maps; while the stages
+  // run, over no call to the host but the rare listing of FindIgnoringCase
+  // (a removed name's twin of another case).
   mutable std::mutex mutex_;
   std::map<std::string, Target> targets_;  // by canonical target path
   // The names of the targets by their directory, and by directory and

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
+
+#include "platform/host/environment.h"
+#include "platform/host/text.h"
 
 // terminfo's own header defines macros named after every capability
 // (columns, lines, ...): it is included here and nowhere else.
@@ -103,14 +103,10 @@ bool LocaleIsUtf8() {
   // programs' own text handling stays in the "C" locale whatever the
   // host's is.
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    std::string name;
-    for (const char* c = value; *c != '\0'; ++c) {
-      if (*c != '-' && *c != '_')
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    }
-    return name.find("utf8") != std::string::npos;
+    std::string name = UpperCase(EnvironmentVariable(variable));
+    if (name.empty()) continue;
+    std::erase(name, '-');
+    return name.find("UTF8") != std::string::npos;
   }
   return false;
 }
