@@ -275,7 +275,7 @@ def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
     for what, end, controlling, (shown, args, where), code, words in cases:
         what = "%s %s" % (what, where)
         board = make_board("--large", "--users", "300", "--file-areas", "2", "--files-per-area", "20",
-                           "--message-areas", "4", "--messages-per-area", "20000", "--menus", "3") \
+                           "--message-areas", "4", "--messages-per-area", "60000", "--menus", "3") \
             if args else make_board()
         report = os.path.join(board.out, "report.txt")
         process, master = spawn_on_pty(["--report", report, *ANSWERS, *args], board.env,
