@@ -384,13 +384,17 @@ void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
       const std::string head = "  " + Table::PadTo(folder.finished ? "kept" : "NOTE", 9) + " ";
       table.text += Wrapped(head + Table::PadTo(name, 27) + " ", BytesText(folder.bytes), kIndent);
       if (folder.finished) continue;
-      // A folder without a whole journal is one whose commit never began.
+      // A folder without a whole journal is one whose commit never began,
+      // or one that RESTORE.SH has undone.
       const bool journal = ReadJournal(run.host.volume(), folder.host_path).has_value();
-      table.text += Wrapped(std::string(kIndent, ' '),
-                            journal ? "its commit was stopped part way: the next run finishes it"
-                                    : "its run stopped before its commit began: nothing of it "
-                                      "was put in place, and the folder may be removed",
-                            kIndent);
+      table.text +=
+          Wrapped(std::string(kIndent, ' '),
+                  journal         ? "its commit was stopped part way: the next run finishes it"
+                  : folder.undone ? "its commit was stopped part way and RESTORE.SH has put "
+                                    "its files back"
+                                  : "its run stopped before its commit began: nothing of it "
+                                    "was put in place, and the folder may be removed",
+                  kIndent);
     }
   }
   const std::vector<std::string> stale = StaleStagedFiles(run, plan);

@@ -129,7 +129,9 @@ std::vector<SafetyFolder> SafetyFolders(const Run& run) {
     const std::string folder = WithSlash(*main) + name;
     struct stat status;
     if (volume.Status(folder, status, false) != 0 || !S_ISDIR(status.st_mode)) continue;
-    folders.push_back({folder, FolderBytes(volume, folder), CommitFinished(volume, folder)});
+    struct stat undone;
+    folders.push_back({folder, FolderBytes(volume, folder), CommitFinished(volume, folder),
+                       volume.Status(folder + "/" + CommitJournal::kUndone, undone, false) == 0});
   }
   return folders;
 }

@@ -32,6 +32,7 @@ struct SafetyFolder {
   std::string host_path;
   long long bytes = 0;
   bool finished = false;  // its commit was finished
+  bool undone = false;    // RESTORE.SH has undone its commit
 };
 std::vector<SafetyFolder> SafetyFolders(const Run& run);
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -70,13 +71,19 @@ class SafetyCopy : public ::testing::Test {
     Convert(config);
     return staged.Commit(true);
   }
-  // A run whose commit stops after its first file; the folder's DOS path.
-  std::string StopCommitPartWay(bool keep_old = true) {
+  // A run whose commit stops after its first file (by default at the
+  // second file's rename); the folder's DOS path.
+  using Stop = std::function<void(korva::testing::FaultVolume&)>;
+  std::string StopCommitPartWay(bool keep_old = true, const Stop& stop = {}) {
     korva::testing::FaultVolume faults;
     Volume& real = board.run.host.volume();
     board.run.host.set_volume(faults);
-    faults.rename_error = EIO;
-    faults.renames_before_failing = 2;  // the journal's and the first file's
+    if (stop) {
+      stop(faults);
+    } else {
+      faults.rename_error = EIO;
+      faults.renames_before_failing = 2;  // the journal's and the first file's
+    }
     {
       StagedRun staged(board.run, plan);
       Convert("after");
@@ -271,6 +278,48 @@ TEST_F(SafetyCopy, RestoreUndoesAHalfFinishedCommit) {
   ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
   EXPECT_EQ(Tree(), before);
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// The commit swaps each staged file with the old one; stopped between the
+// swap and the staged name's removal, or on a file system that cannot swap
+// (so renames instead), it is finished by the next run and undone by
+// RESTORE.SH all the same.
+TEST_F(SafetyCopy, ACommitStoppedAroundASwapIsFinishedOrUndone) {
+  struct Case {
+    const char* what;
+    Stop stop;
+  };
+  const Case cases[] = {
+      {"the swapped staged name cannot go", [](auto& faults) { faults.remove_error = EIO; }},
+      {"no swaps, the second rename fails",
+       [](auto& faults) {
+         faults.exchange_error = EINVAL;
+         faults.rename_error = EIO;
+         faults.renames_before_failing = 2;
+       }},
+  };
+  const auto before = Tree();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++board.run.host.settings.fixed_now->second;
+    std::string folder = StopCommitPartWay(true, c.stop);
+    EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+    EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+    ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+    EXPECT_TRUE(SafetyFolders(board.run).back().undone);
+
+    ++board.run.host.settings.fixed_now->second;  // a run of its own
+    folder = StopCommitPartWay(true, c.stop);
+    EXPECT_EQ(FinishStoppedCommits(board.run).size(), 1u);  // not the undone one
+    EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+    EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+    EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+    ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+    EXPECT_EQ(Tree(), before);
+  }
 }
 
 // Without a safety folder (--no-backup) the old files go at the commit, and

@@ -163,6 +163,11 @@ class WatchedVolume : public korva::ForwardingVolume {
     Writes(to, "link");
     return ForwardingVolume::Link(from, to);
   }
+  int Exchange(const std::string& a, const std::string& b) override {
+    Writes(a, "swap names");
+    Writes(b, "swap names");
+    return ForwardingVolume::Exchange(a, b);
+  }
   int RemoveDirectory(const std::string& path) override {
     Writes(path, "remove a directory");
     return ForwardingVolume::RemoveDirectory(path);

@@ -41,6 +41,9 @@ class FaultVolume final : public ForwardingVolume {
   int renames_before_failing = -1;
   // Link fails with this errno value (0: links work).
   int link_error = 0;
+  // Swapping two names fails with this errno value (0: swaps work; EINVAL
+  // as on a file system that cannot). A swap also counts as a rename.
+  int exchange_error = 0;
   // Writes to a file whose name ends with this (ignoring case) land with
   // their last byte changed (empty: none).
   std::string garble_name;
@@ -103,6 +106,12 @@ class FaultVolume final : public ForwardingVolume {
     if (read_only) return -EROFS;
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
     return ForwardingVolume::Rename(from, to);
+  }
+  int Exchange(const std::string& a, const std::string& b) override {
+    if (read_only) return -EROFS;
+    if (exchange_error != 0) return -exchange_error;
+    if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
+    return ForwardingVolume::Exchange(a, b);
   }
   int Link(const std::string& from, const std::string& to) override {
     if (read_only) return -EROFS;

@@ -144,6 +144,46 @@ void Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
   Fail(result, "keeping " + entry.target + " as " + entry.kept, where);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A staged file put in place of its target. The old file first gets its
+// kept name; then the staged file and the target swap names, so that the
+// target's name is never missing, and the staged name, which holds the old
+// file from then on, goes. Swapped, the new file is written out by the file
+// system in its own time; renamed over the old one, ext4 would write it out
+// then and there (so that a crash leaves no empty file), one file after
+// another. A target that has no kept name had no file to swap with, and
+// where the file system cannot swap a rename does it. Each state between
+// the steps tells which step comes next: the staged name and the kept one
+// are the same file once the two have swapped.
+void PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) {
+  struct stat staged;
+  if (volume.Status(entry.staged, staged, /*follow_links=*/false) != 0) return;  // in place
+  Keep(volume, entry, where);
+  bool swapped = false;
+  if (!entry.kept.empty()) {
+    struct stat kept;
+    swapped =
+        volume.Status(entry.kept, kept, /*follow_links=*/false) == 0 && SameFile(kept, staged);
+    if (!swapped && Exists(volume, entry.target)) {
+      int result = volume.Exchange(entry.staged, entry.target);
+      if (result != 0 && result != -EINVAL && result != -ENOSYS && result != -EOPNOTSUPP) {
+        Fail(result, "putting " + entry.staged + " in place of " + entry.target, where);
+      }
+      swapped = result == 0;
+    }
+  }
+  if (swapped) {
+    if (int result = volume.Remove(entry.staged); result != 0 && result != -ENOENT) {
+      Fail(result, "removing " + entry.staged, where);
+    }
+  } else if (int result = volume.Rename(entry.staged, entry.target); result != 0) {
+    Fail(result, "renaming " + entry.staged + " to " + entry.target, where);
+  }
+}
+
 // A copy of a kept old file, with its mode and owner, streamed through a
 // buffer (a message base may be larger than memory would like).
 void CopyKept(Volume& volume, const std::string& kept, const std::string& copy,
@@ -216,9 +256,9 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
   for (const StagingVolume::Entry& staged : staging.Entries()) {
     CommitEntry entry{staged.target, staged.staged, ""};
     struct stat status;
-    // Without a safety folder nothing is kept: the rename itself lets the
-    // old file go, and a commit stopped part way is finished, never undone.
-    if (keep_old && volume.Status(staged.target, status, /*follow_links=*/false) == 0) {
+    // Without a safety folder the old files are kept only until the commit
+    // ends: a commit stopped part way is finished, never undone.
+    if (volume.Status(staged.target, status, /*follow_links=*/false) == 0) {
       auto [directory, name] = SplitHostPath(staged.target);
       if (folder_there && status.st_dev == folder_status.st_dev) {
         char prefix[16];
@@ -268,11 +308,7 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
 void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
   for (const CommitEntry& entry : journal.entries) {
     if (!entry.staged.empty()) {
-      if (!Exists(volume, entry.staged)) continue;  // in place already
-      Keep(volume, entry, where);
-      if (int result = volume.Rename(entry.staged, entry.target); result != 0) {
-        Fail(result, "renaming " + entry.staged + " to " + entry.target, where);
-      }
+      PutInPlace(volume, entry, where);
     } else if (Exists(volume, entry.target)) {
       Keep(volume, entry, where);
       if (int result = volume.Remove(entry.target); result != 0 && result != -ENOENT) {
@@ -281,9 +317,8 @@ void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
     }
   }
   if (!journal.keep_old) {
-    // Everything is in place: the journal, which only the next run would
-    // have needed to finish the commit, goes with its folder (and whatever
-    // an earlier version of korva kept there).
+    // Everything is in place: the old files, and the journal, which only the
+    // next run would have needed to finish the commit, go with their folder.
     for (const CommitEntry& entry : journal.entries) {
       if (!entry.kept.empty()) volume.Remove(entry.kept);
     }
@@ -404,6 +439,11 @@ std::string RestoreScript(const CommitJournal& journal, const std::string& headi
     }
     if (!entry->staged.empty()) script += "rm -f " + ShellQuote(entry->staged) + "\n";
   }
+  // Undone, a commit stopped part way is no longer one for the next run to
+  // finish.
+  script += std::string("if [ -e \"$here\"/") + CommitJournal::kJournal +
+            " ]; then mv -f \"$here\"/" + CommitJournal::kJournal + " \"$here\"/" +
+            CommitJournal::kUndone + "; fi\n";
   return script;
 }
 

@@ -2,11 +2,14 @@
 // journal naming every file, then for each one the old file kept under a
 // second name (a hard link in the safety folder, or beside the file under a
 // ".korva-old-" name when the folder lies on another file system) and the
-// staged file renamed over it, so that the name never goes missing and no
-// byte is copied. A commit that is stopped part way (kill -9, a lost power
-// supply) is finished from its journal by the next run: every staged file
-// was verified before the journal was written, so going forward is safe.
-// Each step is done so that doing it again does no harm.
+// staged file swapped with it (renameat2(2) RENAME_EXCHANGE; a rename over
+// it where the file system cannot swap), so that the name never goes
+// missing and no byte is copied. A commit that is stopped part way (kill
+// -9, a lost power supply) is finished from its journal by the next run:
+// every staged file was verified before the journal was written, so going
+// forward is safe. Each step is done so that doing it again does no harm.
+// Without a safety folder (--no-backup) the old files are kept the same
+// way in the commit's hidden folder until every new one is in place.
 //
 // Failures raise the run-time error like every file operation.
 #pragma once
@@ -31,6 +34,8 @@ struct CommitEntry {
 struct CommitJournal {
   static constexpr const char* kJournal = "JOURNAL";
   static constexpr const char* kDone = "DONE";
+  // The journal of a commit that RESTORE.SH has undone.
+  static constexpr const char* kUndone = "JOURNAL.UNDONE";
   static constexpr std::string_view kKeptPrefix = ".korva-old-";
 
   std::string folder;  // host path of the folder that holds the journal
@@ -51,7 +56,7 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
 // finished whatever stops the program. The staged files' own bytes are left
 // to the file system to write out, as every program's files are: a run is
 // safe against being stopped or killed at any point, and a lost power
-// supply finds the journal whole.
+// supply finds the journal whole (and, with a safety folder, the old files).
 void WriteJournal(Volume& volume, const CommitJournal& journal,
                   std::source_location where = std::source_location::current());
 // Every entry put in place, then the folder's DONE file written with how
@@ -86,7 +91,9 @@ std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::stri
 
 // A shell script that puts back what the commit changed, whether it
 // finished or stopped part way: each old file copied back over its target,
-// each file the run made new removed, each staged file left over removed.
+// each file the run made new removed, each staged file left over removed,
+// and the journal renamed JOURNAL.UNDONE, so that the next run does not
+// finish a commit that was undone.
 std::string RestoreScript(const CommitJournal& journal, const std::string& heading);
 
 // The targets that are no longer as the finished commit left them (another

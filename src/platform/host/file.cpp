@@ -100,6 +100,10 @@ File File::Open(const Host& host, std::string_view dos_path, std::size_t record_
   }
   file.descriptor_ = Descriptor::Open(volume, host_path, flags, "opening", where);
   file.read_only_ = access == 0;
+  if (!file.read_only_ && volume.WritesStayPrivate(host_path)) {
+    file.sole_writer_ = true;
+    file.size_ = file.descriptor_.SizeInBytes(where);
+  }
   return file;
 }
 

@@ -11,8 +11,9 @@
 // written (every write goes to the disk in the order it is asked for):
 //  - A file opened for reading only is read ahead in blocks of 64 KB (a read
 //    of 16 KB or more goes to the host as it is).
-//  - A file this program created (Create) remembers its size, kept up to
-//    date by its own writes, and, once it has been read from, the last few
+//  - A file this program created (Create), or one whose writes stay
+//    private until the run's commit (a staged file, Volume::WritesStayPrivate),
+//    remembers its size, kept up to date by its own writes, and, once it has been read from, the last few
 //    small writes made through it and reads from the host; a read of bytes
 //    among those is answered from memory. That holds while this program is
 //    the file's only writer. Where another program may write too (a message
@@ -20,7 +21,7 @@
 //    the base's lock (Recheck) before it trusts what the file remembers.
 //    After a write fails, everything is forgotten and the host is asked again.
 //
-// A message base writer may also hold a created file's writes back
+// A message base writer may also hold such a file's writes back
 // (HoldWrites) while it holds the base's lock: they are gathered into a few
 // regions (PendingWrites) and written one call a region when the writer
 // flushes them, before it lets the lock go, and before anything of the file
@@ -152,7 +153,7 @@ class File {
   std::string dos_path_;
   RegionLocks locks_;
   bool read_only_ = false;          // opened for reading only: read ahead
-  bool sole_writer_ = false;        // created by this program: size and writes remembered
+  bool sole_writer_ = false;        // created, or private: size and writes remembered
   bool read_back_ = false;          // a created file read from: its writes are remembered
   mutable std::int64_t size_ = -1;  // in bytes, while sole_writer_; -1: ask the host
   ReadAhead read_ahead_;

@@ -116,6 +116,11 @@ int LookupCacheVolume::Link(const std::string& from, const std::string& to) {
   return base().Link(from, to);
 }
 
+int LookupCacheVolume::Exchange(const std::string& a, const std::string& b) {
+  Forget();
+  return base().Exchange(a, b);
+}
+
 int LookupCacheVolume::RemoveDirectory(const std::string& path) {
   Forget();
   return base().RemoveDirectory(path);

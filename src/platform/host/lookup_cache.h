@@ -37,6 +37,7 @@ class LookupCacheVolume final : public ForwardingVolume {
   int Rename(const std::string& from, const std::string& to) override;
   int MakeDirectory(const std::string& path) override;
   int Link(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string& a, const std::string& b) override;
   int RemoveDirectory(const std::string& path) override;
   int MakeTemporaryFile(std::string& path_template) override;
   int MakeUniqueDirectory(std::string& pattern) override;

@@ -325,8 +325,14 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
   }
   std::lock_guard hold(mutex_);
   Add(target, before).staged = staged;
-  if (visible) replacing_.insert(fd);
   return fd;
+}
+
+bool StagingVolume::WritesStayPrivate(const std::string& path) {
+  auto joined = Joined(path);
+  if (!joined) return false;
+  auto staged = StagedFileOf(*joined);
+  return staged && !staged->empty();
 }
 
 int StagingVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
@@ -394,16 +400,6 @@ int StagingVolume::Remove(const std::string& path) {
   std::lock_guard hold(mutex_);
   Add(*canonical, Fingerprint::Of(status)).staged.clear();
   return 0;
-}
-
-int StagingVolume::Close(int fd) {
-  bool replacing;
-  {
-    std::lock_guard hold(mutex_);
-    replacing = replacing_.erase(fd) > 0;
-  }
-  if (replacing) base().StartWriteOut(fd);  // a help, not a promise: its failure is none
-  return base().Close(fd);
 }
 
 int StagingVolume::Rename(const std::string&, const std::string&) {

@@ -93,17 +93,17 @@ class StagingVolume final : public ForwardingVolume {
 
   // Its own state is guarded: as shareable as the volume beneath.
   bool SharedByThreads() const override { return shared_; }
+  // A target the run has staged: its staged file is the run's alone.
+  bool WritesStayPrivate(const std::string& path) override;
   int Open(const std::string& path, int flags, mode_t mode = 0666) override;
   int Status(const std::string& path, struct stat& status, bool follow_links = true) override;
   int Remove(const std::string& path) override;
-  // A staged file that will replace one that is there starts being written
-  // out as it is closed (see replacing_).
-  int Close(int fd) override;
   // The stages neither rename files nor make directories: refused (EPERM),
   // so that nothing reaches the installation around the staging.
   int Rename(const std::string& from, const std::string& to) override;
   int MakeDirectory(const std::string& path) override;
   int Link(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string&, const std::string&) override { return -EPERM; }
   int RemoveDirectory(const std::string& path) override;
   int MakeTemporaryFile(std::string&) override { return -EPERM; }
   int CopyPermissions(int, mode_t, uid_t, gid_t) override { return -EPERM; }
@@ -175,12 +175,6 @@ class StagingVolume final : public ForwardingVolume {
   std::map<std::string, Fingerprint> remembered_;
   std::unordered_map<std::string, std::string> canonical_directories_;
   std::size_t next_order_ = 0;
-  // The open descriptors of staged files that replace a file that is
-  // there. Renamed over an existing file, a file's data is written out
-  // then and there (ext4 does, so that a crash leaves no empty file): begun
-  // as each is closed, on the threads that made them, that work is done
-  // before the commit rather than in it, one file after another.
-  std::set<int> replacing_;
   Copies copies_;
 };
 

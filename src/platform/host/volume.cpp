@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -166,8 +167,9 @@ class HostVolume final : public Volume {
     return Result(::link(from.c_str(), to.c_str()));
   }
   int Sync(int fd) override { return Result(::fsync(fd)); }
-  int StartWriteOut(int fd) override {
-    return Result(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+  int Exchange(const std::string& a, const std::string& b) override {
+    if (Unusable(a) || Unusable(b)) return -ENOENT;
+    return Result(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE));
   }
   int RemoveDirectory(const std::string& path) override {
     if (Unusable(path)) return -ENOENT;

@@ -59,16 +59,20 @@ class Volume {
 
   // Whether several threads may use the volume at once.
   virtual bool SharedByThreads() const { return false; }
+  // Whether what is written to the file at `path` (open for writing) stays
+  // unseen by every other program until the run puts it in place: a staged
+  // file (platform/staging_volume.h). Such a file is the run's alone.
+  virtual bool WritesStayPrivate(const std::string& /*path*/) { return false; }
 
   // What the commit of a staged run needs (platform/commit.h).
   // link(2): a second name `to` for the file `from`.
   virtual int Link(const std::string& from, const std::string& to) = 0;
+  // renameat2(2) with RENAME_EXCHANGE: the files at `a` and `b`, both
+  // there, swap names at once. A file system that cannot says EINVAL and
+  // leaves both as they were.
+  virtual int Exchange(const std::string& a, const std::string& b) = 0;
   // fsync(2) of a descriptor (a file, or a directory opened O_RDONLY).
   virtual int Sync(int fd) = 0;
-  // Starts writing the file's data out without waiting for it
-  // (sync_file_range(2) SYNC_FILE_RANGE_WRITE); a volume with nothing to
-  // write out does nothing.
-  virtual int StartWriteOut(int /*fd*/) { return 0; }
   // rmdir(2): removes an empty directory.
   virtual int RemoveDirectory(const std::string& path) = 0;
   // fchown(2) and fchmod(2) of a descriptor.
@@ -161,9 +165,12 @@ class ForwardingVolume : public Volume {
     return base_.Lock(fd, type, offset, length);
   }
   int Close(int fd) override { return base_.Close(fd); }
+  bool WritesStayPrivate(const std::string& path) override {
+    return base_.WritesStayPrivate(path);
+  }
   int Link(const std::string& from, const std::string& to) override { return base_.Link(from, to); }
+  int Exchange(const std::string& a, const std::string& b) override { return base_.Exchange(a, b); }
   int Sync(int fd) override { return base_.Sync(fd); }
-  int StartWriteOut(int fd) override { return base_.StartWriteOut(fd); }
   int RemoveDirectory(const std::string& path) override { return base_.RemoveDirectory(path); }
   int ChangeOwner(int fd, uid_t owner, gid_t group) override {
     return base_.ChangeOwner(fd, owner, group);
