@@ -23,11 +23,6 @@ bool IsStagedName(std::string_view name) {
   return name.substr(0, StagingVolume::kStagedPrefix.size()) == StagingVolume::kStagedPrefix;
 }
 
-// The key of a name in its directory, for finding it ignoring case.
-std::string UpperKey(const std::string& directory, const std::string& name) {
-  return directory + "/" + UpperCase(name);
-}
-
 }  // namespace
 
 std::string NewStagingTag(const std::string& stamp) {
@@ -119,7 +114,8 @@ std::optional<std::string> StagingVolume::StagedFileOf(const std::string& target
   std::lock_guard hold(mutex_);
   auto found = targets_.find(target);
   if (found == targets_.end()) return std::nullopt;
-  return found->second.staged;
+  if (found->second.removed) return std::string();
+  return StagedName(target);
 }
 
 std::mutex& StagingVolume::StagingLockOf(const std::string& target) {
@@ -134,7 +130,9 @@ std::string StagingVolume::StagedName(const std::string& target) const {
 std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
   std::lock_guard hold(mutex_);
   std::map<std::size_t, Entry> by_order;
-  for (const auto& [target, t] : targets_) by_order[t.order] = {target, t.staged, t.before};
+  for (const auto& [target, t] : targets_) {
+    by_order[t.order] = {target, t.removed ? std::string() : StagedName(target), t.before};
+  }
   std::vector<Entry> entries;
   for (auto& [order, entry] : by_order) entries.push_back(std::move(entry));
   return entries;
@@ -167,18 +165,16 @@ std::vector<std::string> StagingVolume::Changed() {
 void StagingVolume::Discard() {
   std::lock_guard hold(mutex_);
   for (const auto& [target, t] : targets_) {
-    if (!t.staged.empty()) base().Remove(t.staged);
+    if (!t.removed) base().Remove(StagedName(target));
   }
   targets_.clear();
   by_directory_.clear();
-  by_upper_.clear();
 }
 
 void StagingVolume::Committed() {
   std::lock_guard hold(mutex_);
   targets_.clear();
   by_directory_.clear();
-  by_upper_.clear();
 }
 
 StagingVolume::Copies StagingVolume::copies() const {
@@ -199,8 +195,7 @@ StagingVolume::Target& StagingVolume::Add(const std::string& target, const Finge
     t.before = seen;
   }
   auto [directory, name] = SplitHostPath(target);
-  by_directory_[directory].insert(name);
-  by_upper_[UpperKey(directory, name)].insert(name);
+  by_directory_[directory].emplace(UpperCase(name), name);
   return t;
 }
 
@@ -209,8 +204,15 @@ void StagingVolume::Drop(const std::string& target) {
   if (found == targets_.end()) return;
   targets_.erase(found);
   auto [directory, name] = SplitHostPath(target);
-  by_directory_[directory].erase(name);
-  by_upper_[UpperKey(directory, name)].erase(name);
+  auto in_directory = by_directory_.find(directory);
+  if (in_directory == by_directory_.end()) return;
+  auto [first, last] = in_directory->second.equal_range(UpperCase(name));
+  for (auto at = first; at != last; ++at) {
+    if (at->second == name) {
+      in_directory->second.erase(at);
+      break;
+    }
+  }
 }
 
 void StagingVolume::TakeOwnership(int fd, const struct stat& target) {
@@ -324,7 +326,7 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
     return fd;
   }
   std::lock_guard hold(mutex_);
-  Add(target, before).staged = staged;
+  Add(target, before).removed = false;
   return fd;
 }
 
@@ -386,7 +388,7 @@ int StagingVolume::Remove(const std::string& path) {
     std::lock_guard hold(mutex_);
     auto found = targets_.find(*canonical);
     if (found->second.before.exists) {
-      found->second.staged.clear();
+      found->second.removed = true;
     } else {
       Drop(*canonical);
     }
@@ -398,7 +400,7 @@ int StagingVolume::Remove(const std::string& path) {
   }
   if (S_ISDIR(status.st_mode)) return -EISDIR;
   std::lock_guard hold(mutex_);
-  Add(*canonical, Fingerprint::Of(status)).staged.clear();
+  Add(*canonical, Fingerprint::Of(status)).removed = true;
   return 0;
 }
 
@@ -429,9 +431,9 @@ int StagingVolume::ListDirectory(const std::string& path, std::vector<std::strin
   if (in_directory == by_directory_.end()) return 0;
   const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";
   std::set<std::string> listed(names.begin(), names.end());
-  for (const std::string& name : in_directory->second) {
+  for (const auto& [upper, name] : in_directory->second) {
     const Target& t = targets_.at(prefix + name);
-    if (t.staged.empty()) {
+    if (t.removed) {
       std::erase(names, name);
     } else if (!listed.contains(name)) {
       names.push_back(name);
@@ -451,12 +453,13 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
   std::optional<std::string> found;
   if (on_host) {
     auto t = targets_.find(prefix + *on_host);
-    if (t == targets_.end() || !t->second.staged.empty()) found = on_host;
+    if (t == targets_.end() || !t->second.removed) found = on_host;
   }
-  auto staged = by_upper_.find(UpperKey(*canonical, name));
-  if (staged != by_upper_.end()) {
-    for (const std::string& candidate : staged->second) {
-      if (targets_.at(prefix + candidate).staged.empty()) continue;
+  if (auto in_directory = by_directory_.find(*canonical); in_directory != by_directory_.end()) {
+    auto [first, last] = in_directory->second.equal_range(UpperCase(name));
+    for (auto at = first; at != last; ++at) {
+      const std::string& candidate = at->second;
+      if (targets_.at(prefix + candidate).removed) continue;
       if (!found || candidate < *found) found = candidate;
     }
   }
@@ -468,7 +471,7 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
       for (const std::string& candidate : names) {
         if (IsStagedName(candidate) || UpperCase(candidate) != wanted) continue;
         auto t = targets_.find(prefix + candidate);
-        if (t != targets_.end() && t->second.staged.empty()) continue;
+        if (t != targets_.end() && t->second.removed) continue;
         if (!found || candidate < *found) found = candidate;
       }
     }

@@ -114,7 +114,7 @@ class StagingVolume final : public ForwardingVolume {
  private:
   struct Target {
     std::size_t order;
-    std::string staged;  // empty: removed
+    bool removed = false;  // else its staged file is StagedName(target)
     Fingerprint before;
   };
   // Where a path lies: the canonical form of its directory (from
@@ -168,10 +168,9 @@ class StagingVolume final : public ForwardingVolume {
   // (a removed name's twin of another case).
   mutable std::mutex mutex_;
   std::map<std::string, Target> targets_;  // by canonical target path
-  // The names of the targets by their directory, and by directory and
-  // upper-cased name (for FindIgnoringCase).
-  std::unordered_map<std::string, std::set<std::string>> by_directory_;
-  std::unordered_map<std::string, std::set<std::string>> by_upper_;
+  // The names of the targets in each directory, by their upper-cased form
+  // (for FindIgnoringCase; twins of another case share it).
+  std::unordered_map<std::string, std::multimap<std::string, std::string>> by_directory_;
   std::map<std::string, Fingerprint> remembered_;
   std::unordered_map<std::string, std::string> canonical_directories_;
   std::size_t next_order_ = 0;
