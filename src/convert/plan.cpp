@@ -6,6 +6,7 @@
 #include "convert/filelists.h"
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
+#include "convert/ordered_work.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/file.h"
@@ -153,27 +154,45 @@ VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade)
   fit.lines = bytes / static_cast<std::int64_t>(RenegadeDescriptionLine::kSize);
   const bool whole = bytes % static_cast<std::int64_t>(RenegadeDescriptionLine::kSize) == 0;
 
+  std::vector<std::string> lists;
   for (const auto& area : ReadAll<RenegadeFileAreaRecord>(host, rg_data + "FBASES.DAT")) {
     if (RefusedBaseName(area.fileName()) || RefusedDosPath(RenegadeFileListName(area, rg_data))) {
       continue;
     }
-    const std::string list = RenegadeFileListName(area, rg_data);
-    if (ProbePath(host, list).kind != PathProbe::kFile) continue;
-    File file = File::OpenRead(host, list, RenegadeFileEntry::kSize);
+    std::string list = RenegadeFileListName(area, rg_data);
+    if (ProbePath(host, list).kind == PathProbe::kFile) lists.push_back(std::move(list));
+  }
+  // The highest group of each list; the lists are read on a few of the
+  // run's threads (a large board's come to many megabytes).
+  std::vector<std::int64_t> last_groups(lists.size(), -1);
+  auto read_list = [&](std::size_t n) {
+    File file = File::OpenRead(host, lists[n], RenegadeFileEntry::kSize);
     RenegadeFileEntry entry;
     // A batch at a time: a list of any length holds little memory.
-    constexpr std::size_t kBatch = 512;
+    constexpr std::size_t kBatch = 128;
     std::vector<std::uint8_t> batch(kBatch * RenegadeFileEntry::kSize);
     for (;;) {
       std::size_t got = file.ReadSome(batch.data(), kBatch) / RenegadeFileEntry::kSize;
       for (std::size_t k = 0; k < got; ++k) {
         std::copy_n(batch.data() + k * RenegadeFileEntry::kSize, RenegadeFileEntry::kSize,
                     entry.data());
-        fit.last_group = std::max<std::int64_t>(fit.last_group, entry.descriptionGroup());
+        last_groups[n] = std::max<std::int64_t>(last_groups[n], entry.descriptionGroup());
       }
       if (got < kBatch) break;
     }
+  };
+  const std::size_t threads = ThreadsFor(host, lists.size(), /*most=*/4);
+  if (threads <= 1) {
+    for (std::size_t n = 0; n < lists.size(); ++n) read_list(n);
+  } else {
+    // A list that cannot be read raises its error as in turn: the first.
+    OrderedWork work(host.threads(), lists.size(), std::vector<std::ptrdiff_t>(lists.size(), -1),
+                     threads, [&] { return read_list; });
+    for (std::size_t n = 0; n < lists.size(); ++n) {
+      if (std::exception_ptr error = work.Wait(n, [] {})) std::rethrow_exception(error);
+    }
   }
+  for (std::int64_t group : last_groups) fit.last_group = std::max(fit.last_group, group);
   auto fits = [&](std::int64_t per_file) {
     return whole && fit.lines % per_file == 0 && (fit.last_group + 1) * per_file <= fit.lines;
   };

@@ -267,7 +267,6 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     scratch = std::make_unique<ScratchCopy>(run.host, plan, run.volumes, settings.keep_directory);
     run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
   } else {
-    RemoveStaleStagedFiles(run, plan);
     staged = std::make_unique<StagedRun>(run, plan);
   }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "convert/ordered_work.h"
 #include "msgbase/baselock.h"
 #include "platform/host/canonical_path.h"
 #include "platform/host/dirsearch.h"
@@ -94,11 +95,15 @@ std::vector<std::string> FinishStoppedCommits(Run& run) {
   return lines;
 }
 
-std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
+namespace {
+
+// The staged files in host directories, each directory's sorted.
+template <typename Directories>
+std::vector<std::string> StagedFilesIn(Volume& volume, const Directories& directories) {
   std::vector<std::string> stale;
-  for (const std::string& directory : WrittenDirectories(run, plan)) {
+  for (const std::string& directory : directories) {
     std::vector<std::string> names;
-    if (run.host.volume().ListDirectory(directory, names) != 0) continue;
+    if (volume.ListDirectory(directory, names) != 0) continue;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       if (IsStaged(name)) stale.push_back(WithSlash(directory) + name);
@@ -107,13 +112,10 @@ std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
   return stale;
 }
 
-void RemoveStaleStagedFiles(Run& run, const RunPlan& plan) {
-  std::vector<std::string> stale;
-  {
-    CachedLookups cached(run.host);
-    stale = StaleStagedFiles(run, plan);
-  }
-  for (const std::string& path : stale) run.host.volume().Remove(path);
+}  // namespace
+
+std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
+  return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan));
 }
 
 std::vector<SafetyFolder> SafetyFolders(const Run& run) {
@@ -155,6 +157,8 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan)
       }
     }
   }
+  const std::vector<std::string> stale = StagedFilesIn(run.host.volume(), directories);
+  for (const std::string& path : stale) run.host.volume().Remove(path);
   staging_ = std::make_shared<StagingVolume>(
       previous_, tag_, std::vector<std::string>(directories.begin(), directories.end()));
   run.volumes.push_back(staging_);
@@ -263,7 +267,9 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   // is finished by the next run, so nothing is discarded.
   staging_->Committed();
   if (begun != nullptr) *begun = true;
-  CarryOut(volume, journal);
+  // The directories at once, on a few of the run's threads.
+  CarryOut(volume, journal,
+           {&run_.host.threads(), ThreadsFor(run_.host, journal.entries.size(), /*most=*/4)});
   for (HeldBase& hold : held) {
     hold.lock->Forget();  // closing the file ends the lock
     hold.file.CloseQuietly();

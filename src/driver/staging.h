@@ -22,9 +22,8 @@ namespace korva {
 std::vector<std::string> FinishStoppedCommits(Run& run);
 
 // Staged files that runs killed before their commit left in the directories
-// the run writes; RemoveStaleStagedFiles removes them (under the run lock).
+// the run writes; a StagedRun removes them (under the run lock).
 std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan);
-void RemoveStaleStagedFiles(Run& run, const RunPlan& plan);
 
 // The safety folders in the Telegard main directory (KORVA-...) with the
 // bytes each holds.
@@ -39,7 +38,8 @@ std::vector<SafetyFolder> SafetyFolders(const Run& run);
 class StagedRun {
  public:
   // From now on the run's files go through the staging volume; every file
-  // of the plan is remembered as it is now.
+  // of the plan is remembered as it is now. What killed runs staged in the
+  // plan's directories goes first.
   StagedRun(Run& run, const RunPlan& plan);
   StagedRun(const StagedRun&) = delete;
   StagedRun& operator=(const StagedRun&) = delete;

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -305,23 +309,101 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
   SyncPath(volume, journal.folder, where);
 }
 
-void CarryOut(Volume& volume, const CommitJournal& journal, Where where) {
-  for (const CommitEntry& entry : journal.entries) {
-    if (!entry.staged.empty()) {
-      PutInPlace(volume, entry, where);
-    } else if (Exists(volume, entry.target)) {
-      Keep(volume, entry, where);
-      if (int result = volume.Remove(entry.target); result != 0 && result != -ENOENT) {
-        Fail(result, "removing " + entry.target, where);
+namespace {
+
+// Runs work(0) to work(jobs - 1), each once: on up to threads.most of the
+// pool's threads and the calling one, each taking the next job not yet
+// taken. After a failure no job is started; once the jobs under way have
+// ended, the first failure in the jobs' order is raised.
+void RunJobs(CommitThreads threads, std::size_t jobs,
+             const std::function<void(std::size_t)>& work) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable ended;           // under mutex
+    std::size_t next = 0;                    // under mutex: the next job to take
+    std::size_t helping = 0;                 // under mutex: pool threads at work here
+    std::vector<std::exception_ptr> errors;  // under mutex
+  } shared;
+  shared.errors.resize(jobs);
+  auto take_jobs = [&shared, &work, jobs] {
+    for (;;) {
+      std::size_t n;
+      {
+        std::lock_guard hold(shared.mutex);
+        if (shared.next >= jobs) return;
+        n = shared.next++;
+      }
+      try {
+        work(n);
+      } catch (...) {
+        std::lock_guard hold(shared.mutex);
+        shared.errors[n] = std::current_exception();
+        shared.next = jobs;  // no job is started after a failure
       }
     }
+  };
+  const std::size_t helpers =
+      threads.pool == nullptr ? 0 : std::min(threads.most, jobs) - std::min<std::size_t>(1, jobs);
+  for (std::size_t h = 0; h < helpers; ++h) {
+    {
+      std::lock_guard hold(shared.mutex);
+      ++shared.helping;
+    }
+    const bool posted = threads.pool->Post([&shared, &take_jobs] {
+      take_jobs();
+      std::lock_guard hold(shared.mutex);
+      --shared.helping;
+      shared.ended.notify_all();
+    });
+    if (!posted) {
+      std::lock_guard hold(shared.mutex);
+      --shared.helping;
+      break;
+    }
   }
+  take_jobs();
+  std::unique_lock hold(shared.mutex);
+  shared.ended.wait(hold, [&shared] { return shared.helping == 0; });
+  for (const std::exception_ptr& error : shared.errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+}  // namespace
+
+void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads, Where where) {
+  // The entries by directory, each directory's in the journal's order.
+  std::vector<std::vector<const CommitEntry*>> directories;
+  {
+    std::map<std::string, std::size_t> numbers;
+    for (const CommitEntry& entry : journal.entries) {
+      auto [at, made] = numbers.emplace(SplitHostPath(entry.target).first, directories.size());
+      if (made) directories.emplace_back();
+      directories[at->second].push_back(&entry);
+    }
+  }
+  RunJobs(threads, directories.size(), [&](std::size_t n) {
+    for (const CommitEntry* entry : directories[n]) {
+      if (!entry->staged.empty()) {
+        PutInPlace(volume, *entry, where);
+      } else if (Exists(volume, entry->target)) {
+        Keep(volume, *entry, where);
+        if (int result = volume.Remove(entry->target); result != 0 && result != -ENOENT) {
+          Fail(result, "removing " + entry->target, where);
+        }
+      }
+    }
+  });
   if (!journal.keep_old) {
     // Everything is in place: the old files, and the journal, which only the
     // next run would have needed to finish the commit, go with their folder.
+    // Letting an old file go frees its blocks, the longest part of it: the
+    // files go at once.
+    std::vector<const CommitEntry*> kept;
     for (const CommitEntry& entry : journal.entries) {
-      if (!entry.kept.empty()) volume.Remove(entry.kept);
+      if (!entry.kept.empty()) kept.push_back(&entry);
     }
+    RunJobs(threads, kept.size(), [&](std::size_t n) { volume.Remove(kept[n]->kept); });
     volume.Remove(Join(journal.folder, CommitJournal::kJournal));
     volume.RemoveDirectory(journal.folder);
     return;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host/staging_volume.h"
+#include "platform/host/threads.h"
 #include "platform/host/volume.h"
 
 namespace korva {
@@ -59,9 +60,21 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
 // supply finds the journal whole (and, with a safety folder, the old files).
 void WriteJournal(Volume& volume, const CommitJournal& journal,
                   std::source_location where = std::source_location::current());
+// The threads a commit may use: up to `most` of `pool`'s at once (none
+// given: the calling thread alone). The volume must then be shared by
+// threads.
+struct CommitThreads {
+  ThreadPool* pool = nullptr;
+  std::size_t most = 1;
+};
+
 // Every entry put in place, then the folder's DONE file written with how
 // each target looks now; without keep_old the kept files and the folder go.
-void CarryOut(Volume& volume, const CommitJournal& journal,
+// The entries of one directory are put in place one after another, in the
+// journal's order, and the directories at once on `threads`. After a
+// failure no further directory is begun, and it is raised once those under
+// way have ended (the commit is then one stopped part way).
+void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads = {},
               std::source_location where = std::source_location::current());
 
 // The journal in `folder`, if it holds one.
