@@ -2,7 +2,26 @@
 
 #include <fcntl.h>
 
+#include <vector>
+
+#include "platform/host/text.h"
+
 namespace korva {
+
+namespace {
+
+// Of the names equal to `name` ignoring case, the smallest.
+std::optional<std::string> SmallestOf(
+    const std::unordered_multimap<std::string, std::string>& names, const std::string& name) {
+  auto [from, to] = names.equal_range(UpperCase(name));
+  std::optional<std::string> found;
+  for (auto at = from; at != to; ++at) {
+    if (!found || at->second < *found) found = at->second;
+  }
+  return found;
+}
+
+}  // namespace
 
 int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
   const std::string key = path + (follow_links ? '\1' : '\0');
@@ -73,9 +92,27 @@ int LookupCacheVolume::ReadLink(const std::string& path, std::string& target) {
 std::optional<std::string> LookupCacheVolume::FindIgnoringCase(const std::string& directory,
                                                                const std::string& name) {
   const std::string key = directory + '\0' + name;
+  const std::string listed = directory.empty() ? "." : directory;
+  const bool usable = !name.empty() && name.find('\0') == std::string::npos;
+  bool list = false;
   {
     std::lock_guard hold(mutex_);
     if (auto found = names_.find(key); found != names_.end()) return found->second;
+    if (auto listing = listings_.find(listed); usable && listing != listings_.end()) {
+      return SmallestOf(listing->second, name);
+    }
+    list = usable && ++asked_[listed] >= kListAfter;
+  }
+  if (list) {
+    // As Volume::FindIgnoringCase answers from the listing.
+    std::vector<std::string> entries;
+    if (base().ListDirectory(listed, entries) == 0) {
+      std::unordered_multimap<std::string, std::string> names;
+      for (std::string& entry : entries) names.emplace(UpperCase(entry), std::move(entry));
+      std::lock_guard hold(mutex_);
+      auto& listing = listings_.insert_or_assign(listed, std::move(names)).first->second;
+      return SmallestOf(listing, name);
+    }
   }
   std::optional<std::string> found = base().FindIgnoringCase(directory, name);
   std::lock_guard hold(mutex_);
@@ -89,6 +126,8 @@ void LookupCacheVolume::Forget() {
   access_.clear();
   links_.clear();
   names_.clear();
+  asked_.clear();
+  listings_.clear();
 }
 
 int LookupCacheVolume::Open(const std::string& path, int flags, mode_t mode) {

@@ -69,6 +69,14 @@ class LookupCacheVolume final : public ForwardingVolume {
   std::unordered_map<std::string, int> access_;
   std::unordered_map<std::string, std::pair<int, std::string>> links_;
   std::unordered_map<std::string, std::optional<std::string>> names_;  // directory NUL name
+  // A directory asked about for this many names is listed once, and its
+  // names are found in that listing from then on: a large board's message
+  // directory is asked about each of its new bases, and the host would be
+  // asked each time.
+  static constexpr int kListAfter = 16;
+  std::unordered_map<std::string, int> asked_;  // names asked, by directory
+  // The listed directories' names by their upper-cased form.
+  std::unordered_map<std::string, std::unordered_multimap<std::string, std::string>> listings_;
 };
 
 // The host's volume behind a lookup cache while it lives; the volume it had

@@ -1,0 +1,56 @@
+#include "platform/host/lookup_cache.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace korva {
+namespace {
+
+using korva::testing::TempDir;
+
+void Touch(const std::string& path) {
+  std::ofstream(path) << "x";
+}
+
+// However many names a directory is asked about (past the number after which
+// the cache lists the directory once), the cache answers as the host does:
+// the name as it is there, the smallest of case twins, none for a name that
+// is not there; and a file made through it is found.
+TEST(LookupCache, FindsNamesIgnoringCaseAsTheHostDoes) {
+  TempDir dir;
+  Touch(dir.path() + "/Users.Dat");
+  Touch(dir.path() + "/menu.mnu");
+  Touch(dir.path() + "/MENU.MNU");
+  // The first ones are asked of the host one by one, the later ones found
+  // in the listing.
+  std::vector<std::string> asked;
+  for (int n = 0; n < 40; ++n) {
+    const std::string name = "MA" + std::to_string(100 + n) + ".JHR";
+    if (n % 3 == 0) Touch(dir.path() + "/" + name);
+    asked.push_back(n % 2 == 0 ? name : "ma" + std::to_string(100 + n) + ".jhr");
+  }
+  asked.insert(asked.end(), {"USERS.DAT", "Menu.Mnu", "users.dat", "NONE.DAT", ""});
+  Volume& host = RealVolume();
+  LookupCacheVolume cache(host);
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : asked) {
+      EXPECT_EQ(cache.FindIgnoringCase(dir.path(), name), host.FindIgnoringCase(dir.path(), name))
+          << name << " (round " << round << ")";
+    }
+  }
+
+  int fd = cache.Open(dir.path() + "/NEW.JHR", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  cache.Close(fd);
+  EXPECT_EQ(cache.FindIgnoringCase(dir.path(), "new.jhr"), "NEW.JHR");
+  EXPECT_EQ(cache.FindIgnoringCase(dir.path(), "menu.mnu"), "MENU.MNU");
+}
+
+}  // namespace
+}  // namespace korva
