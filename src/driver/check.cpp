@@ -86,6 +86,7 @@ class Table {
   }
   void RowText(const std::string& status, const std::string& path, const std::string& what,
                bool refused) {
+    if (!shows) return;
     auto host_path = refused ? std::nullopt : ResolveDosPath(host, path);
     std::string where = host_path                         ? *host_path
                         : refused || RefusedDosPath(path) ? "(refused)"
@@ -131,7 +132,9 @@ class Table {
     text += Wrapped(std::string(kIndent, ' ') + "fix: ", fix, kIndent + 5);
     problems.push_back({status, path, what, fix, code});
   }
-  void Line(const std::string& words) { text += Wrapped("", words, 2); }
+  void Line(const std::string& words) {
+    if (shows) text += Wrapped("", words, 2);
+  }
   static std::string PadTo(const std::string& s, std::size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
   }
@@ -149,6 +152,9 @@ class Table {
   }
 
   const Host& host;
+  // Whether the text is shown (--check); a run's check stops on its
+  // problems alone, and leaves the rows out.
+  bool shows = true;
   std::string text{};
   std::vector<Problem> problems{};
   std::set<std::string> problem_paths{};
@@ -672,6 +678,7 @@ CheckResult CheckInstallations(Run& run) {
 
 DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run) {
   Table table(run.host);
+  table.shows = false;
   std::set<char> unmapped;
   {
     CachedLookups cached(run.host);
@@ -724,6 +731,7 @@ std::optional<std::string> RefusedCommandLine(Run& run,
     CachedLookups cached(run.host);
     Locate(run);
     Table table(run.host);
+    table.shows = false;
     const std::string renegade_marker = run.renegade_path + "RENEGADE.DAT";
     const std::string telegard_marker = run.telegard_path + "CONFIG.TG";
     RunPlan plan;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <tuple>
 #include <vector>
 
 #include "platform/host/text.h"
@@ -11,12 +12,14 @@ namespace korva {
 namespace {
 
 // Of the names equal to `name` ignoring case, the smallest.
-std::optional<std::string> SmallestOf(
-    const std::unordered_multimap<std::string, std::string>& names, const std::string& name) {
-  auto [from, to] = names.equal_range(UpperCase(name));
+template <typename Names>
+std::optional<std::string> SmallestOf(const Names& names, const std::string& name) {
+  const std::string upper = UpperCase(name);
+  auto [from, to] = names.equal_range(std::string_view(upper));
   std::optional<std::string> found;
   for (auto at = from; at != to; ++at) {
-    if (!found || at->second < *found) found = at->second;
+    const std::string_view candidate = at->second;
+    if (!found || candidate < std::string_view(*found)) found = std::string(candidate);
   }
   return found;
 }
@@ -27,7 +30,7 @@ int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool
   const std::string key = path + (follow_links ? '\1' : '\0');
   {
     std::lock_guard hold(mutex_);
-    if (auto found = status_.find(key); found != status_.end()) {
+    if (auto found = status_.find(std::string_view(key)); found != status_.end()) {
       const Seen& seen = found->second;
       if (seen.result != 0) return seen.result;
       status = {};
@@ -57,7 +60,7 @@ int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool
             status.st_mtim};
   }
   std::lock_guard hold(mutex_);
-  status_.emplace(key, seen);
+  status_.emplace(std::string_view(key), seen);
   return result;
 }
 
@@ -65,19 +68,20 @@ int LookupCacheVolume::Access(const std::string& path, int mode) {
   const std::string key = path + static_cast<char>(mode);
   {
     std::lock_guard hold(mutex_);
-    if (auto found = access_.find(key); found != access_.end()) return found->second;
+    if (auto found = access_.find(std::string_view(key)); found != access_.end())
+      return found->second;
   }
   const int result = base().Access(path, mode);
   std::lock_guard hold(mutex_);
-  access_.emplace(key, result);
+  access_.emplace(std::string_view(key), result);
   return result;
 }
 
 int LookupCacheVolume::ReadLink(const std::string& path, std::string& target) {
   {
     std::lock_guard hold(mutex_);
-    if (auto found = links_.find(path); found != links_.end()) {
-      if (found->second.first == 0) target = found->second.second;
+    if (auto found = links_.find(std::string_view(path)); found != links_.end()) {
+      if (found->second.first == 0) target = std::string(found->second.second);
       return found->second.first;
     }
   }
@@ -85,7 +89,8 @@ int LookupCacheVolume::ReadLink(const std::string& path, std::string& target) {
   const int result = base().ReadLink(path, read);
   if (result == 0) target = read;
   std::lock_guard hold(mutex_);
-  links_.emplace(path, std::pair{result, std::move(read)});
+  links_.emplace(std::piecewise_construct, std::forward_as_tuple(std::string_view(path)),
+                 std::forward_as_tuple(result, std::string_view(read)));
   return result;
 }
 
@@ -97,26 +102,38 @@ std::optional<std::string> LookupCacheVolume::FindIgnoringCase(const std::string
   bool list = false;
   {
     std::lock_guard hold(mutex_);
-    if (auto found = names_.find(key); found != names_.end()) return found->second;
-    if (auto listing = listings_.find(listed); usable && listing != listings_.end()) {
+    if (auto found = names_.find(std::string_view(key)); found != names_.end()) {
+      if (found->second.empty()) return std::nullopt;
+      return std::string(found->second);
+    }
+    if (auto listing = listings_.find(std::string_view(listed));
+        usable && listing != listings_.end()) {
       return SmallestOf(listing->second, name);
     }
-    list = usable && ++asked_[listed] >= kListAfter;
+    auto asked = asked_.find(std::string_view(listed));
+    if (usable && asked == asked_.end()) asked = asked_.emplace(std::string_view(listed), 0).first;
+    list = usable && ++asked->second >= kListAfter;
   }
   if (list) {
     // As Volume::FindIgnoringCase answers from the listing.
     std::vector<std::string> entries;
     if (base().ListDirectory(listed, entries) == 0) {
-      std::unordered_multimap<std::string, std::string> names;
-      for (std::string& entry : entries) names.emplace(UpperCase(entry), std::move(entry));
       std::lock_guard hold(mutex_);
-      auto& listing = listings_.insert_or_assign(listed, std::move(names)).first->second;
+      auto& listing =
+          listings_
+              .emplace(std::piecewise_construct, std::forward_as_tuple(std::string_view(listed)),
+                       std::forward_as_tuple())
+              .first->second;
+      listing.clear();
+      for (const std::string& entry : entries) {
+        listing.emplace(std::string_view(UpperCase(entry)), std::string_view(entry));
+      }
       return SmallestOf(listing, name);
     }
   }
   std::optional<std::string> found = base().FindIgnoringCase(directory, name);
   std::lock_guard hold(mutex_);
-  names_.emplace(key, found);
+  names_.emplace(std::string_view(key), found ? std::string_view(*found) : std::string_view());
   return found;
 }
 

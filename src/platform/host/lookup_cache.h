@@ -8,13 +8,16 @@
 
 #include <sys/stat.h>
 
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/host/host.h"
+#include "platform/host/mapped_memory.h"
 #include "platform/host/volume.h"
 
 namespace korva {
@@ -47,7 +50,13 @@ class LookupCacheVolume final : public ForwardingVolume {
   void Forget();
 
   const bool base_shared_;
-  // mutex_ guards the maps below, never held over a call to the host.
+  // What the cache holds lives in pages of its own, which go back to the
+  // host with it: the thousands of small entries of a large board's check
+  // would otherwise be scattered over the heap between what stays.
+  MappedMemory pages_;
+  std::pmr::unsynchronized_pool_resource memory_{&pages_};  // under mutex_
+  // mutex_ guards the maps below (and memory_), never held over a call to
+  // the host.
   std::mutex mutex_;
   // What a status said, as much of it as a lookup uses: a whole struct
   // stat for each of the thousands of paths a large board has would double
@@ -63,20 +72,34 @@ class LookupCacheVolume final : public ForwardingVolume {
     off_t size;
     struct timespec modified;
   };
+  using Text = std::pmr::string;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  template <typename Value>
+  using Map = std::pmr::unordered_map<Text, Value, TextHash, TextEqual>;
   // Keyed by the path and a byte for how it was asked (following links,
   // the access mode).
-  std::unordered_map<std::string, Seen> status_;
-  std::unordered_map<std::string, int> access_;
-  std::unordered_map<std::string, std::pair<int, std::string>> links_;
-  std::unordered_map<std::string, std::optional<std::string>> names_;  // directory NUL name
+  Map<Seen> status_{&memory_};
+  Map<int> access_{&memory_};
+  Map<std::pair<int, Text>> links_{&memory_};
+  // By directory NUL name: the name found, or empty when there is none.
+  Map<Text> names_{&memory_};
   // A directory asked about for this many names is listed once, and its
   // names are found in that listing from then on: a large board's message
   // directory is asked about each of its new bases, and the host would be
   // asked each time.
   static constexpr int kListAfter = 16;
-  std::unordered_map<std::string, int> asked_;  // names asked, by directory
+  Map<int> asked_{&memory_};  // names asked, by directory
   // The listed directories' names by their upper-cased form.
-  std::unordered_map<std::string, std::unordered_multimap<std::string, std::string>> listings_;
+  Map<std::pmr::unordered_multimap<Text, Text, TextHash, TextEqual>> listings_{&memory_};
 };
 
 // The host's volume behind a lookup cache while it lives; the volume it had

@@ -113,8 +113,10 @@ std::optional<std::string> StagingVolume::Canonical(const std::string& path, See
 std::optional<std::string> StagingVolume::StagedFileOf(const std::string& target) const {
   std::lock_guard hold(mutex_);
   auto found = targets_.find(target);
-  if (found == targets_.end()) return std::nullopt;
-  if (found->second.removed) return std::string();
+  if (found == targets_.end() || found->second.state == Target::State::kRemembered) {
+    return std::nullopt;
+  }
+  if (found->second.state == Target::State::kRemoved) return std::string();
   return StagedName(target);
 }
 
@@ -131,7 +133,9 @@ std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
   std::lock_guard hold(mutex_);
   std::map<std::size_t, Entry> by_order;
   for (const auto& [target, t] : targets_) {
-    by_order[t.order] = {target, t.removed ? std::string() : StagedName(target), t.before};
+    if (t.state == Target::State::kRemembered) continue;
+    by_order[t.order] = {
+        target, t.state == Target::State::kRemoved ? std::string() : StagedName(target), t.before};
   }
   std::vector<Entry> entries;
   for (auto& [order, entry] : by_order) entries.push_back(std::move(entry));
@@ -146,8 +150,10 @@ void StagingVolume::Remember(const std::string& path) {
                           : seen.result == 0 ? Fingerprint::Of(seen.status)
                                              : Fingerprint{};
   std::lock_guard hold(mutex_);
-  if (targets_.contains(*canonical) || remembered_.contains(*canonical)) return;
-  remembered_[*canonical] = now;
+  if (targets_.contains(*canonical)) return;
+  targets_[*canonical].before = now;
+  auto [directory, name] = SplitHostPath(*canonical);
+  by_directory_[directory].emplace(UpperCase(name), name);
 }
 
 std::vector<std::string> StagingVolume::Changed() {
@@ -165,7 +171,7 @@ std::vector<std::string> StagingVolume::Changed() {
 void StagingVolume::Discard() {
   std::lock_guard hold(mutex_);
   for (const auto& [target, t] : targets_) {
-    if (!t.removed) base().Remove(StagedName(target));
+    if (t.state == Target::State::kStaged) base().Remove(StagedName(target));
   }
   targets_.clear();
   by_directory_.clear();
@@ -183,19 +189,16 @@ StagingVolume::Copies StagingVolume::copies() const {
 }
 
 StagingVolume::Target& StagingVolume::Add(const std::string& target, const Fingerprint& seen) {
-  auto found = targets_.find(target);
-  if (found != targets_.end()) return found->second;
-  Target& t = targets_[target];
-  t.order = next_order_++;
-  auto remembered = remembered_.find(target);
-  if (remembered != remembered_.end()) {
-    t.before = remembered->second;
-    remembered_.erase(remembered);  // the target holds it from now on
-  } else {
+  auto [found, made] = targets_.try_emplace(target);
+  Target& t = found->second;
+  if (made) {
     t.before = seen;
+    auto [directory, name] = SplitHostPath(target);
+    by_directory_[directory].emplace(UpperCase(name), name);
+  } else if (t.state != Target::State::kRemembered) {
+    return t;
   }
-  auto [directory, name] = SplitHostPath(target);
-  by_directory_[directory].emplace(UpperCase(name), name);
+  t.order = next_order_++;  // the fingerprint Remember took holds
   return t;
 }
 
@@ -326,7 +329,7 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
     return fd;
   }
   std::lock_guard hold(mutex_);
-  Add(target, before).removed = false;
+  Add(target, before).state = Target::State::kStaged;
   return fd;
 }
 
@@ -388,7 +391,7 @@ int StagingVolume::Remove(const std::string& path) {
     std::lock_guard hold(mutex_);
     auto found = targets_.find(*canonical);
     if (found->second.before.exists) {
-      found->second.removed = true;
+      found->second.state = Target::State::kRemoved;
     } else {
       Drop(*canonical);
     }
@@ -400,7 +403,7 @@ int StagingVolume::Remove(const std::string& path) {
   }
   if (S_ISDIR(status.st_mode)) return -EISDIR;
   std::lock_guard hold(mutex_);
-  Add(*canonical, Fingerprint::Of(status)).removed = true;
+  Add(*canonical, Fingerprint::Of(status)).state = Target::State::kRemoved;
   return 0;
 }
 
@@ -433,7 +436,8 @@ int StagingVolume::ListDirectory(const std::string& path, std::vector<std::strin
   std::set<std::string> listed(names.begin(), names.end());
   for (const auto& [upper, name] : in_directory->second) {
     const Target& t = targets_.at(prefix + name);
-    if (t.removed) {
+    if (t.state == Target::State::kRemembered) continue;
+    if (t.state == Target::State::kRemoved) {
       std::erase(names, name);
     } else if (!listed.contains(name)) {
       names.push_back(name);
@@ -453,13 +457,13 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
   std::optional<std::string> found;
   if (on_host) {
     auto t = targets_.find(prefix + *on_host);
-    if (t == targets_.end() || !t->second.removed) found = on_host;
+    if (t == targets_.end() || t->second.state != Target::State::kRemoved) found = on_host;
   }
   if (auto in_directory = by_directory_.find(*canonical); in_directory != by_directory_.end()) {
     auto [first, last] = in_directory->second.equal_range(UpperCase(name));
     for (auto at = first; at != last; ++at) {
       const std::string& candidate = at->second;
-      if (targets_.at(prefix + candidate).removed) continue;
+      if (targets_.at(prefix + candidate).state != Target::State::kStaged) continue;
       if (!found || candidate < *found) found = candidate;
     }
   }
@@ -471,7 +475,7 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
       for (const std::string& candidate : names) {
         if (IsStagedName(candidate) || UpperCase(candidate) != wanted) continue;
         auto t = targets_.find(prefix + candidate);
-        if (t != targets_.end() && t->second.removed) continue;
+        if (t != targets_.end() && t->second.state == Target::State::kRemoved) continue;
         if (!found || candidate < *found) found = candidate;
       }
     }

@@ -113,8 +113,11 @@ class StagingVolume final : public ForwardingVolume {
 
  private:
   struct Target {
-    std::size_t order;
-    bool removed = false;  // else its staged file is StagedName(target)
+    // kRemembered: only noted (Remember), not yet written or removed;
+    // kStaged: its staged file is StagedName(target); kRemoved: the run
+    // removed it.
+    enum class State { kRemembered, kStaged, kRemoved } state = State::kRemembered;
+    std::size_t order = 0;  // when first written or removed
     Fingerprint before;
   };
   // Where a path lies: the canonical form of its directory (from
@@ -144,8 +147,9 @@ class StagingVolume final : public ForwardingVolume {
   // Gives a new staged file the mode and owner of the file it replaces
   // (`target`, its status), where they differ.
   void TakeOwnership(int fd, const struct stat& target);
-  // The entry of a target, made when there is none (`seen` its fingerprint
-  // unless Remember took one), and its removal; both under mutex_.
+  // The entry of a target as the run first writes or removes it, made when
+  // there is none (`seen` its fingerprint unless Remember took one), and
+  // its removal; both under mutex_.
   Target& Add(const std::string& target, const Fingerprint& seen);
   void Drop(const std::string& target);
   // The lock held while a target is first staged, so that two threads never
@@ -167,11 +171,13 @@ class StagingVolume final : public ForwardingVolume {
   // run, over no call to the host but the rare listing of FindIgnoringCase
   // (a removed name's twin of another case).
   mutable std::mutex mutex_;
-  std::map<std::string, Target> targets_;  // by canonical target path
+  // By canonical target path. The plan's targets are noted (Remember) on
+  // the thread that makes the volume: the stages' threads then find their
+  // entries made, and leave nothing of their own in their memory pools.
+  std::map<std::string, Target> targets_;
   // The names of the targets in each directory, by their upper-cased form
   // (for FindIgnoringCase; twins of another case share it).
   std::unordered_map<std::string, std::multimap<std::string, std::string>> by_directory_;
-  std::map<std::string, Fingerprint> remembered_;
   std::unordered_map<std::string, std::string> canonical_directories_;
   std::size_t next_order_ = 0;
   Copies copies_;
