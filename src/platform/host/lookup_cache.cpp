@@ -30,7 +30,18 @@ int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool
   const std::string key = path + (follow_links ? '\1' : '\0');
   {
     std::lock_guard hold(mutex_);
-    if (auto found = status_.find(std::string_view(key)); found != status_.end()) {
+    auto found = status_.find(std::string_view(key));
+    if (found == status_.end() && follow_links) {
+      // What lstat(2) said holds for stat(2) too, but of a link itself:
+      // both follow the links on the way, and differ only at a last name
+      // that is a link.
+      const std::string unfollowed = path + '\0';
+      found = status_.find(std::string_view(unfollowed));
+      if (found != status_.end() && found->second.result == 0 && S_ISLNK(found->second.mode)) {
+        found = status_.end();
+      }
+    }
+    if (found != status_.end()) {
       const Seen& seen = found->second;
       if (seen.result != 0) return seen.result;
       status = {};

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,6 +53,29 @@ TEST(LookupCache, FindsNamesIgnoringCaseAsTheHostDoes) {
   cache.Close(fd);
   EXPECT_EQ(cache.FindIgnoringCase(dir.path(), "new.jhr"), "NEW.JHR");
   EXPECT_EQ(cache.FindIgnoringCase(dir.path(), "menu.mnu"), "MENU.MNU");
+}
+
+// A status asked without following links, then with: what lstat(2) said of
+// a file or a missing name answers for stat(2) as well, but a link is
+// followed to what it names.
+TEST(LookupCache, AStatusFollowsALinkThatTheLinksOwnStatusShowed) {
+  TempDir dir;
+  const std::string d = dir.path();
+  Touch(d + "/FILE.DAT");
+  ASSERT_EQ(symlink("FILE.DAT", (d + "/LINK.DAT").c_str()), 0);
+  LookupCacheVolume cache(RealVolume());
+  struct stat own {
+  }, followed{}, file{};
+  ASSERT_EQ(cache.Status(d + "/LINK.DAT", own, /*follow_links=*/false), 0);
+  ASSERT_EQ(cache.Status(d + "/LINK.DAT", followed, /*follow_links=*/true), 0);
+  ASSERT_EQ(cache.Status(d + "/FILE.DAT", file, /*follow_links=*/false), 0);
+  EXPECT_TRUE(S_ISLNK(own.st_mode));
+  EXPECT_TRUE(S_ISREG(followed.st_mode));
+  EXPECT_EQ(followed.st_ino, file.st_ino);
+  ASSERT_EQ(cache.Status(d + "/FILE.DAT", followed, /*follow_links=*/true), 0);
+  EXPECT_EQ(followed.st_ino, file.st_ino);
+  EXPECT_EQ(cache.Status(d + "/NONE.DAT", own, false), -ENOENT);
+  EXPECT_EQ(cache.Status(d + "/NONE.DAT", own, true), -ENOENT);
 }
 
 }  // namespace
