@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/host/names_by_case.h"
 #include "platform/host/text.h"
 
 namespace korva {
@@ -19,35 +20,6 @@ namespace {
 // directory itself going away.
 constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-using Names = std::unordered_multimap<std::string, std::string>;
-
-void AddName(Names& names, std::string_view name) {
-  std::string upper = UpperCase(name);
-  auto [from, to] = names.equal_range(upper);
-  if (std::none_of(from, to, [&](const auto& entry) { return entry.second == name; })) {
-    names.emplace(std::move(upper), std::string(name));
-  }
-}
-
-void RemoveName(Names& names, std::string_view name) {
-  auto [from, to] = names.equal_range(UpperCase(name));
-  for (auto at = from; at != to; ++at) {
-    if (at->second == name) {
-      names.erase(at);
-      return;
-    }
-  }
-}
-
-// Of the names equal to `name` ignoring case, the smallest.
-std::optional<std::string> FindName(const Names& names, std::string_view name) {
-  auto [from, to] = names.equal_range(UpperCase(name));
-  if (from == to) return std::nullopt;
-  auto smallest =
-      std::min_element(from, to, [](const auto& a, const auto& b) { return a.second < b.second; });
-  return smallest->second;
-}
 
 }  // namespace
 
@@ -120,7 +92,7 @@ std::optional<std::string> DirectoryListings::FindIgnoringCase(const std::string
   Names scratch;
   if (inotify_ < 0) {
     if (!ReadListing(directory, scratch)) return std::nullopt;
-    return FindName(scratch, name);
+    return SmallestName(scratch, name);
   }
   FollowChanges();
   const char* host = directory.empty() ? "." : directory.c_str();
@@ -134,7 +106,7 @@ std::optional<std::string> DirectoryListings::FindIgnoringCase(const std::string
     auto kept = listings_.find(watch->second);
     if (kept != listings_.end() && kept->second.device == st.st_dev &&
         kept->second.inode == st.st_ino) {
-      return FindName(kept->second.names, name);
+      return SmallestName(kept->second.names, name);
     }
   }
   // Watched before it is read, so that nothing made while it is read is
@@ -144,7 +116,7 @@ std::optional<std::string> DirectoryListings::FindIgnoringCase(const std::string
     watches_.erase(directory);
     return std::nullopt;
   }
-  std::optional<std::string> found = FindName(scratch, name);
+  std::optional<std::string> found = SmallestName(scratch, name);
   if (watched < 0) {
     watches_.erase(directory);  // not kept: read again next time
   } else {

@@ -5,26 +5,10 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/host/names_by_case.h"
 #include "platform/host/text.h"
 
 namespace korva {
-
-namespace {
-
-// Of the names equal to `name` ignoring case, the smallest.
-template <typename Names>
-std::optional<std::string> SmallestOf(const Names& names, const std::string& name) {
-  const std::string upper = UpperCase(name);
-  auto [from, to] = names.equal_range(std::string_view(upper));
-  std::optional<std::string> found;
-  for (auto at = from; at != to; ++at) {
-    const std::string_view candidate = at->second;
-    if (!found || candidate < std::string_view(*found)) found = std::string(candidate);
-  }
-  return found;
-}
-
-}  // namespace
 
 int LookupCacheVolume::Status(const std::string& path, struct stat& status, bool follow_links) {
   const std::string key = path + (follow_links ? '\1' : '\0');
@@ -119,7 +103,7 @@ std::optional<std::string> LookupCacheVolume::FindIgnoringCase(const std::string
     }
     if (auto listing = listings_.find(std::string_view(listed));
         usable && listing != listings_.end()) {
-      return SmallestOf(listing->second, name);
+      return SmallestName(listing->second, name);
     }
     auto asked = asked_.find(std::string_view(listed));
     if (usable && asked == asked_.end()) asked = asked_.emplace(std::string_view(listed), 0).first;
@@ -139,7 +123,7 @@ std::optional<std::string> LookupCacheVolume::FindIgnoringCase(const std::string
       for (const std::string& entry : entries) {
         listing.emplace(std::string_view(UpperCase(entry)), std::string_view(entry));
       }
-      return SmallestOf(listing, name);
+      return SmallestName(listing, name);
     }
   }
   std::optional<std::string> found = base().FindIgnoringCase(directory, name);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/host/canonical_path.h"
+#include "platform/host/names_by_case.h"
 #include "platform/host/text.h"
 
 namespace korva {
@@ -153,7 +154,7 @@ void StagingVolume::Remember(const std::string& path) {
   if (targets_.contains(*canonical)) return;
   targets_[*canonical].before = now;
   auto [directory, name] = SplitHostPath(*canonical);
-  by_directory_[directory].emplace(UpperCase(name), name);
+  AddName(by_directory_[directory], name);
 }
 
 std::vector<std::string> StagingVolume::Changed() {
@@ -194,7 +195,7 @@ StagingVolume::Target& StagingVolume::Add(const std::string& target, const Finge
   if (made) {
     t.before = seen;
     auto [directory, name] = SplitHostPath(target);
-    by_directory_[directory].emplace(UpperCase(name), name);
+    AddName(by_directory_[directory], name);
   } else if (t.state != Target::State::kRemembered) {
     return t;
   }
@@ -207,14 +208,8 @@ void StagingVolume::Drop(const std::string& target) {
   if (found == targets_.end()) return;
   targets_.erase(found);
   auto [directory, name] = SplitHostPath(target);
-  auto in_directory = by_directory_.find(directory);
-  if (in_directory == by_directory_.end()) return;
-  auto [first, last] = in_directory->second.equal_range(UpperCase(name));
-  for (auto at = first; at != last; ++at) {
-    if (at->second == name) {
-      in_directory->second.erase(at);
-      break;
-    }
+  if (auto in_directory = by_directory_.find(directory); in_directory != by_directory_.end()) {
+    RemoveName(in_directory->second, name);
   }
 }
 

@@ -3,8 +3,8 @@
 // program opens. A write to host path P (its canonical form: symbolic links
 // followed, so a link stays a link and its target is what is staged) goes to
 // ".korva-new-TAG-NAME" in P's own directory, so on P's file system, where
-// the commit (platform/commit.h) can rename it over P. A read of P reads the
-// staged file once there is one. A file the run changes in place (opened for
+// the commit (platform/commit.h) can put it in P's place. A read of P reads
+// the staged file once there is one. A file the run changes in place (opened for
 // writing without being emptied) is copied first; a file it creates or
 // empties costs nothing more. A directory search never finds a staged name
 // (no DOS name begins with a full stop), and the volume's own listings leave

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,7 @@ namespace korva {
 namespace {
 
 using korva::testing::TempDir;
-
-void Touch(const std::string& path) {
-  std::ofstream(path) << "x";
-}
+using korva::testing::WriteHostFile;
 
 // However many names a directory is asked about (past the number after which
 // the cache lists the directory once), the cache answers as the host does:
@@ -27,15 +23,15 @@ void Touch(const std::string& path) {
 // is not there; and a file made through it is found.
 TEST(LookupCache, FindsNamesIgnoringCaseAsTheHostDoes) {
   TempDir dir;
-  Touch(dir.path() + "/Users.Dat");
-  Touch(dir.path() + "/menu.mnu");
-  Touch(dir.path() + "/MENU.MNU");
+  WriteHostFile(dir.path() + "/Users.Dat", "x", 1);
+  WriteHostFile(dir.path() + "/menu.mnu", "x", 1);
+  WriteHostFile(dir.path() + "/MENU.MNU", "x", 1);
   // The first ones are asked of the host one by one, the later ones found
   // in the listing.
   std::vector<std::string> asked;
   for (int n = 0; n < 40; ++n) {
     const std::string name = "MA" + std::to_string(100 + n) + ".JHR";
-    if (n % 3 == 0) Touch(dir.path() + "/" + name);
+    if (n % 3 == 0) WriteHostFile(dir.path() + "/" + name, "x", 1);
     asked.push_back(n % 2 == 0 ? name : "ma" + std::to_string(100 + n) + ".jhr");
   }
   asked.insert(asked.end(), {"USERS.DAT", "Menu.Mnu", "users.dat", "NONE.DAT", ""});
@@ -61,7 +57,7 @@ TEST(LookupCache, FindsNamesIgnoringCaseAsTheHostDoes) {
 TEST(LookupCache, AStatusFollowsALinkThatTheLinksOwnStatusShowed) {
   TempDir dir;
   const std::string d = dir.path();
-  Touch(d + "/FILE.DAT");
+  WriteHostFile(d + "/FILE.DAT", "x", 1);
   ASSERT_EQ(symlink("FILE.DAT", (d + "/LINK.DAT").c_str()), 0);
   LookupCacheVolume cache(RealVolume());
   struct stat own {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,7 @@ namespace korva {
 namespace {
 
 using korva::testing::TempDir;
-
-void Touch(const std::string& path) {
-  std::ofstream(path) << "x";
-}
+using korva::testing::WriteHostFile;
 
 // What the run sees of a directory through the staging volume: the host's
 // names, less what the run removed, with what it staged under the final
@@ -26,9 +22,9 @@ void Touch(const std::string& path) {
 TEST(StagingVolume, ListsAndFindsWhatTheRunWroteAndRemovedOnly) {
   TempDir dir;
   const std::string d = dir.path();
-  Touch(d + "/OLD.DAT");
-  Touch(d + "/Gone.Dat");
-  Touch(d + "/KEPT.DAT");
+  WriteHostFile(d + "/OLD.DAT", "x", 1);
+  WriteHostFile(d + "/Gone.Dat", "x", 1);
+  WriteHostFile(d + "/KEPT.DAT", "x", 1);
   StagingVolume staging(RealVolume(), "TEST-1", {d});
   for (const char* name : {"OLD.DAT", "Gone.Dat", "KEPT.DAT", "NEW.DAT", "UNWRITTEN.DAT"}) {
     staging.Remember(d + "/" + name);
