@@ -127,8 +127,14 @@ def test_dry_run_leaves_everything_as_it_was():
     assert re.search(r"C:\\TG\\MENUS\\SYSOP.MNU  \d+ bytes \(new\)", screen), screen
     assert "Nothing of the Telegard installation was changed." in screen
     assert tree_sums(board.drive) == before
-    assert not any(d.startswith("korva-dry-run-") for d in os.listdir("/tmp")
-                   if os.path.getmtime(os.path.join("/tmp", d)) > os.path.getmtime(board.out))
+    since = os.path.getmtime(board.out)
+
+    def made_since(name):
+        try:
+            return os.path.getmtime(os.path.join("/tmp", name)) > since
+        except FileNotFoundError:
+            return False  # another test's, removed meanwhile: not left behind
+    assert not any(d.startswith("korva-dry-run-") and made_since(d) for d in os.listdir("/tmp"))
 
 
 def test_safety_copy_puts_the_installation_back():
