@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -275,7 +276,17 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   // folder, which would only mislead, goes.
   try {
     RequireRoomForCommit(volume, journal);
-    if (!unsafe_io) MakeStagedFilesDurable(volume, journal, threads);
+    if (!unsafe_io) {
+      const auto started = std::chrono::steady_clock::now();
+      const std::size_t files = MakeStagedFilesDurable(volume, journal, threads);
+      char seconds[32];
+      std::snprintf(
+          seconds, sizeof seconds, "%.3f s",
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      lines_.push_back("Durable: " + std::to_string(files) +
+                       " staged files written out to the disk before the journal (" + seconds +
+                       ").");
+    }
     if (keep_old) WriteSafetyFolder(journal);
     WriteJournal(volume, journal);
   } catch (...) {
