@@ -645,6 +645,13 @@ def test_two_runs_at_once():
         assert check.returncode == 1, check.stdout
         assert re.search(r"BUSY\s+C:\\TG\\\s+another korva run is converting into it",
                          check.stdout), check.stdout
+        # The files it has staged by now are its own: shown as the live run's,
+        # not offered for removal as a killed run's.
+        assert "Staged files of a korva run that is converting now" in check.stdout, \
+            check.stdout
+        assert re.search(r"BUSY\s+\S*\.korva-new-", re.sub(r"\n {12}", "", check.stdout)), \
+            check.stdout
+        assert "stopped before its commit (the next" not in check.stdout, check.stdout
         report = os.path.join(tempfile.mkdtemp(prefix="korva-dry-"), "report.txt")
         with Terminal("korva", args=answers("--dry-run", "--report", report), env=env,
                       stdin="/dev/null") as dry:
