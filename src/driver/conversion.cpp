@@ -325,8 +325,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     if (!staged->undone().empty()) {
       // Another program's file is never lost: what it changed in the
       // commit's window is left as it is, said, and the run does not end 0.
-      std::string list = "Left as another program changed them during the commit (not "
-                         "converted; run korva again when it is done):";
+      std::string list =
+          "Left as another program changed them during the commit (not "
+          "converted; run korva again when it is done):";
       for (const std::string& line : staged->undone()) {
         run.report.Warn("the commit left " + line);
         list += "\n  " + line;

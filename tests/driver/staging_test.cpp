@@ -272,9 +272,9 @@ TEST_F(SafetyCopy, AHostErrorIsNamedAsTheHosts) {
   }
   korva::testing::FaultVolume faults;
   std::string detail;
-  EXPECT_EQ(CommitThrough([](auto& f) { f.exchange_error = EXDEV; }, faults, nullptr, false,
-                          &detail),
-            kDiskReadError);
+  EXPECT_EQ(
+      CommitThrough([](auto& f) { f.exchange_error = EXDEV; }, faults, nullptr, false, &detail),
+      kDiskReadError);
   EXPECT_NE(detail.find("(EXDEV)"), std::string::npos) << detail;
   EXPECT_EQ(detail.find("read past the end"), std::string::npos) << detail;
 }
@@ -307,8 +307,7 @@ TEST_F(SafetyCopy, TheStagedDataIsDurableBeforeTheJournal) {
 // needs stops it before it begins: nothing changed, nothing left, rather
 // than a tree mixed half way.
 TEST_F(SafetyCopy, TooLittleRoomStopsTheCommitBeforeItBegins) {
-  const Stop shorts[] = {[](auto& f) { f.free_files = 3; },
-                         [](auto& f) { f.space_left = 10000; }};
+  const Stop shorts[] = {[](auto& f) { f.free_files = 3; }, [](auto& f) { f.space_left = 10000; }};
   const auto before = Tree();
   for (const Stop& set_up : shorts) {
     korva::testing::FaultVolume faults;

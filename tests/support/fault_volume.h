@@ -82,9 +82,9 @@ class FaultVolume final : public ForwardingVolume {
   // What was asked of the volume.
   int writes = 0;
   int short_writes = 0;
-  int write_outs = 0;    // StartWriteOut
-  int data_syncs = 0;    // SyncData
-  int syncs = 0;         // Sync (files and directories)
+  int write_outs = 0;  // StartWriteOut
+  int data_syncs = 0;  // SyncData
+  int syncs = 0;       // Sync (files and directories)
 
   int Open(const std::string& path, int flags, mode_t mode = 0666) override {
     bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;

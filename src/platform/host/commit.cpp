@@ -216,8 +216,8 @@ Undone PutNew(Volume& volume, const CommitEntry& entry, const Where& where) {
     }
     if (NoHardLinks(result)) {
       struct stat there;
-      result = Lstat(volume, entry.target, there) ? -EEXIST
-                                                  : volume.Rename(entry.staged, entry.target);
+      result =
+          Lstat(volume, entry.target, there) ? -EEXIST : volume.Rename(entry.staged, entry.target);
     }
   }
   if (result == -EEXIST) {
@@ -439,7 +439,8 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
     if (Lstat(volume, staged.target, status)) {
       auto [directory, name] = SplitHostPath(staged.target);
       auto mount = mounts.find(directory);
-      if (mount == mounts.end()) mount = mounts.emplace(directory, MountOf(volume, directory)).first;
+      if (mount == mounts.end())
+        mount = mounts.emplace(directory, MountOf(volume, directory)).first;
       if (folder_mount && mount->second == folder_mount) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04d-", ++number);
@@ -500,14 +501,14 @@ void RequireRoomForCommit(Volume& volume, const CommitJournal& journal, Where wh
     const bool files_short = free_files >= 0 && free_files < n.files;
     const bool bytes_short = free_bytes >= 0 && free_bytes < n.bytes;
     if (!files_short && !bytes_short) continue;
-    RaiseRuntimeError(
-        kDiskWriteError,
-        "the commit needs " + std::to_string(n.files) + " free files (inodes) and " +
-            std::to_string(n.bytes) + " free bytes on the file system of " + n.directory +
-            ", which has " + (free_files >= 0 ? std::to_string(free_files) : "uncounted") +
-            " and " + std::to_string(free_bytes) +
-            "; nothing was changed (free some room there, then run korva again)",
-        where);
+    RaiseRuntimeError(kDiskWriteError,
+                      "the commit needs " + std::to_string(n.files) + " free files (inodes) and " +
+                          std::to_string(n.bytes) + " free bytes on the file system of " +
+                          n.directory + ", which has " +
+                          (free_files >= 0 ? std::to_string(free_files) : "uncounted") + " and " +
+                          std::to_string(free_bytes) +
+                          "; nothing was changed (free some room there, then run korva again)",
+                      where);
   }
 }
 

@@ -117,7 +117,7 @@ struct CommitOutcome {
 // another program put at the target between the last look and the swap is
 // swapped back. Each is in the outcome.
 CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads = {},
-              std::source_location where = std::source_location::current());
+                       std::source_location where = std::source_location::current());
 
 // The journal in `folder`, if it holds one.
 std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder);
