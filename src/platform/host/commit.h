@@ -1,12 +1,13 @@
 // Putting a staged run's files in place, as dpkg puts a package's: first a
 // journal naming every file, then for each one the old file kept under a
 // second name (a hard link in the safety folder, or beside the file under a
-// ".korva-old-" name when the folder lies on another file system) and the
+// ".korva-old-" name when the folder lies on another mount) and the
 // staged file swapped with it (renameat2(2) RENAME_EXCHANGE; a rename over
 // it where the file system cannot swap), so that the name never goes
 // missing and no byte is copied. A commit that is stopped part way (kill
 // -9, a lost power supply) is finished from its journal by the next run:
-// every staged file was verified before the journal was written, so going
+// every staged file was verified, and made durable, before the journal was
+// written, so going
 // forward is safe. Each step is done so that doing it again does no harm.
 // Without a safety folder (--no-backup) the old files are kept the same
 // way in the commit's hidden folder until every new one is in place.
