@@ -7,8 +7,8 @@
 // missing and no byte is copied. A commit that is stopped part way (kill
 // -9, a lost power supply) is finished from its journal by the next run:
 // every staged file was verified, and made durable, before the journal was
-// written, so going
-// forward is safe. Each step is done so that doing it again does no harm.
+// written, so going forward is safe. Each step is done so that doing it
+// again does no harm.
 // Without a safety folder (--no-backup) the old files are kept the same
 // way in the commit's hidden folder until every new one is in place.
 //
