@@ -80,7 +80,7 @@ def plant_at_staged_menus(board):
     trees where the run will stage each menu. Returns the planted links."""
     staged = os.path.basename(glob.glob(os.path.join(board.drive, "TG", "MSGS",
                                                      ".korva-new-*"))[0])
-    tag = "-".join(staged[len(".korva-new-"):].split("-")[:4])
+    tag = staged[len(".korva-new-"):].rsplit("-", 1)[0]  # the base's name has no "-"
     outside = os.path.join(board.out, "OUTSIDE.TXT")
     with open(outside, "w") as f:
         f.write("the sysop's own\n")
@@ -136,12 +136,16 @@ def test_a_run_stopped_before_its_commit_changes_nothing():
         _, err = process.communicate(timeout=120)
         # What was planted is left as it was, and what it links to too.
         for path in planted:
-            with open(path) as f:
-                if f.read() != "the sysop's own\n":
-                    failures.append("%s: written through %s" % (what, path))
-            os.remove(path)
+            if not os.path.exists(path):
+                failures.append("%s: %s was taken away" % (what, path))
+            else:
+                os.remove(path)
         if planted:
-            os.remove(os.path.join(board.out, "OUTSIDE.TXT"))
+            outside = os.path.join(board.out, "OUTSIDE.TXT")
+            with open(outside) as f:
+                if f.read() != "the sysop's own\n":
+                    failures.append("%s: written through into %s" % (what, outside))
+            os.remove(outside)
         for path, _, _ in os.walk(board.out):
             os.chmod(path, 0o755)
         if process.returncode not in codes:

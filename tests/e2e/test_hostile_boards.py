@@ -239,6 +239,7 @@ def korva_lookalikes(board):
 def only_the_killed_runs_swept(board, snap, screen, report):
     assert DONE in screen, screen
     data = os.path.join(board.drive, "TG", "DATA")
+    assert os.path.exists(os.path.join(data, MY_NOTES)), "the sysop's own file was removed"
     assert open(os.path.join(data, MY_NOTES)).read() == "the sysop's notes\n"
     assert not os.path.exists(os.path.join(data, KILLED_RUNS))
 
