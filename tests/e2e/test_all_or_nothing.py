@@ -338,5 +338,72 @@ def test_a_bind_mounted_directory_is_committed_and_restored():
         subprocess.run(["umount", menus], capture_output=True)
 
 
+def used_inodes(path):
+    st = os.statvfs(path)
+    return st.f_files - st.f_ffree
+
+
+def test_a_file_system_short_of_inodes_for_the_commit():
+    """A board converted once, on a tmpfs with room for the next run's staged
+    files and for the safety folder's first files, but not for its DONE
+    (written once every file is in place, and needed before any later run
+    can go ahead): the run stops before its journal, naming the file system,
+    and both installations are as they were; a second run on a roomier file
+    system goes through."""
+    template = make_board()
+    first = korva(template, "--no-backup")
+    first.communicate(timeout=120)
+    assert first.returncode == 0
+    # What a commit over the converted board makes: its journal's entries and
+    # kept names.
+    probe = copy_of(template)
+    process = korva(probe)
+    process.communicate(timeout=120)
+    assert process.returncode == 0
+    journal = glob.glob(os.path.join(probe.drive, "TG", "KORVA-*", "JOURNAL"))[0]
+    entries = [line.split("\t") for line in open(journal).read().split("\n")
+               if line.startswith("entry\t")]
+    staged = sum(1 for e in entries if e[2])
+    kept = sum(1 for e in entries if e[3])
+    shutil.rmtree(probe.out, ignore_errors=True)
+    mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                      capture_output=True).returncode != 0:
+        print("  skipped: mounting a tmpfs is not allowed here")
+        os.rmdir(mount)
+        return
+    try:
+        shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
+        used = used_inodes(mount)
+        # The folder, RESTORE.TXT, RESTORE.SH, the journal and a kept link
+        # being made.
+        subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % (used + staged + 5), mount],
+                       check=True)
+        board = type(template).__new__(type(template))
+        board.__dict__.update(template.__dict__)
+        board.out = os.path.join(mount, "board")
+        board.drive = os.path.join(board.out, "C")
+        before = board_sums(board)
+        report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
+        process = korva(board, "--report", report)
+        _, err = process.communicate(timeout=120)
+        assert process.returncode == 101, "exit %d: %s" % (process.returncode, err)
+        assert "free files (inodes)" in err, err
+        assert board_sums(board) == before
+        assert korva_names(board) == [], korva_names(board)[:3]
+        assert not glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))
+        assert last_line(report).endswith("Nothing of either installation was changed."), \
+            last_line(report)
+        shutil.rmtree(os.path.dirname(report))
+        subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % (used + 4 * (staged + kept)),
+                        mount], check=True)
+        process = korva(board)
+        _, err = process.communicate(timeout=120)
+        assert process.returncode == 0, err
+    finally:
+        subprocess.run(["umount", mount], capture_output=True)
+        os.rmdir(mount)
+
+
 if __name__ == "__main__":
     run_tests(globals())

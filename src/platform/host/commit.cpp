@@ -482,15 +482,19 @@ void RequireRoomForCommit(Volume& volume, const CommitJournal& journal, Where wh
   // line an entry, and a block or more each.
   std::int64_t journal_bytes = 64;
   std::map<std::string, std::int64_t> entry_bytes;  // directory growth, by directory
+  std::map<std::string, std::int64_t> links;        // kept names, by directory
   for (const CommitEntry& entry : journal.entries) {
     journal_bytes += static_cast<std::int64_t>(entry.target.size() + entry.staged.size() +
                                                entry.kept.size() + 16);
     if (!entry.kept.empty()) {
       auto [directory, name] = SplitHostPath(entry.kept);
       entry_bytes[directory] += static_cast<std::int64_t>(name.size()) + 16;
-      need(directory, 1, 0);  // a hard link costs an inode on tmpfs
+      ++links[directory];
     }
   }
+  // A hard link costs an inode on tmpfs until the staged name it replaces
+  // goes, one swap later: a few at once, one for each thread of the commit.
+  for (const auto& [directory, count] : links) need(directory, std::min<std::int64_t>(count, 4), 0);
   need(journal.folder, 8, 4 * journal_bytes + 8 * kBlock + (256 << 10));
   for (const auto& [directory, bytes] : entry_bytes) {
     need(directory, 0, (bytes + kBlock - 1) / kBlock * kBlock + kBlock);

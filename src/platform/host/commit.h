@@ -61,9 +61,11 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
 
 // Stops the commit before it begins (the run-time error 101, nothing
 // changed) when a file system it writes has too few free files (inodes) or
-// bytes for what the commit makes there: the safety folder's files, the
-// kept names (a hard link costs an inode on tmpfs) and the directories'
-// growth. A commit that runs out half way would leave the tree mixed.
+// bytes for what the commit makes there: the safety folder's files (DONE,
+// written last, among them), the kept names being made (a hard link costs
+// an inode on tmpfs until its swap is done) and the directories' growth. A
+// commit that runs out half way would leave the tree mixed, or one that no
+// next run can finish.
 void RequireRoomForCommit(Volume& volume, const CommitJournal& journal,
                           std::source_location where = std::source_location::current());
 
