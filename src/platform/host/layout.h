@@ -43,8 +43,7 @@ constexpr Field TextField(std::uint16_t offset, std::uint16_t capacity) {
 // A counted string that its record declares `capacity` characters long but
 // that is read by its length byte as it stands, as far as the next field
 // (at `next`): it takes every byte up to there.
-constexpr Field TextFieldToNext(std::uint16_t offset, std::uint16_t capacity,
-                                std::uint16_t next) {
+constexpr Field TextFieldToNext(std::uint16_t offset, std::uint16_t capacity, std::uint16_t next) {
   if (next <= offset || capacity + 1 > next - offset) {
     throw "the declared text does not fit before the next field";
   }
