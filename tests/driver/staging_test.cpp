@@ -195,6 +195,48 @@ TEST_F(SafetyCopy, NothingChangesBeforeTheCommitAndAStoppedRunLeavesNothing) {
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
 }
 
+// A dry run stages the same files under its scratch directory, by drive
+// letter and DOS path, and says what it wrote; whether it ends or stops, its
+// files go with it, or stay for --keep, and the board is as it was.
+TEST_F(SafetyCopy, ADryRunStagesUnderItsScratchDirectoryAndCommitsNothing) {
+  korva::testing::TempDir beside;
+  board.run.host.settings.temporary_directory = beside.path();
+  const std::string keep = beside.path() + "/keep";
+  const auto before = Tree();
+  for (const bool kept : {false, true}) {
+    for (const bool stopped : {false, true}) {
+      SCOPED_TRACE(std::string(kept ? "kept" : "discarded") + (stopped ? ", stopped" : ""));
+      fs::remove_all(keep);
+      std::string scratch;
+      try {
+        StagedRun staged(board.run, plan,
+                         Rehearsal{kept ? std::optional<std::string>(keep) : std::nullopt});
+        scratch = staged.scratch_directory();
+        Convert("after");
+        EXPECT_EQ(ThroughRun("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+        EXPECT_EQ(Text(scratch + "/C/TG/CONFIG.TG"), "after");
+        EXPECT_EQ(staged.Rehearsed(),
+                  (std::vector<std::string>{"C:\\TG\\CONFIG.TG  5 bytes (replaced)",
+                                            "C:\\TG\\DATA\\USERS.DAT  19 bytes (replaced)",
+                                            "C:\\TG\\DATA\\NETWORK.DAT  13 bytes (new)"}));
+        if (stopped) RaiseRuntimeError(kDiskWriteError, "a stage stopped");
+      } catch (const RuntimeError&) {
+        EXPECT_TRUE(stopped);
+      }
+      EXPECT_EQ(Tree(), before);
+      EXPECT_EQ(Folders(), std::vector<std::string>{});
+      EXPECT_EQ(fs::exists(scratch), kept);
+      if (kept) {
+        EXPECT_EQ(Text(keep + "/C/TG/DATA/NETWORK.DAT"), "network after");
+        EXPECT_EQ(Text(keep + "/C/TG/DATA/USERS.DAT"), "users before, after");
+      }
+    }
+  }
+  // A --keep DIR that holds anything is refused before the run begins.
+  EXPECT_NE(KeepDirectoryRefused(board.run.host, keep), std::nullopt);
+  EXPECT_EQ(KeepDirectoryRefused(board.run.host, keep + "/NEW"), std::nullopt);
+}
+
 // A link stays the link it was: its target is staged and replaced, and
 // RESTORE.SH gives the target its contents back.
 TEST_F(SafetyCopy, LinksStayLinksAndTheirTargetsAreReplaced) {
