@@ -2,7 +2,8 @@
 // that no other program opens, reads them back, and only then puts them in
 // place (platform/commit.h), keeping the old ones in the run's safety
 // folder. Whatever stops the run before the commit leaves both installations
-// as they were.
+// as they were. A dry run is the same staged run with its staged files under
+// a scratch directory, discarded or kept instead of committed.
 #pragma once
 
 #include <memory>
