@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/host/dirsearch.h"
@@ -52,7 +53,9 @@ class DryRunStaging : public ::testing::Test {
     Put(board + "/TG/DATA/USERS.DAT", "old users");
     Put(outside + "/srv/out/KEEP.DAT", "keep");
     host.settings.MapDrive('C', board);
-    host.set_volume(staging);
+    staging.emplace(RealVolume(), "TEST-1", std::vector<std::string>{board + "/TG/DATA"},
+                    StagingVolume::Scratch{scratch, {{board + "/TG/DATA", "C/TG/DATA"}}});
+    host.set_volume(*staging);
   }
   // Every file under a directory, with its contents; links as links.
   std::map<std::string, std::string> Tree(const std::string& root) const {
@@ -85,12 +88,7 @@ class DryRunStaging : public ::testing::Test {
   const std::string board = dir.path() + "/board";
   const std::string outside = dir.path() + "/outside";
   const std::string scratch = dir.path() + "/scratch";
-  // Made after the directories (the member initialisers run first).
-  bool made = fs::create_directories(board + "/TG/DATA") && fs::create_directories(scratch);
-  StagingVolume staging{RealVolume(),
-                        "TEST-1",
-                        {board + "/TG/DATA"},
-                        StagingVolume::Scratch{scratch, {{board + "/TG/DATA", "C/TG/DATA"}}}};
+  std::optional<StagingVolume> staging;  // made once its directories are there
   Host host;
 };
 
@@ -118,7 +116,7 @@ TEST_F(DryRunStaging, WritesLandInTheScratchDirectoryAndReadsSeeThem) {
   areas.Close();
   EXPECT_EQ(Read("C:\\TG\\DATA\\MAREAS.DAT"), "Areas");
   EXPECT_EQ(Tree(board), board_before);
-  staging.Discard();
+  staging->Discard();
   EXPECT_FALSE(fs::exists(InScratch("/C/TG/DATA/MAREAS.DAT")));
 }
 
@@ -168,10 +166,10 @@ TEST_F(DryRunStaging, NoPathWritesOutsideTheScratchDirectory) {
   for (const std::string& path : {scratch + "/" + raw_up + outside.substr(1) + "/srv/out/KEEP.DAT",
                                   board + "/TG/LINK/../../outside/srv/out/NEW.DAT"}) {
     SCOPED_TRACE(path);
-    const int fd = staging.Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = staging->Open(path, O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(staging.WriteAt(fd, "overwritten", 11, 0), 11);
-    staging.Close(fd);
+    EXPECT_EQ(staging->WriteAt(fd, "overwritten", 11, 0), 11);
+    staging->Close(fd);
   }
   // What no drive reaches is under its whole host path.
   EXPECT_EQ(Text(InScratch(fs::canonical(outside).string() + "/srv/out/NEW.DAT")), "overwritten");
@@ -182,9 +180,9 @@ TEST_F(DryRunStaging, NoPathWritesOutsideTheScratchDirectory) {
             kPathNotFound);
   // Nor do the calls that would reach around the staging.
   std::string pattern = board + "/TG/NEWXXXXXX";
-  EXPECT_EQ(staging.MakeUniqueDirectory(pattern), -EPERM);
-  EXPECT_EQ(staging.RemoveTree(board + "/TG/DATA"), -EPERM);
-  EXPECT_EQ(staging.Rename(board + "/TG/DATA/USERS.DAT", outside + "/USERS.DAT"), -EPERM);
+  EXPECT_EQ(staging->MakeUniqueDirectory(pattern), -EPERM);
+  EXPECT_EQ(staging->RemoveTree(board + "/TG/DATA"), -EPERM);
+  EXPECT_EQ(staging->Rename(board + "/TG/DATA/USERS.DAT", outside + "/USERS.DAT"), -EPERM);
   EXPECT_EQ(Tree(board), board_before);
   EXPECT_EQ(Tree(outside), outside_before);
 }
