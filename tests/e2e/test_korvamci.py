@@ -7,6 +7,8 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 from harness import SOURCE, Terminal, program, row_colours, run_tests
 
@@ -165,6 +167,43 @@ def test_three_runs_keep_every_original_and_every_argument_counts():
         with Terminal("korvamci", args=["*.TXT"], cwd=path) as term:
             assert term.wait_exit() == 1
             assert "No file matches *.TXT" in term.text()
+
+
+def test_a_writer_appending_meanwhile_loses_no_line():
+    """A program holds WELCOME.ANS open and appends 300 lines to it, one a
+    millisecond, while korvamci runs over it five times: every line is in the
+    file or in one of its backups."""
+    files = {"SCHEME.DAT": scheme_bytes(), "WELCOME.ANS": b"^1Welcome %BN!\r\n"}
+    lines = [b"line %03d\r\n" % n for n in range(300)]
+    with board_dir(files) as path:
+        go = os.path.join(path, "go")
+        codes = os.path.join(path, "codes")
+
+        def writer():
+            fd = os.open(os.path.join(path, "WELCOME.ANS"), os.O_WRONLY | os.O_APPEND)
+            try:
+                for n, line in enumerate(lines):
+                    os.write(fd, line)
+                    if n == 10:
+                        open(go, "w").close()
+                    time.sleep(0.001)
+            finally:
+                os.close(fd)
+
+        loop = ("while [ ! -e go ]; do sleep 0.001; done; for run in 1 2 3 4 5; do %s WELCOME.ANS; "
+                "echo $? >> codes; done" % program("korvamci"))
+        thread = threading.Thread(target=writer)
+        with Terminal("/bin/bash", args=["-c", loop], cwd=path) as term:
+            thread.start()
+            assert term.wait_exit(timeout=30) == 0, term.text()
+            thread.join()
+        with open(codes) as f:
+            ended = [int(c) for c in f.read().split()]
+        assert len(ended) == 5 and set(ended) <= {0, 1}, ended
+        kept = b"".join(read(path, name) for name in sorted(os.listdir(path))
+                        if name.startswith("WELCOME."))
+        lost = [line for line in lines if line not in kept]
+        assert not lost, "%d of %d lines lost (exit codes %s)" % (len(lost), len(lines), ended)
 
 
 def test_read_only_file_gives_the_run_time_error():
