@@ -248,6 +248,26 @@ def korva_child(pane_pid):
         return int(f.read().split()[0])
 
 
+def test_ctrl_backslash_and_kill_hup_give_the_terminal_back():
+    """(what, how it is sent, the exit code): the run stops with its run-time
+    error on the screen, and the terminal it was started on is as it was."""
+    def kill_hup(term):
+        pane = subprocess.run([*term.tmux, "display-message", "-t", term.session, "-p",
+                               "#{pane_pid}"], capture_output=True, text=True).stdout
+        os.kill(korva_child(int(pane)), signal.SIGHUP)
+
+    for what, send, code in [("Ctrl-\\", lambda term: term.send_key("C-\\"), 131),
+                             ("kill -HUP", kill_hup, 129)]:
+        with Terminal("korva") as term:
+            term.wait_for("Proceed with conversion?")
+            send(term)
+            assert term.wait_exit() == code, what + "\n" + term.text()
+            assert "Runtime error %d at " % code in term.text(), what + "\n" + term.text()
+            modes = term.stty()
+            assert " icanon" in modes and " echo" in modes, (what, modes)
+            assert term.cursor()[2], what + ": the cursor is hidden"
+
+
 def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
     """(what, how the run is ended, on a controlling terminal or not, when, exit
     code, the word on standard error and in the report's last line). Ctrl-C
