@@ -11,10 +11,10 @@ import shlex
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 
 from harness import Terminal, board_sums, korva_names, make_board, program, run_tests
+from test_all_or_nothing import copy_of
 
 NOW = "1995-05-09 06:13:20"
 ANSWERS = ["--yes", "--renegade", "C:\\RG", "--telegard", "C:\\TG", "--messages", "jam"]
@@ -115,16 +115,6 @@ def test_ctrl_z_in_the_message_stage_holds_no_other_program():
 SLOW_COMMIT = {"KORVA_SWAP_DELAY_MS": "40"}
 
 
-def copy_of(template):
-    work = tempfile.mkdtemp(prefix="korva-stopped-run-")
-    shutil.copytree(template.out, work, symlinks=True, dirs_exist_ok=True)
-    board = type(template).__new__(type(template))
-    board.__dict__.update(template.__dict__)
-    board.out = work
-    board.drive = os.path.join(work, "C")
-    return board
-
-
 def unfinished_journals(board):
     return [j for j in glob.glob(os.path.join(board.drive, "TG", "KORVA-*", "JOURNAL"))
             if not os.path.exists(os.path.join(os.path.dirname(j), "DONE"))]
@@ -147,17 +137,24 @@ def unattended(board, name="korva", env=None):
         env={**os.environ, "KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW, **(env or {})})
 
 
+def finished_sums(template):
+    """The board's checksums once a run that nothing stopped converted it."""
+    board = copy_of(template)
+    process = unattended(board)
+    _, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err
+    sums = board_sums(board)
+    shutil.rmtree(board.out, ignore_errors=True)
+    return sums
+
+
 def test_signals_in_the_commit_wait_for_its_end():
     """(what, the signal sent while the commit puts the files in place, the
     exit code, the words on standard error). The commit is finished first;
     then Ctrl-C lets the run end as usual, and every other signal ends it
     with its exit code, naming it."""
     template = make_board()
-    clean = copy_of(template)
-    process = unattended(clean)
-    _, err = process.communicate(timeout=120)
-    assert process.returncode == 0, err
-    after = board_sums(clean)
+    after = finished_sums(template)
     rows = [
         ("Ctrl-C", signal.SIGINT, 0, None),
         ("SIGTERM", signal.SIGTERM, 143, "SIGTERM came while the commit put the files in place: "
@@ -189,11 +186,7 @@ def test_signals_in_the_commit_wait_for_its_end():
 
 def test_ctrl_z_in_the_commit_stops_the_run_when_the_commit_ends():
     template = make_board()
-    clean = copy_of(template)
-    process = unattended(clean)
-    _, err = process.communicate(timeout=120)
-    assert process.returncode == 0, err
-    after = board_sums(clean)
+    after = finished_sums(template)
 
     board = copy_of(template)
     version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
@@ -225,6 +218,7 @@ def test_ctrl_z_in_the_commit_stops_the_run_when_the_commit_ends():
         assert int(re.search(r"EXIT=(\d+)", screen).group(1)) == 0, screen
     assert board_sums(board) == after
     assert not korva_names(board)
+    shutil.rmtree(board.out, ignore_errors=True)
 
 
 if __name__ == "__main__":
