@@ -120,16 +120,18 @@ def test_converts_files_with_backups():
         "NEWS.ANS": b"%AB#00 ansi",
         "NEWS.ASC": b"^2ascii %LO",
         "OLD.BAK": b"%LO",
+        "welcome2.ans": b"%LO",
     }
     with board_dir(files) as path:
         with Terminal("korvamci", args=["*.A*"], cwd=path) as term:
             assert term.wait_exit() == 0
             rows = [r.rstrip() for r in term.rows()]
-            assert rows[6:11] == [
+            assert rows[6:12] == [
                 "NEWS.ANS",
                 "NEWS.ASC",
                 "  NEWS.BAK is kept; this file's backup is NEWS.BK1",
                 "WELCOME.ANS",
+                "welcome2.ans",
                 "*Done*",
             ], rows
         assert read(path, "WELCOME.ANS") == b"`0EWelcome ~SA!\r\nCaller ~EL05~CC\r\n"
@@ -139,6 +141,7 @@ def test_converts_files_with_backups():
         assert read(path, "NEWS.ASC") == b"`1Fascii ~UA"
         assert read(path, "NEWS.BK1") == files["NEWS.ASC"]
         assert read(path, "OLD.BAK") == b"%LO"
+        assert read(path, "welcome2.bak") == b"%LO"  # in the case of the name
         assert read(path, "SCHEME.DAT") == files["SCHEME.DAT"]
         assert not [n for n in os.listdir(path) if n.startswith(".")]
 
