@@ -17,6 +17,7 @@
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
 #include "platform/host/lookup_cache.h"
+#include "telegard/store.h"
 
 namespace korva {
 
@@ -72,16 +73,77 @@ struct HeldBase {
 
 }  // namespace
 
-std::vector<std::string> FinishStoppedCommits(Run& run) {
+namespace {
+
+// The canonical form of a host directory, without a trailing slash.
+std::optional<std::string> CanonicalDirectory(Volume& volume, const std::string& directory) {
+  std::string path = directory;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return CanonicalHostPath(volume, path);
+}
+
+// The directories of this installation that a journal may act on: those
+// the plan writes into, and the Telegard main directory.
+CommitDirectories PlannedDirectories(const Run& run, const RunPlan& plan, const std::string& main) {
+  CommitDirectories directories;
+  for (const std::string& directory : WrittenDirectories(run, plan)) {
+    directories.directories.insert(directory);
+  }
+  if (auto canonical = CanonicalDirectory(run.host.volume(), main)) {
+    directories.directories.insert(*canonical);
+  }
+  return directories;
+}
+
+// How to get rid of a commit folder that korva will not act on.
+std::string UntrustedLine(const std::string& folder, const std::string& why) {
+  return "Left alone the commit folder " + folder + ": " + why +
+         ". korva never carries out a journal it cannot trust; if no korva run of yours "
+         "made the folder, remove it (rm -r '" +
+         folder + "').";
+}
+
+}  // namespace
+
+std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
   std::vector<std::string> lines;
   Volume& volume = run.host.volume();
   const std::string main = TelegardMain(run.host, run.telegard_path);
-  for (const std::string& folder : UnfinishedCommits(volume, main)) {
-    std::optional<CommitJournal> journal = ReadJournal(volume, folder);
-    if (!journal) continue;  // its journal was never whole: its commit never began
-    CarryOut(volume, *journal);
+  const CommitDirectories directories = PlannedDirectories(run, plan, main);
+  for (const std::string& folder : CommitFoldersIn(volume, main)) {
+    CommitFolderState state = StateOf(volume, folder, directories);
+    if (state.state != CommitState::kJournalWhole && state.state != CommitState::kPartDone) {
+      continue;
+    }
+    if (!state.untrusted.empty()) {
+      lines.push_back(UntrustedLine(folder, state.untrusted));
+      continue;
+    }
+    const CommitJournal& journal = *state.journal;
+    // A staged file that is not what the run staged (emptied or cut short
+    // by a lost power supply) is never put in place: what was put in place
+    // goes back from the kept files.
+    const std::vector<std::string> wrong = StagedFilesNotAsJournaled(volume, journal);
+    if (!wrong.empty()) {
+      PutBack(volume, journal);
+      std::string names;
+      for (const std::string& path : wrong) names += (names.empty() ? "" : ", ") + path;
+      if (!journal.keep_old) {
+        for (const CommitEntry& entry : journal.entries) {
+          if (!entry.kept.empty()) volume.Remove(entry.kept);
+        }
+        volume.Remove(folder + "/" + CommitJournal::kUndone);
+        volume.RemoveDirectory(folder);
+      }
+      lines.push_back(
+          "Undid the commit of an earlier run that was stopped part way, from its "
+          "kept files: its staged " +
+          names + " did not match its journal, so none of it was put in place (" + folder + ").");
+      continue;
+    }
+    CarryOut(volume, journal);
     lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
-                    std::to_string(journal->entries.size()) + " files put in place (" + folder +
+                    std::to_string(journal.entries.size()) + " files put in place (" + folder +
                     ").");
   }
   // A run killed between making its safety folder and finishing its journal
@@ -118,22 +180,19 @@ std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
   return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan));
 }
 
-std::vector<SafetyFolder> SafetyFolders(const Run& run) {
+std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan) {
   std::vector<SafetyFolder> folders;
   auto main = ResolveDosPath(run.host, run.telegard_path);
   if (!main) return folders;
   Volume& volume = run.host.volume();
-  std::vector<std::string> names;
-  if (volume.ListDirectory(*main, names) != 0) return folders;
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (!name.starts_with("KORVA-")) continue;
-    const std::string folder = WithSlash(*main) + name;
-    struct stat status;
-    if (volume.Status(folder, status, false) != 0 || !S_ISDIR(status.st_mode)) continue;
-    struct stat undone;
-    folders.push_back({folder, FolderBytes(volume, folder), CommitFinished(volume, folder),
-                       volume.Status(folder + "/" + CommitJournal::kUndone, undone, false) == 0});
+  const CommitDirectories directories = PlannedDirectories(run, plan, *main);
+  for (const std::string& folder : CommitFoldersIn(volume, WithSlash(*main))) {
+    CommitFolderState state = StateOf(volume, folder, directories);
+    // A run without a safety folder keeps its hidden one only while its
+    // commit is under way.
+    const bool hidden = SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix);
+    if (hidden && state.untrusted.empty() && state.state == CommitState::kNeverBegun) continue;
+    folders.push_back({folder, FolderBytes(volume, folder), std::move(state)});
   }
   return folders;
 }
@@ -239,15 +298,14 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   std::string host_folder;
   if (keep_old) {
     for (int number = 1; host_folder.empty(); ++number) {
-      std::string name = "KORVA-" + stamp_;
-      if (number > 1) name += '-' + std::to_string(number);
+      const std::string name = SafetyFolderName(stamp_, number);
       if (MakeNewDirectory(run_.host, main + name)) {
         host_folder = main + name;
         folder = run_.telegard_path + name + "\\";
       }
     }
   } else {
-    host_folder = main + ".korva-commit-" + tag_;
+    host_folder = main + std::string(kHiddenCommitPrefix) + tag_;
     MakeNewDirectory(run_.host, host_folder);
   }
   CommitJournal journal = PlanCommit(volume, *staging_, host_folder, tag_, keep_old);
@@ -288,14 +346,70 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   return folder;
 }
 
-int RestoreSafetyFolder(const Host& host, const std::string& folder, std::string& said) {
+namespace {
+
+// The directories a safety folder's journal may act on, without a plan:
+// the Telegard main directory that holds the folder and those below it, the
+// directories its CONFIG.TG names, and those of the file lists in its
+// FAREAS.DAT.
+CommitDirectories InstallationDirectories(const Host& host, const std::string& folder) {
   Volume& volume = host.volume();
-  std::optional<CommitJournal> journal = ReadJournal(volume, folder);
-  if (!journal) {
+  CommitDirectories directories;
+  const std::string main = SplitHostPath(folder).first;
+  auto add = [&](const std::string& dos_file) {
+    auto path = ResolveDosPath(host, dos_file);
+    if (!path) return;
+    if (auto canonical = CanonicalDirectory(volume, SplitHostPath(*path).first)) {
+      directories.directories.insert(*canonical);
+    }
+  };
+  if (auto canonical = CanonicalDirectory(volume, main)) directories.trees.push_back(*canonical);
+  try {
+    TelegardStore telegard(WithSlash(main), host);
+    telegard.LoadTelegardConfig();
+    const TelegardConfig& config = telegard.config();
+    for (const std::string& directory :
+         {config.dataDir(), config.menuPath(), config.messagePath(), config.fileListPath()}) {
+      if (!directory.empty()) add(directory + "X");
+    }
+    const std::string areas_path = config.dataDir() + "FAREAS.DAT";
+    if (FileExists(host, areas_path)) {
+      File areas = File::OpenRead(host, areas_path, FileAreaRecord::kSize);
+      for (std::int64_t n = areas.Size(); n > 0; --n) {
+        FileAreaRecord area;
+        areas.Read(area.data(), 1);
+        add(FileListBaseName(area) + ".FB");
+      }
+    }
+  } catch (const RuntimeError&) {
+    // Without a readable CONFIG.TG only the main directory is known.
+  }
+  return directories;
+}
+
+}  // namespace
+
+int RestoreSafetyFolder(const Host& host, const std::string& given, std::string& said) {
+  Volume& volume = host.volume();
+  std::string folder = given;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const CommitFolderState state = StateOf(volume, folder, InstallationDirectories(host, folder));
+  if (state.state == CommitState::kUndone && state.untrusted.empty()) {
+    said = "The files of " + folder + " were already put back on " + state.undone_on +
+           ": nothing more to do.";
+    return 0;
+  }
+  if (state.state == CommitState::kNeverBegun) {
     said = folder + " holds no commit journal of korva: nothing was put back.";
     return 2;
   }
-  if (!CommitFinished(volume, folder)) {
+  if (!state.untrusted.empty()) {
+    said = folder + " cannot be trusted: " + state.untrusted +
+           ". Nothing was put back. If no korva run of yours made the folder, remove it (rm -r '" +
+           folder + "').";
+    return 2;
+  }
+  if (state.state != CommitState::kDone) {
     said = "The commit of " + folder +
            " was stopped part way: run korva on the installation first (it finishes the "
            "commit), or run sh RESTORE.SH there. Nothing was put back.";
@@ -308,9 +422,9 @@ int RestoreSafetyFolder(const Host& host, const std::string& folder, std::string
     said += "Nothing was put back: putting the old files back would lose those changes.";
     return 1;
   }
-  PutBack(volume, *journal);
-  said = "Put back " + std::to_string(journal->entries.size()) + " files as they were before " +
-         "that run.";
+  PutBack(volume, *state.journal);
+  said = "Put back " + std::to_string(state.journal->entries.size()) +
+         " files as they were before that run.";
   return 0;
 }
 

@@ -142,11 +142,11 @@ class SafetyCopy : public ::testing::Test {
 TEST_F(SafetyCopy, AFolderIsNeverReusedAndEachRestoreGivesItsOwnStateBack) {
   EXPECT_EQ(ConvertAndCommit(), "C:\\TG\\KORVA-20261222-093000\\");
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
-  EXPECT_EQ(ConvertAndCommit("again"), "C:\\TG\\KORVA-20261222-093000-2\\");
-  EXPECT_EQ(ConvertAndCommit("third"), "C:\\TG\\KORVA-20261222-093000-3\\");
+  EXPECT_EQ(ConvertAndCommit("again"), "C:\\TG\\KORVA-20261222-093000-002\\");
+  EXPECT_EQ(ConvertAndCommit("third"), "C:\\TG\\KORVA-20261222-093000-003\\");
   EXPECT_EQ(Folders().size(), 3u);
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
-  ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000-3\\RESTORE.SH")), 0);
+  ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000-003\\RESTORE.SH")), 0);
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "again");
   ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000\\RESTORE.SH")), 0);
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
@@ -234,13 +234,13 @@ TEST_F(SafetyCopy, AStoppedCommitIsFinishedByTheNextRun) {
   std::string folder = StopCommitPartWay();
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");  // the first file is in place
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
-  std::vector<std::string> said = FinishStoppedCommits(board.run);
+  std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_NE(said[0].find("stopped part way: 3 files put in place"), std::string::npos) << said[0];
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
-  EXPECT_TRUE(FinishStoppedCommits(board.run).empty());  // once
+  EXPECT_TRUE(FinishStoppedCommits(board.run, plan).empty());  // once
   ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
   EXPECT_EQ(Tree(), before);
 }
@@ -261,7 +261,7 @@ TEST_F(SafetyCopy, AFolderWhoseCommitNeverBeganIsRemovedByTheNextRun) {
   fs::create_directory(main + "KORVA-19950509-061321");
   board.WriteFile("C:\\TG\\KORVA-19950509-061321\\JOURNAL", "korva commit journal 1\nend\n");
   board.WriteFile("C:\\TG\\KORVA-19950509-061321\\DONE", "");
-  std::vector<std::string> said = FinishStoppedCommits(board.run);
+  std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_NE(said[0].find("stopped before its commit began"), std::string::npos) << said[0];
   EXPECT_FALSE(fs::exists(main + "KORVA-19950509-061320"));
@@ -308,11 +308,11 @@ TEST_F(SafetyCopy, ACommitStoppedAroundASwapIsFinishedOrUndone) {
     ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
-    EXPECT_TRUE(SafetyFolders(board.run).back().undone);
+    EXPECT_EQ(SafetyFolders(board.run, plan).back().state.state, CommitState::kUndone);
 
     ++board.run.host.settings.fixed_now->second;  // a run of its own
     folder = StopCommitPartWay(true, c.stop);
-    EXPECT_EQ(FinishStoppedCommits(board.run).size(), 1u);  // not the undone one
+    EXPECT_EQ(FinishStoppedCommits(board.run, plan).size(), 1u);  // not the undone one
     EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
     EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
     EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
@@ -339,7 +339,7 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
   board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before");
   StopCommitPartWay(/*keep_old=*/false);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
-  EXPECT_EQ(FinishStoppedCommits(board.run).size(), 1u);
+  EXPECT_EQ(FinishStoppedCommits(board.run, plan).size(), 1u);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
 }
