@@ -17,6 +17,7 @@
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
 #include "platform/host/lookup_cache.h"
+#include "platform/host/text.h"
 #include "telegard/store.h"
 
 namespace korva {
@@ -348,26 +349,64 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
 
 namespace {
 
+// The host directory of the drive that the DOS directory `dos` lies on, as
+// the Telegard main directory `main` implies it when `dos` lies below it:
+// /srv/bbs/TG and C:\TG\DATA\ make drive C: /srv/bbs.
+std::optional<std::string> DriveImplied(const std::string& main, const std::string& dos) {
+  if (!HasDriveLetter(dos)) return std::nullopt;
+  std::vector<std::string> names;
+  std::string name;
+  for (char c : dos.substr(2) + "\\") {
+    if (c == '\\' || c == '/') {
+      if (!name.empty()) names.push_back(UpperCase(name));
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  std::vector<std::string> host = HostPathComponents(main);
+  std::erase(host, std::string());
+  for (std::size_t k = std::min(names.size(), host.size()); k > 0; --k) {
+    bool same = true;
+    for (std::size_t i = 0; i < k && same; ++i)
+      same = UpperCase(host[host.size() - k + i]) == names[i];
+    if (!same) continue;
+    std::string root;
+    for (std::size_t i = 0; i + k < host.size(); ++i) root += "/" + host[i];
+    return root.empty() ? "/" : root;
+  }
+  return std::nullopt;
+}
+
 // The directories a safety folder's journal may act on, without a plan:
 // the Telegard main directory that holds the folder and those below it, the
 // directories its CONFIG.TG names, and those of the file lists in its
-// FAREAS.DAT.
-CommitDirectories InstallationDirectories(const Host& host, const std::string& folder) {
-  Volume& volume = host.volume();
+// FAREAS.DAT. --restore may be given no drives: the drive of the Telegard
+// main directory is then the one its place implies.
+CommitDirectories InstallationDirectories(const Host& given, const std::string& folder) {
+  Volume& volume = given.volume();
   CommitDirectories directories;
-  const std::string main = SplitHostPath(folder).first;
-  auto add = [&](const std::string& dos_file) {
-    auto path = ResolveDosPath(host, dos_file);
-    if (!path) return;
-    if (auto canonical = CanonicalDirectory(volume, SplitHostPath(*path).first)) {
-      directories.directories.insert(*canonical);
-    }
-  };
-  if (auto canonical = CanonicalDirectory(volume, main)) directories.trees.push_back(*canonical);
+  auto main = CanonicalDirectory(volume, SplitHostPath(folder).first);
+  if (!main) return directories;
+  directories.trees.push_back(*main);
   try {
-    TelegardStore telegard(WithSlash(main), host);
-    telegard.LoadTelegardConfig();
-    const TelegardConfig& config = telegard.config();
+    const std::string telegard_path = WithSlash(*main);  // the store keeps a reference
+    TelegardStore read(telegard_path, given);
+    read.LoadTelegardConfig();
+    const TelegardConfig& config = read.config();
+    HostSettings settings = given.settings;
+    for (const std::string& dos : {config.dataDir(), config.menuPath(), config.messagePath()}) {
+      if (!HasDriveLetter(dos) || settings.Drive(UpperChar(dos[0]))) continue;
+      if (auto root = DriveImplied(*main, dos)) settings.MapDrive(UpperChar(dos[0]), *root);
+    }
+    const Host host(settings, volume);
+    auto add = [&](const std::string& dos_file) {
+      auto path = ResolveDosPath(host, dos_file);
+      if (!path) return;
+      if (auto canonical = CanonicalDirectory(volume, SplitHostPath(*path).first)) {
+        directories.directories.insert(*canonical);
+      }
+    };
     for (const std::string& directory :
          {config.dataDir(), config.menuPath(), config.messagePath(), config.fileListPath()}) {
       if (!directory.empty()) add(directory + "X");
@@ -382,7 +421,7 @@ CommitDirectories InstallationDirectories(const Host& host, const std::string& f
       }
     }
   } catch (const RuntimeError&) {
-    // Without a readable CONFIG.TG only the main directory is known.
+    // Without a readable CONFIG.TG only the main directory's tree is known.
   }
   return directories;
 }
@@ -405,7 +444,8 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
   }
   if (!state.untrusted.empty()) {
     said = folder + " cannot be trusted: " + state.untrusted +
-           ". Nothing was put back. If no korva run of yours made the folder, remove it (rm -r '" +
+           ". Nothing was put back. If the run had drives mapped, give them here too (--drive "
+           "X=DIR); if no korva run of yours made the folder, remove it (rm -r '" +
            folder + "').";
     return 2;
   }
