@@ -400,23 +400,41 @@ void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads thread
   SyncPath(volume, journal.folder, where);
 }
 
-std::optional<CommitJournal> ParseJournal(std::string_view text, const std::string& folder,
-                                          bool undone) {
-  CommitJournal journal;
-  journal.folder = folder;
+namespace {
+
+// The lines of `text` after its first, which must be `first_line`; nothing
+// when it is not, or when the last line has no line end (cut short).
+std::optional<std::vector<std::string>> LinesAfter(std::string_view text,
+                                                   std::string_view first_line) {
+  std::vector<std::string> lines;
   std::size_t at = 0;
-  bool ended = false;
   bool first = true;
   while (at < text.size()) {
     const std::size_t line_end = text.find('\n', at);
-    if (line_end == std::string_view::npos) return std::nullopt;  // cut short
-    const std::string line(text.substr(at, line_end - at));
+    if (line_end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(at, line_end - at);
     at = line_end + 1;
     if (first) {
-      if (line != kJournalBegins) return std::nullopt;
+      if (line != first_line) return std::nullopt;
       first = false;
-      continue;
+    } else {
+      lines.emplace_back(line);
     }
+  }
+  if (first) return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
+std::optional<CommitJournal> ParseJournal(std::string_view text, const std::string& folder,
+                                          bool undone) {
+  std::optional<std::vector<std::string>> lines = LinesAfter(text, kJournalBegins);
+  if (!lines) return std::nullopt;
+  CommitJournal journal;
+  journal.folder = folder;
+  bool ended = false;
+  for (const std::string& line : *lines) {
     if (ended) {
       if (undone && line.starts_with("undone")) continue;
       return std::nullopt;
@@ -542,19 +560,10 @@ std::string RestoreScript(const CommitJournal& journal, const std::string& headi
 }
 
 std::optional<std::vector<DoneLine>> ParseDone(std::string_view text) {
+  std::optional<std::vector<std::string>> text_lines = LinesAfter(text, kDoneBegins);
+  if (!text_lines) return std::nullopt;
   std::vector<DoneLine> lines;
-  std::size_t at = 0;
-  bool first = true;
-  while (at < text.size()) {
-    const std::size_t line_end = text.find('\n', at);
-    if (line_end == std::string_view::npos) return std::nullopt;  // cut short
-    const std::string line(text.substr(at, line_end - at));
-    at = line_end + 1;
-    if (first) {
-      if (line != kDoneBegins) return std::nullopt;
-      first = false;
-      continue;
-    }
+  for (const std::string& line : *text_lines) {
     std::vector<std::string> fields = Fields(line);
     if (fields.size() != 7 || fields[0] != "after" || (fields[2] != "0" && fields[2] != "1")) {
       return std::nullopt;
@@ -576,7 +585,6 @@ std::optional<std::vector<DoneLine>> ParseDone(std::string_view text) {
     }
     lines.push_back(std::move(done));
   }
-  if (first) return std::nullopt;
   return lines;
 }
 
