@@ -250,17 +250,18 @@ void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
     file.Write(text.data(), text.size());
     file.Close();
   };
-  write("RESTORE.TXT", std::string(kRestoreTextBegins) +
-                           " converted the Renegade\nboard over them (" + stamp_ +
-                           ").\n\n"
-                           "To put the installation back as it was, run:  sh RESTORE.SH\n"
-                           "in this folder, or:  korva --restore " +
-                           host_folder +
-                           "\nIt puts each file back in its place and removes the files that the\n"
-                           "conversion made new. The files:\n\n" +
-                           list);
-  write("RESTORE.SH", RestoreScript(journal, std::string(kRestoreScriptHeadingBegins) +
-                                                 " as it was before korva ran (" + stamp_ + ")."));
+  write(CommitJournal::kRestoreText,
+        std::string(kRestoreTextBegins) + " converted the Renegade\nboard over them (" + stamp_ +
+            ").\n\n"
+            "To put the installation back as it was, run:  sh RESTORE.SH\n"
+            "in this folder, or:  korva --restore " +
+            host_folder +
+            "\nIt puts each file back in its place and removes the files that the\n"
+            "conversion made new. The files:\n\n" +
+            list);
+  write(CommitJournal::kRestoreScript,
+        RestoreScript(journal, std::string(kRestoreScriptHeadingBegins) +
+                                   " as it was before korva ran (" + stamp_ + ")."));
 }
 
 std::string StagedRun::Commit(bool keep_old, bool* begun) {

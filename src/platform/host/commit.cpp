@@ -504,8 +504,8 @@ bool BeginsAs(Volume& volume, const std::string& path, std::string_view beginnin
 
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
   static const std::map<std::string, std::string> kBeforeTheJournal = {
-      {"RESTORE.TXT", std::string(kRestoreTextBegins)},
-      {"RESTORE.SH", kScriptBegins + std::string(kRestoreScriptHeadingBegins)},
+      {CommitJournal::kRestoreText, std::string(kRestoreTextBegins)},
+      {CommitJournal::kRestoreScript, kScriptBegins + std::string(kRestoreScriptHeadingBegins)},
       {CommitJournal::kJournalNew, std::string(kJournalBegins)}};
   std::vector<std::string> removed;
   for (const std::string& folder : CommitFoldersIn(volume, directory)) {

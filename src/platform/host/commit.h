@@ -33,6 +33,8 @@ namespace korva {
 // journal in a hidden .korva-commit-TAG folder.
 inline constexpr std::string_view kSafetyFolderPrefix = "KORVA-";
 inline constexpr std::string_view kHiddenCommitPrefix = ".korva-commit-";
+// A staged file beside its target: .korva-new-TAG-NAME.
+inline constexpr std::string_view kStagedPrefix = StagingVolume::kStagedPrefix;
 // The name of the `number`th safety folder made in the second `stamp`
 // (from 1), numbered so that the names sort as they were made.
 std::string SafetyFolderName(const std::string& stamp, int number);
@@ -54,6 +56,10 @@ struct CommitJournal {
   static constexpr const char* kUndone = "JOURNAL.UNDONE";
   // The journal while it is written, before it is whole.
   static constexpr const char* kJournalNew = "JOURNAL.NEW";
+  // What a safety folder offers the sysop: how to put the files back, and
+  // the script that does it.
+  static constexpr const char* kRestoreText = "RESTORE.TXT";
+  static constexpr const char* kRestoreScript = "RESTORE.SH";
   static constexpr std::string_view kKeptPrefix = ".korva-old-";
   // A kept file's copy while it is put back.
   static constexpr std::string_view kRestorePrefix = ".korva-restore-";

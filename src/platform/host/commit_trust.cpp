@@ -90,14 +90,14 @@ std::string EntryDistrust(const CommitEntry& entry, const std::string& folder,
   if (!entry.staged.empty()) {
     const auto [staged_directory, staged_name] = SplitHostPath(entry.staged);
     if (!PlainHostPath(entry.staged) || staged_directory != directory ||
-        !HasFormOf(staged_name, StagingVolume::kStagedPrefix, name)) {
+        !HasFormOf(staged_name, kStagedPrefix, name)) {
       return "the staged name " + entry.staged + " is not korva's staged name for " + entry.target;
     }
   }
   if (!entry.kept.empty()) {
     static const std::set<std::string> kFolderOwn = {
-        CommitJournal::kJournal,    CommitJournal::kDone, CommitJournal::kUndone,
-        CommitJournal::kJournalNew, "RESTORE.SH",         "RESTORE.TXT"};
+        CommitJournal::kJournal,    CommitJournal::kDone,          CommitJournal::kUndone,
+        CommitJournal::kJournalNew, CommitJournal::kRestoreScript, CommitJournal::kRestoreText};
     const auto [kept_directory, kept_name] = SplitHostPath(entry.kept);
     const bool in_folder = kept_directory == WithoutSlash(folder) && !kept_name.empty() &&
                            kept_name[0] != '.' && kFolderOwn.count(kept_name) == 0;
