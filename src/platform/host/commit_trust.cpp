@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "platform/host/canonical_path.h"
@@ -230,36 +233,67 @@ std::optional<FileSum> SumOfFile(Volume& volume, const std::string& path) {
     volume.Close(fd);
     return std::nullopt;
   }
-  // Eight bytes at a time, each word mixed in by a multiply and a rotation:
-  // enough to tell a file cut short, emptied or changed by chance.
+  // Eight bytes at a time (little-endian words), in four lanes that each
+  // mix in every fourth word by a multiply and a rotation, so that the
+  // lanes run side by side: enough to tell a file cut short, emptied or
+  // changed by chance, at the speed of reading it.
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
-  std::uint64_t sum = 0x6A09E667F3BCC908ull;
-  std::vector<char> buffer(1 << 20);
-  std::int64_t offset = 0;
-  std::uint64_t word = 0;
-  int in_word = 0;
-  for (;;) {
-    ssize_t got = volume.ReadAt(fd, buffer.data(), buffer.size(), offset);
-    if (got == -EINTR) continue;
-    if (got < 0) {
-      volume.Close(fd);
-      return std::nullopt;
+  std::uint64_t lanes[4] = {0x6A09E667F3BCC908ull, 0xBB67AE8584CAA73Bull, 0x3C6EF372FE94F82Bull,
+                            0xA54FF53A5F1D36F1ull};
+  auto mix = [](std::uint64_t lane, std::uint64_t word) {
+    lane = (lane ^ word) * kMix;
+    return (lane << 31) | (lane >> 33);
+  };
+  auto word_at = [](const unsigned char* bytes, std::size_t count) {
+    std::uint64_t word = 0;
+    if (count == 8) {
+      std::memcpy(&word, bytes, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      return word;
     }
-    if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)])}
-              << (8 * in_word);
-      if (++in_word == 8) {
-        sum = ((sum ^ word) * kMix);
-        sum = (sum << 31) | (sum >> 33);
-        word = 0;
-        in_word = 0;
+    for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+    return word;
+  };
+  // Not zeroed first, and no larger than the file needs (most are small).
+  const std::size_t size = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(status.st_size + 1, 4096, std::int64_t{1} << 20));
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+  const std::span<unsigned char> buffer(bytes.get(), size);
+  std::int64_t offset = 0;
+  for (bool end = false; !end;) {
+    // The buffer filled whole (short reads go on), so that only the last
+    // piece of the file is not whole blocks of 32 bytes.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      ssize_t got = volume.ReadAt(fd, buffer.data() + filled, buffer.size() - filled,
+                                  offset + static_cast<std::int64_t>(filled));
+      if (got == -EINTR) continue;
+      if (got < 0) {
+        volume.Close(fd);
+        return std::nullopt;
+      }
+      if (got == 0) {
+        end = true;
+        break;
+      }
+      filled += static_cast<std::size_t>(got);
+    }
+    std::size_t at = 0;
+    for (; at + 32 <= filled; at += 32) {
+      for (int lane = 0; lane < 4; ++lane) {
+        lanes[lane] = mix(lanes[lane], word_at(buffer.data() + at + 8 * lane, 8));
       }
     }
-    offset += got;
+    for (int lane = 0; at < filled; ++lane) {
+      const std::size_t count = std::min<std::size_t>(8, filled - at);
+      lanes[lane] = mix(lanes[lane], word_at(buffer.data() + at, count));
+      at += count;
+    }
+    offset += static_cast<std::int64_t>(filled);
   }
   volume.Close(fd);
-  sum = ((sum ^ word ^ static_cast<std::uint64_t>(offset)) * kMix);
+  std::uint64_t sum = static_cast<std::uint64_t>(offset);
+  for (std::uint64_t lane : lanes) sum = mix(sum, lane);
   sum ^= sum >> 32;
   return FileSum{offset, sum};
 }
