@@ -508,6 +508,11 @@ def restored_twice(board, snap, screen, report):
     assert re.search(r"were already put back on \d{4}-\d\d-\d\d \d\d:\d\d", again.stdout), \
         again.stdout
     snap.telegard_unchanged()
+    script = subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], capture_output=True,
+                            text=True, cwd=tempfile.gettempdir())
+    assert script.returncode == 0, script.stderr
+    assert "These files were already put back on " in script.stdout, script.stdout
+    snap.telegard_unchanged()
     check = check_output(board)
     assert re.search(r"NOTE\s+%s[\s\S]*its files were put back on \d{4}-" % STAMP, check.stdout), \
         check.stdout

@@ -531,6 +531,13 @@ std::string RestoreScript(const CommitJournal& journal, const std::string& headi
                        "# changes nothing the run did not change.\n"
                        "set -e\n"
                        "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+                       // Undone once, by this script or --restore: a second
+                       // time would copy the old files over what came since.
+                       "if [ ! -e \"$here\"/JOURNAL ] && [ -e \"$here\"/JOURNAL.UNDONE ]; then\n"
+                       "  echo \"These files were already put back on $(date -r "
+                       "\"$here\"/JOURNAL.UNDONE '+%Y-%m-%d %H:%M'): nothing more to do.\"\n"
+                       "  exit 0\n"
+                       "fi\n"
                        "put_back() {  # KEPT TARGET: a copy of KEPT renamed over TARGET\n"
                        "  cp -p \"$1\" \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
                        "  mv -f \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\" \"$2\"\n"
