@@ -6,10 +6,12 @@
 // it where the file system cannot swap), so that the name never goes
 // missing and no byte is copied. A commit that is stopped part way (kill
 // -9, a lost power supply) is finished from its journal by the next run:
-// every staged file was verified before the journal was written, so going
-// forward is safe. Each step is done so that doing it again does no harm.
-// Without a safety folder (--no-backup) the old files are kept the same
-// way in the commit's hidden folder until every new one is in place.
+// every staged file was verified before the journal was written, and the
+// journal gives each one's size and checksum, so going forward is safe
+// while they match (else the next run undoes the commit from the kept
+// files). Only a journal that StateOf trusts is acted on. Each step is done so that doing it again
+// does no harm. Without a safety folder (--no-backup) the old files are kept the same way in the
+// commit's hidden folder until every new one is in place.
 //
 // Failures raise the run-time error like every file operation.
 #pragma once
@@ -112,7 +114,7 @@ std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& fold
 bool CommitFinished(Volume& volume, const std::string& folder);
 // The commit folders in `directory` (safety folders KORVA-..., and the
 // hidden .korva-commit-... of a run without one) whose commit was begun and
-// not finished.
+// not finished, leaving out folders that are links or another user's.
 std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
 
 // How the files a run writes into its folder before the journal is whole
