@@ -467,21 +467,6 @@ std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& fold
   return ParseJournal(*text, folder);
 }
 
-bool CommitFinished(Volume& volume, const std::string& folder) {
-  return Exists(volume, Join(folder, CommitJournal::kDone));
-}
-
-std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory) {
-  std::vector<std::string> unfinished;
-  for (const std::string& folder : CommitFoldersIn(volume, directory)) {
-    if (FolderDistrust(volume, folder).empty() &&
-        Exists(volume, Join(folder, CommitJournal::kJournal)) && !CommitFinished(volume, folder)) {
-      unfinished.push_back(folder);
-    }
-  }
-  return unfinished;
-}
-
 namespace {
 
 // Whether the file at `path` begins as `beginning` does, as far as it goes.

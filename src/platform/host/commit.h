@@ -110,13 +110,6 @@ void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads thread
 // (never a link) of at most kMostBytes, each line as WriteJournal writes
 // it. Nothing about its entries is checked here (see StateOf).
 std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder);
-// Whether the commit of the journal in `folder` was finished.
-bool CommitFinished(Volume& volume, const std::string& folder);
-// The commit folders in `directory` (safety folders KORVA-..., and the
-// hidden .korva-commit-... of a run without one) whose commit was begun and
-// not finished, leaving out folders that are links or another user's.
-std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
-
 // How the files a run writes into its folder before the journal is whole
 // begin: RESTORE.TXT, RESTORE.SH (its heading, after "#!/bin/sh" and "# ")
 // and the journal, first written as JOURNAL.NEW.
