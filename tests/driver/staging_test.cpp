@@ -259,6 +259,18 @@ TEST_F(SafetyCopy, OnAnotherMountAPlantedKeptNameIsNeverTrusted) {
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   auto bytes = korva::testing::ReadHostFile(planted);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "planted");
+  // The name chosen instead is still of the kept form, so that the journal
+  // is one the next run trusts.
+  const std::string folder = board.Host("C:\\TG\\" + Folders().back());
+  CommitDirectories directories;
+  directories.trees = {board.root()};
+  const CommitFolderState state = StateOf(board.run.host.volume(), folder, directories);
+  EXPECT_EQ(state.untrusted, "");
+  ASSERT_TRUE(state.journal);
+  EXPECT_TRUE(std::any_of(state.journal->entries.begin(), state.journal->entries.end(),
+                          [&](const CommitEntry& e) {
+                            return e.kept == planted.substr(0, planted.size() - 9) + "2-USERS.DAT";
+                          }));
   ASSERT_EQ(RunScript(board.Host("C:\\TG\\" + Folders().back() + "\\RESTORE.SH")), 0);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");

@@ -380,12 +380,15 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
   std::map<std::string, std::optional<std::pair<bool, std::uint64_t>>> mounts;
   std::set<std::string> chosen;
   // A name no file has yet, nor an earlier entry: a kept name already there
-  // was made by no step of this commit, and is never trusted.
-  auto free_name = [&](const std::string& first) {
-    std::string name = first;
+  // was made by no step of this commit, and is never trusted. The others
+  // are DIRECTORY/HEAD-2-TAIL, -3, ..., so that a kept name beside its
+  // target still ends in "-" and the target's name.
+  auto free_name = [&](const std::string& directory, const std::string& head,
+                       const std::string& tail) {
+    std::string name = Join(directory, head + tail);
     struct stat status;
     for (int n = 2; chosen.contains(name) || Lstat(volume, name, status); ++n) {
-      name = first + "-" + std::to_string(n);
+      name = Join(directory, head + std::to_string(n) + "-" + tail);
     }
     chosen.insert(name);
     return name;
@@ -405,10 +408,9 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
       if (folder_mount && mount->second == folder_mount) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04d-", ++number);
-        entry.kept = free_name(Join(folder, prefix + name));
+        entry.kept = free_name(folder, prefix, name);
       } else {
-        entry.kept =
-            free_name(Join(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-" + name));
+        entry.kept = free_name(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-", name);
       }
     }
     journal.entries.push_back(std::move(entry));
