@@ -102,6 +102,13 @@ std::optional<std::string> RefusedDosPath(std::string_view dos_path) {
                                           UpperChar(dos_path[0]) + ":"
                                     : std::string("its \"..\" climbs above the root");
   }
+  // A file name that begins with a dot (".NEWUP.FB", from a directory of
+  // "." with the name put directly after it) is no DOS name: DOS makes no
+  // such file, and the directory search never finds one.
+  const std::string_view name = SplitDosPath(dos_path).second;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+    return "its file name begins with a dot, which DOS does not take";
+  }
   return std::nullopt;
 }
 

@@ -12,7 +12,8 @@
 //    back one component (C:\RG\..\FILES\ is C:\FILES\);
 //  - a path the host must never open is refused (RefusedDosPath): one holding
 //    a NUL or another control character, which the host would read as some
-//    other path, and one whose ".." climbs above the root of its drive;
+//    other path, one whose ".." climbs above the root of its drive, and one
+//    whose file name begins with a dot (no DOS name does);
 //  - each component matches an existing entry case-insensitively when the
 //    exact name does not exist; a component that matches nothing is kept as
 //    written (a new file takes its name as typed).
