@@ -92,6 +92,9 @@ TEST_F(DosPaths, DotsResolveAsDosDoesAndHostilePathsAreRefused) {
       {"C:\\RG\\..\\..\\OUT", "its \"..\" climbs above the root of drive C:"},
       {"C:..\\OUT", "its \"..\" climbs above the root of drive C:"},
       {"\\..\\etc\\passwd", "its \"..\" climbs above the root"},
+      // A directory of "." with a name put right after it; an empty base name.
+      {".NEWUP.FB", "its file name begins with a dot, which DOS does not take"},
+      {"C:\\TG\\DATA\\.FB", "its file name begins with a dot, which DOS does not take"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(ShownDosPath(c.path));
@@ -106,6 +109,8 @@ TEST_F(DosPaths, DotsResolveAsDosDoesAndHostilePathsAreRefused) {
                                      6)),
             "A^@B^[C^?");
   EXPECT_FALSE(RefusedDosPath("C:\\RG\\..\\FILES\\").has_value());
+  EXPECT_FALSE(RefusedDosPath("C:\\RG\\.\\FILES\\..").has_value());
+  EXPECT_FALSE(RefusedDosPath("\\srv\\.board\\RG\\DATA\\USERS.DAT").has_value());
   // A base name is run together with its directory: it may name a
   // subdirectory, never climb out.
   EXPECT_EQ(RefusedBaseName("..\\..\\X").value_or("-"), "its \"..\" climbs out of its directory");
