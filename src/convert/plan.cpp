@@ -70,8 +70,8 @@ std::vector<RecordType> ReadAll(const Host& host, const std::string& path) {
 // over it.
 std::vector<std::string> MenuNames(const Host& host, const std::string& menu_path) {
   std::vector<std::string> names = FindFiles(host, menu_path + "*.MNU");
-  auto host_dir = menu_path.empty() ? std::optional<std::string>("./")
-                                    : ResolveDosPath(host, menu_path);
+  auto host_dir =
+      menu_path.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, menu_path);
   std::vector<std::string> entries;
   if (!host_dir || host.volume().ListDirectory(*host_dir, entries) != 0) return names;
   std::string prefix = *host_dir;
@@ -128,7 +128,7 @@ RunPlan PlanRun(const Run& run) {
     if (refused) {
       // CONFIG.TG's file list path, refused whatever the area's record says.
       const bool from_configuration =
-          !area.listInAreaDirectory() && RefusedDosPath(tg.fileListPath() + "X.FB").has_value();
+          !area.listInAreaDirectory() && RefusedFileName(tg.fileListPath() + "X.FB").has_value();
       plan.refused.push_back(
           {"file list of " + ShownDosPath(area.fileName()), *refused, from_configuration});
       continue;
@@ -148,8 +148,8 @@ RunPlan PlanRun(const Run& run) {
   plan.message_bases = bases;
   for (const std::string& base : bases) {
     if (auto refused = RefusedMessageBase(run, base)) {
-      const bool from_configuration = RefusedDosPath(rg.messagePath() + "X.HDR").has_value() ||
-                                      RefusedDosPath(tg.messagePath() + "X.JHR").has_value();
+      const bool from_configuration = RefusedFileName(rg.messagePath() + "X.HDR").has_value() ||
+                                      RefusedFileName(tg.messagePath() + "X.JHR").has_value();
       plan.refused.push_back(
           {"message base of " + ShownDosPath(base), *refused, from_configuration});
       continue;

@@ -428,16 +428,15 @@ void CheckRenegadeDirectories(Table& table, const Run& run, const RunPlan& plan)
     auto same = std::find_if(identities.begin(), identities.end(),
                              [&](const auto& r) { return r.first == identity; });
     if (same == identities.end()) continue;
-    const bool said = std::any_of(table.problems.begin(), table.problems.end(), [&](const Problem& p) {
-      return UpperCase(SplitDosPath(p.path).first) == UpperCase(dir);
-    });
+    const bool said = std::any_of(
+        table.problems.begin(), table.problems.end(),
+        [&](const Problem& p) { return UpperCase(SplitDosPath(p.path).first) == UpperCase(dir); });
     if (said) continue;
     const std::string& renegade_dir = same->second->first;
     table.Fault("CLASH", dir,
                 "directory: it is Renegade's " + std::string(same->second->second) +
-                    (UpperCase(renegade_dir) == UpperCase(dir)
-                         ? std::string()
-                         : " " + ShownDosPath(renegade_dir)) +
+                    (UpperCase(renegade_dir) == UpperCase(dir) ? std::string()
+                                                               : " " + ShownDosPath(renegade_dir)) +
                     ": the run would write Telegard's files into the Renegade installation",
                 "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
                 kAccessDenied);
@@ -587,7 +586,7 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
       continue;
     }
     for (const ConfiguredPath& c : configured) {
-      if (auto reason = RefusedDosPath(c.path + "X.JHR")) {
+      if (auto reason = RefusedFileName(c.path + "X.JHR")) {
         table.Fault("REFUSED", c.path, c.what + ": " + *reason + "; every area would be skipped",
                     c.fix, kPathNotFound, true);
         break;
@@ -901,8 +900,7 @@ std::optional<std::string> RefusedKeepDirectory(const Run& run, const RunPlan& p
     if (!host_dir) continue;
     const auto canonical = CanonicalHostPath(volume, *host_dir);
     if (!canonical || !HostPathInside(*keep, *canonical)) continue;
-    if (!inside || canonical->size() > inside->first.size())
-      inside = {*canonical, {dir, renegade}};
+    if (!inside || canonical->size() > inside->first.size()) inside = {*canonical, {dir, renegade}};
   }
   if (!inside) return std::nullopt;
   const auto& [dir, renegade] = inside->second;

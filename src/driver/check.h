@@ -43,8 +43,8 @@ CheckResult CheckInstallations(Run& run);
 // either installation in any case, a --keep directory inside a directory of
 // either installation (or leading into one), an --area-format name that
 // names no message area. The complaint for the exit code 2, or nothing.
-std::optional<std::string> RefusedCommandLine(Run& run,
-                                              const std::optional<std::string>& report_file,
-                                              const std::optional<std::string>& keep_directory = {});
+std::optional<std::string> RefusedCommandLine(
+    Run& run, const std::optional<std::string>& report_file,
+    const std::optional<std::string>& keep_directory = {});
 
 }  // namespace korva

@@ -151,8 +151,7 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
        [](TestBoard& b, RunPlan&) {
          fs::resize_file(b.Host("C:\\RG\\DATA\\USERS.DAT"), std::int64_t{1} << 31);
        },
-       201,
-       "TOO LARGE C:\\RG\\DATA\\USERS.DAT: Renegade user list: 2,147,483,648 bytes"},
+       201, "TOO LARGE C:\\RG\\DATA\\USERS.DAT: Renegade user list: 2,147,483,648 bytes"},
       {"an --area-format name of no area",
        [](TestBoard& b, RunPlan& p) {
          p.message_bases = {"EMAIL", "GENERAL"};
@@ -198,9 +197,9 @@ TEST(Plan, ListsEveryRenegadeMenuThatIsNoDirectory) {
   for (const PlannedFile& file : PlanRun(board.run).files) {
     if (file.renegade && file.what.starts_with("Renegade menu ")) listed.push_back(file.dos_path);
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{
-                        "C:\\RG\\MENUS\\DANGLING.MNU", "C:\\RG\\MENUS\\FIFO.MNU",
-                        "C:\\RG\\MENUS\\MAIN.MNU", "C:\\RG\\MENUS\\ZERO.MNU"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"C:\\RG\\MENUS\\DANGLING.MNU", "C:\\RG\\MENUS\\FIFO.MNU",
+                                      "C:\\RG\\MENUS\\MAIN.MNU", "C:\\RG\\MENUS\\ZERO.MNU"}));
 }
 
 // What earlier runs left: --check lists the safety folders with their sizes,

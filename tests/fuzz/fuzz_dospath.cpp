@@ -97,9 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool control = std::any_of(path.begin(), path.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
-  Check(!refused || control || path.find("..") != std::string::npos ||
-            (!last.empty() && last[0] == '.'),
-        "only a control character, a \"..\" or a file name beginning with a dot refuses a path");
+  Check(!refused || control || path.find("..") != std::string::npos,
+        "only a control character or a \"..\" refuses a path");
   if (host) {
     Check(!host->empty(), "a resolved path is never empty");
     if (drive_letter) {

@@ -102,10 +102,18 @@ std::optional<std::string> RefusedDosPath(std::string_view dos_path) {
                                           UpperChar(dos_path[0]) + ":"
                                     : std::string("its \"..\" climbs above the root");
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> RefusedFileName(std::string_view dos_path) {
+  if (auto reason = RefusedDosPath(dos_path)) return reason;
   // A file name that begins with a dot (".NEWUP.FB", from a directory of
   // "." with the name put directly after it) is no DOS name: DOS makes no
   // such file, and the directory search never finds one.
-  const std::string_view name = SplitDosPath(dos_path).second;
+  std::size_t cut = dos_path.find_last_of("\\/");
+  if (cut == std::string_view::npos && HasDriveLetter(dos_path)) cut = 1;
+  const std::string_view name =
+      cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
     return "its file name begins with a dot, which DOS does not take";
   }
@@ -133,7 +141,7 @@ std::string ShownDosPath(std::string_view dos_path) {
 
 std::optional<RefusedPath> FirstRefusedDosPath(std::initializer_list<std::string_view> dos_paths) {
   for (std::string_view path : dos_paths) {
-    if (auto reason = RefusedDosPath(path)) return RefusedPath{ShownDosPath(path), *reason};
+    if (auto reason = RefusedFileName(path)) return RefusedPath{ShownDosPath(path), *reason};
   }
   return std::nullopt;
 }
