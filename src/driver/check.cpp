@@ -644,10 +644,12 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
                   kPathNotFound);
     }
   }
-  // A menu with a number line that holds no number stops the run.
+  // A menu with a number line that holds no number stops the run. (One
+  // with a problem of its own, such as its size, is not read.)
   for (const PlannedFile& file : plan.files) {
     if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 ||
-        ProbePath(run.host, file.dos_path).kind != PathProbe::kFile) {
+        ProbePath(run.host, file.dos_path).kind != PathProbe::kFile ||
+        table.problem_paths.contains(UpperCase(file.dos_path))) {
       continue;
     }
     try {

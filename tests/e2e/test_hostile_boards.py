@@ -576,6 +576,9 @@ HOSTILE = [
           says=(1, r"TOO LARGE C:\\RG\\DATA\\%s\s+[\w ]+: 1,099,511,627,776\s+bytes,\s+more "
                 r"than\s+a\s+DOS\s+file\s+holds" % re.escape(name)))
       for name in ("FBASES.DAT", "MBASES.DAT", "USERS.DAT", "HISTORY.DAT")],
+    row("a sparse terabyte Renegade menu", huge("RG", "MENUS", "MAIN.MNU"), 201,
+        problem("TOO LARGE", "C:\\RG\\MENUS\\MAIN.MNU"), stopped_clean,
+        says=(1, r"TOO LARGE C:\\RG\\MENUS\\MAIN.MNU\s+Renegade menu MAIN.MNU: 1,099,511,627,776")),
     row("CONFIG.TG's message directory is Renegade's", message_directory_is_renegades, 5,
         problem("CLASH", "C:\\RG\\MSGS\\"), stopped_clean,
         says=(1, r"CLASH\s+C:\\RG\\MSGS\\\s+directory: it is Renegade's message directory")),
