@@ -112,8 +112,7 @@ std::optional<std::string> RefusedFileName(std::string_view dos_path) {
   // such file, and the directory search never finds one.
   std::size_t cut = dos_path.find_last_of("\\/");
   if (cut == std::string_view::npos && HasDriveLetter(dos_path)) cut = 1;
-  const std::string_view name =
-      cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
+  const std::string_view name = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
     return "its file name begins with a dot, which DOS does not take";
   }

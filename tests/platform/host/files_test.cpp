@@ -117,8 +117,8 @@ TEST_F(DosPaths, DotsResolveAsDosDoesAndHostilePathsAreRefused) {
   }
   EXPECT_EQ(RefusedFileName("C:\\..\\X.FB").value_or("-"),
             "its \"..\" climbs above the root of drive C:");
-  for (const char* plain : {"C:\\RG\\.\\FILES\\..", "\\srv\\.board\\RG\\DATA\\USERS.DAT",
-                            "C:\\TG\\FILES\\NEWUP.FB"}) {
+  for (const char* plain :
+       {"C:\\RG\\.\\FILES\\..", "\\srv\\.board\\RG\\DATA\\USERS.DAT", "C:\\TG\\FILES\\NEWUP.FB"}) {
     EXPECT_FALSE(RefusedFileName(plain).has_value()) << plain;
   }
   // A base name is run together with its directory: it may name a
