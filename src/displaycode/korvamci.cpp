@@ -356,15 +356,14 @@ bool IsDataFile(std::string_view name) {
   return UpperCase(FileExtension(std::string(name))) == ".DAT";
 }
 
-// The directory a name is put in: `directory` with a separator after it (the
-// host's "/" for a host path, "\" for a DOS path).
+// The directory a name is put in: `directory` with a separator after it ("\"
+// for a DOS path, one with a drive letter or a backslash; else "/").
 std::string WithSeparator(const std::string& directory) {
   if (directory.empty()) return directory;
   const char last = directory.back();
   if (last == '/' || last == '\\' || (directory.size() == 2 && last == ':')) return directory;
-  const bool host_path = directory.find('/') != std::string::npos &&
-                         directory.find('\\') == std::string::npos && !HasDriveLetter(directory);
-  return directory + (host_path ? "/" : "\\");
+  const bool dos_path = directory.find('\\') != std::string::npos || HasDriveLetter(directory);
+  return directory + (dos_path ? "\\" : "/");
 }
 
 // The directory of a file specification, as a path of its own ("." for none).
@@ -523,7 +522,9 @@ DisplayFileCheck DescribeFile(Console& console, const Host& host, const std::str
                                : Plural(check.mci_codes, "MCI code", "MCI codes") + " and " +
                                      Plural(check.colour_codes, "colour code", "colour codes") +
                                      " to translate, " + WarningCount(check.warnings.size()));
-  if (codes != 0) {
+  if (codes != 0 && check.converted_size == content.size()) {
+    ShowNote(console, "its size would stay " + Plural(content.size(), "byte", "bytes"));
+  } else if (codes != 0) {
     ShowNote(console, "its size would go from " + Plural(content.size(), "byte", "bytes") + " to " +
                           std::to_string(check.converted_size));
   }
