@@ -1,6 +1,7 @@
-// korvamci: rewrites display files in place, Renegade's MCI and caret colour
-// codes turned into Telegard's, keeping the original of each file as a
-// ".BAK" copy beside it. The colours come from the Renegade SCHEME.DAT in the
+// korvamci: converts display files, Renegade's MCI and caret colour codes
+// turned into Telegard's: in place, keeping the original of each file as a
+// ".BAK" copy beside it, or into another directory (--into), the original
+// left as it is. The colours come from the Renegade SCHEME.DAT in the
 // current directory.
 #pragma once
 

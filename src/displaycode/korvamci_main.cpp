@@ -1,4 +1,4 @@
-// korvamci: rewrites display files, Renegade's MCI and colour codes into Telegard's.
+// korvamci: converts display files, Renegade's MCI and colour codes into Telegard's.
 #include <cstdio>
 #include <string>
 

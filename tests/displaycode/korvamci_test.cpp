@@ -560,6 +560,32 @@ TEST_F(KorvaMciTest, FailedRewriteLeavesTheFileWholeAndItsBackupMade) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "B.TXT", "SCHEME.DAT"}));
 }
 
+TEST_F(KorvaMciTest, FailedWriteIntoADirectoryLeavesNoFileThereAndTheOneThereWhole) {
+  WriteScheme();
+  std::string original;
+  for (int i = 0; i < 100; ++i) original += "^1^2%LO ";  // 800 bytes, growing to 1000
+  Write("RG/A.TXT", original);
+  Write("RG/B.TXT", original);
+  Write("TG/B.TXT", "the one there");
+  for (const char* spec : {"RG/A.TXT", "RG/B.TXT"}) {
+    FileSizeLimit limit(900);
+    try {
+      Run({"--into", "TG", spec});
+      FAIL() << "the converted file was written past the limit";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), kDiskWriteError);
+    }
+  }
+  EXPECT_EQ(Read("RG/A.TXT"), original);
+  EXPECT_EQ(Read("RG/B.TXT"), original);
+  EXPECT_EQ(Names("RG"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  // No half-written file, no scratch file; the file that was there is whole,
+  // under its own name and its backup's.
+  EXPECT_EQ(Read("TG/B.TXT"), "the one there");
+  EXPECT_EQ(Read("TG/B.BAK"), "the one there");
+  EXPECT_EQ(Names("TG"), (std::vector<std::string>{"B.BAK", "B.TXT"}));
+}
+
 TEST_F(KorvaMciTest, ADirectoryWhereTheBackupWouldGoIsPassedOver) {
   WriteScheme();
   Write("A.TXT", "%LO a");
