@@ -134,14 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ColourScheme scheme;
   scheme.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(scheme_bytes.data()), scheme.size());
   for (const auto& [name, content] : before) {
-    Check(CheckDisplayFile(content).converted_size == TranslateDisplayBuffer(content, scheme).size(),
-          "the check and the translation agree on the converted size");
+    Check(
+        CheckDisplayFile(content).converted_size == TranslateDisplayBuffer(content, scheme).size(),
+        "the check and the translation agree on the converted size");
   }
   if (dry_run || into) {
     auto expected = before;
     expected["SCHEME.DAT"] = scheme_bytes;
-    Check(after == expected,
-          "a dry run, or one into another directory, changes no file here");
+    Check(after == expected, "a dry run, or one into another directory, changes no file here");
     if (dry_run) Check(written.empty(), "a dry run writes nothing");
     for (const auto& [name, content] : written) {
       Check(before.count(name) == 1 && MatchesDosWildcard(spec, name) &&
