@@ -732,6 +732,7 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
                           (arguments.dry_run ? " checked, nothing written, " : " converted, ") +
                           WarningCount(warnings) + "\r\n");
   if (code == 0 && warnings > 0 && arguments.strict) code = kExitWarnings;
+  WritePipe(console, "|07");
   WritePlain(console, "*Done*\r\n\r\n");
   return code;
 }

@@ -900,6 +900,10 @@ TEST_F(KorvaMciTest, IntoDryRunAndStrictTable) {
     for (const std::string& line : row.lines) {
       EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << "not shown: " << line;
     }
+    // The closing line in light grey, whatever colour the warnings left.
+    if (auto done = std::find(shown.begin(), shown.end(), "*Done*"); done != shown.end()) {
+      EXPECT_EQ(Attribute(1, 7 + static_cast<int>(done - shown.begin())), 0x07);
+    }
   }
 }
 
