@@ -921,15 +921,20 @@ TEST_F(KorvaMciTest, IntoReadsARenegadeFileThatIsReadOnly) {
 }
 
 TEST_F(KorvaMciTest, IntoAnUnwritableDirectoryIsRefusedBeforeAnythingIsWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
   WriteScheme();
   Write("RG/W.ANS", "%LO");
   fs::create_directories("TG");
+  // No write permission; for the superuser, whom that does not stop, the
+  // immutable flag too.
   fs::permissions("TG", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool immutable = ::geteuid() == 0 && SetImmutable("TG", true);
   std::string complaint;
   const char* argv[] = {"korvamci", "--into", "TG", "RG/W.ANS"};
-  EXPECT_EQ(RunKorvaMci(console_, host_, ParseKorvaMciArguments(4, argv), &complaint), 2);
+  const int code = RunKorvaMci(console_, host_, ParseKorvaMciArguments(4, argv), &complaint);
+  if (immutable) SetImmutable("TG", false);
   fs::permissions("TG", fs::perms::owner_all);
+  if (::geteuid() == 0 && !immutable) GTEST_SKIP() << "this process may write in any directory";
+  EXPECT_EQ(code, 2);
   EXPECT_EQ(complaint, "--into TG: this user cannot write in that directory");
   EXPECT_EQ(Read("RG/W.ANS"), "%LO");
   EXPECT_TRUE(Names("TG").empty());

@@ -303,6 +303,9 @@ CASES = [
      {"SALE.ANS": SALE}, 2, None, "is the directory of SALE.ANS itself"),
     ("--into a missing directory is refused", ["--into", "NOPE", "SALE.ANS"],
      {"SALE.ANS": SALE}, 2, None, "korvamci: --into NOPE: there is no such directory"),
+    ("--into an unwritable directory is refused", ["--into", "OUT", "SALE.ANS"],
+     {"SALE.ANS": SALE}, 2, None,
+     "korvamci: --into OUT: this user cannot write in that directory"),
     ("--into a file is refused", ["--into", "SALE.ANS", "SALE.ANS"],
      {"SALE.ANS": SALE}, 2, None, "korvamci: --into SALE.ANS: not a directory"),
     ("a binary file with broken escapes is converted and named",
@@ -314,7 +317,14 @@ CASES = [
 def test_into_dry_run_warnings_and_exit_codes():
     for what, args, files, code, after, says in CASES:
         with board_dir({"SCHEME.DAT": scheme_bytes(), **files}) as path:
-            os.mkdir(os.path.join(path, "OUT"))
+            out = os.path.join(path, "OUT")
+            os.mkdir(out)
+            if "unwritable" in what:
+                os.chmod(out, 0o555)
+                if os.geteuid() == 0 and subprocess.run(["chattr", "+i", out],
+                                                        capture_output=True).returncode != 0:
+                    print("skipped: this process may write in any directory")
+                    continue
             with Terminal("korvamci", args=args, cwd=path) as term:
                 assert term.wait_exit(timeout=20) == code, (what, term.text())
                 screen = term.text().replace("\n", "")
@@ -322,7 +332,10 @@ def test_into_dry_run_warnings_and_exit_codes():
             kept = {name: read(path, name) for name in os.listdir(path)
                     if name not in ("SCHEME.DAT", "OUT")}
             assert kept == (files if after is None else after), what
-            if "OUT" in args:
+            if "unwritable" in what:
+                subprocess.run(["chattr", "-i", out], capture_output=True)
+                assert os.listdir(out) == []
+            elif "OUT" in args:
                 assert read(os.path.join(path, "OUT"), "JUNK.BIN").startswith(b"\x00\x1b[12")
 
 
