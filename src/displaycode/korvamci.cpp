@@ -394,8 +394,8 @@ void ShowWarnings(Console& console, const DisplayFileCheck& check) {
     WritePlain(console, "    " + check.warnings[i].Text() + "\r\n");
   }
   if (check.warnings.size() > kWarningsShown) {
-    ShowNote(console, "  and " + WarningCount(check.warnings.size() - kWarningsShown) +
-                          " more in this file");
+    const std::size_t more = check.warnings.size() - kWarningsShown;
+    ShowNote(console, "  and " + Plural(more, "more warning", "more warnings") + " in this file");
   }
 }
 
