@@ -44,6 +44,14 @@ class RuntimeError : public std::runtime_error {
   std::string location_;
 };
 
+// Scripted input has run out while the program waits for a key. It is not
+// the run-time error: it passes through WithOneWayOut as it is, so that the
+// program can end as the keys' end asks.
+class InputEnded : public std::runtime_error {
+ public:
+  InputEnded() : std::runtime_error("the keyboard input ended while a key was awaited") {}
+};
+
 [[noreturn]] void RaiseRuntimeError(int code, const std::string& detail,
                                     std::source_location where = std::source_location::current());
 

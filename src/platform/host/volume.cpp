@@ -140,16 +140,6 @@ class HostVolume final : public Volume {
     if (Unusable(path)) return -ENOENT;
     return Result(::access(path.c_str(), mode));
   }
-  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
-    struct flock lock = Range(type, offset, length);
-    return Result(::fcntl(fd, F_OFD_SETLK, &lock));
-  }
-  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
-    struct flock lock = Range(type, offset, length);
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return -errno;
-    type = lock.l_type;
-    return 0;
-  }
   int LockWhole(int fd, int operation) override { return Result(::flock(fd, operation | LOCK_NB)); }
   int MakeUniqueDirectory(std::string& pattern) override {
     if (Unusable(pattern)) return -ENOENT;
