@@ -81,15 +81,12 @@ class PieceWriter {
  private:
   static constexpr std::size_t kPiece = 16 * 1024;
   void Flush() {
-    std::size_t done = 0;
-    while (done < piece_.size()) {
-      ssize_t put = volume_.WriteAt(fd_, piece_.data() + done, piece_.size() - done,
-                                    static_cast<std::int64_t>(written_ + done));
-      if (put == -EINTR) continue;
-      if (put <= 0) Fail(put == 0 ? -ENOSPC : static_cast<int>(put), "writing " + path_, where_);
-      done += static_cast<std::size_t>(put);
+    if (int put = WriteAll(volume_, fd_, piece_.data(), piece_.size(),
+                           static_cast<std::int64_t>(written_));
+        put != 0) {
+      Fail(put, "writing " + path_, where_);
     }
-    written_ += done;
+    written_ += piece_.size();
     piece_.clear();
   }
 

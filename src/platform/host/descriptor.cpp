@@ -91,22 +91,10 @@ std::size_t Descriptor::ReadAt(std::int64_t offset, void* buffer, std::size_t by
 }
 
 void Descriptor::WriteAt(std::int64_t offset, const void* buffer, std::size_t bytes, Where where) {
-  std::size_t done = 0;
-  const auto* in = static_cast<const char*>(buffer);
-  while (done < bytes) {
-    ssize_t n =
-        volume_->WriteAt(fd_, in + done, bytes - done, offset + static_cast<std::int64_t>(done));
-    if (n < 0) {
-      if (n == -EINTR) {
-        CheckInterrupt(where);
-        continue;
-      }
-      // A file open for reading only: DOS says access denied.
-      Fail(n == -EBADF ? kAccessDenied : DosErrorFromErrno(static_cast<int>(-n)), "writing", where);
-    }
-    if (n == 0) Fail(kDiskWriteError, "writing", where);
-    done += static_cast<std::size_t>(n);
-  }
+  const int n = WriteAll(*volume_, fd_, buffer, bytes, offset, [&] { CheckInterrupt(where); });
+  // A file open for reading only: DOS says access denied. A write that
+  // wrote nothing (ENOSPC) is the disk write error.
+  if (n != 0) Fail(n == -EBADF ? kAccessDenied : DosErrorFromErrno(-n), "writing", where);
 }
 
 std::int64_t Descriptor::SizeInBytes(Where where) const {

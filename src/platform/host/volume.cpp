@@ -48,12 +48,9 @@ int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes) {
     ssize_t got = volume.ReadAt(from, buffer.data(), buffer.size(), bytes);
     if (got == -EINTR) continue;
     if (got <= 0) return static_cast<int>(got);
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = volume.WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                   bytes + done);
-      if (put == -EINTR) continue;
-      if (put <= 0) return put == 0 ? -ENOSPC : static_cast<int>(put);
-      done += put;
+    if (int put = WriteAll(volume, to, buffer.data(), static_cast<std::size_t>(got), bytes);
+        put != 0) {
+      return put;
     }
     bytes += got;
   }

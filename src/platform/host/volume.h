@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -133,6 +134,33 @@ class Volume {
   // followed. A path that is not there is no error.
   virtual int RemoveTree(const std::string& path) = 0;
 };
+
+// Writes the `bytes` at `buffer` to descriptor `fd` (opened by `volume`)
+// from `offset` on, however many calls that takes; a call that a signal cut
+// short (EINTR) is made again, after `interrupted()` (which may raise, to
+// stop the run at Ctrl-C). 0, or the negated errno value of the failed call
+// (ENOSPC for a call that wrote nothing, as a full disk does). The one write
+// loop of both programs.
+template <typename Interrupted>
+int WriteAll(Volume& volume, int fd, const void* buffer, std::size_t bytes, std::int64_t offset,
+             Interrupted&& interrupted) {
+  const auto* in = static_cast<const char*>(buffer);
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t put =
+        volume.WriteAt(fd, in + done, bytes - done, offset + static_cast<std::int64_t>(done));
+    if (put == -EINTR) {
+      interrupted();
+      continue;
+    }
+    if (put <= 0) return put == 0 ? -ENOSPC : static_cast<int>(put);
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+inline int WriteAll(Volume& volume, int fd, const void* buffer, std::size_t bytes,
+                    std::int64_t offset) {
+  return WriteAll(volume, fd, buffer, bytes, offset, [] {});
+}
 
 // Copies every byte of descriptor `from` into descriptor `to` (both opened
 // by `volume`), from offset 0 on; 0, or the negated errno value of the
