@@ -10,7 +10,6 @@
 #include <set>
 #include <utility>
 
-#include "convert/ordered_work.h"
 #include "msgbase/baselock.h"
 #include "platform/host/canonical_path.h"
 #include "platform/host/dirsearch.h"
@@ -19,6 +18,7 @@
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
 #include "platform/host/lookup_cache.h"
+#include "platform/host/ordered_work.h"
 #include "platform/host/text.h"
 #include "telegard/store.h"
 
