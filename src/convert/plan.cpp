@@ -252,15 +252,4 @@ VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade)
   return fit;
 }
 
-std::vector<std::string> ExistingWrittenFiles(const Host& host, const RunPlan& plan) {
-  std::vector<std::string> existing;
-  for (const PlannedFile& file : plan.files) {
-    if (file.written && FileExists(host, file.dos_path) &&
-        std::find(existing.begin(), existing.end(), file.dos_path) == existing.end()) {
-      existing.push_back(file.dos_path);
-    }
-  }
-  return existing;
-}
-
 }  // namespace korva

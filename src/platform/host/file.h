@@ -3,10 +3,10 @@
 // the run-time error with its DOS error number.
 //
 // A File is made of small units, each of one job: the open host file with
-// its DOS errors (platform/descriptor.h), reading ahead
-// (platform/read_ahead.h), the remembered writes
-// (platform/remembered_writes.h), the writes held back
-// (platform/pending_writes.h) and the region locks (platform/region_locks.h).
+// its DOS errors (platform/host/descriptor.h), reading ahead
+// (platform/host/read_ahead.h), the remembered writes
+// (platform/host/remembered_writes.h), the writes held back
+// (platform/host/pending_writes.h) and the region locks (platform/host/region_locks.h).
 // Two of them spare the host system calls without changing what is read or
 // written (every write goes to the disk in the order it is asked for):
 //  - A file opened for reading only is read ahead in blocks of 64 KB (a read

@@ -1,7 +1,7 @@
 // Fixed-size byte records: the packed, little-endian records of the Renegade
 // and Telegard data files. Fields are addressed by byte offset; text fields
 // are Pascal strings (a length byte, then up to N characters); integers are
-// read and written through the little-endian field types of platform/endian.h.
+// read and written through the little-endian field types of platform/host/endian.h.
 //
 // A field can never be reached outside its record:
 //  - A constant offset (a named field, a literal) is checked when the program

@@ -170,7 +170,7 @@ int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes);
 
 // The host's own files. One serves every run; what it keeps is the host's
 // directory listings, which follow every change the host makes to them
-// (platform/dirlistings.h).
+// (platform/host/dirlistings.h).
 Volume& RealVolume();
 
 // A volume that hands every call to another one; the volumes that change a
