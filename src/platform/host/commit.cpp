@@ -76,7 +76,7 @@ class PieceWriter {
   }
 
  private:
-  static constexpr std::size_t kPiece = 16 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{16} * 1024;
   void Flush() {
     if (int put = WriteAll(volume_, fd_, piece_.data(), piece_.size(),
                            static_cast<std::int64_t>(written_));
@@ -382,7 +382,11 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
     std::string name = Join(directory, head + tail);
     struct stat status;
     for (int n = 2; chosen.contains(name) || Lstat(volume, name, status); ++n) {
-      name = Join(directory, head + std::to_string(n) + "-" + tail);
+      std::string numbered = head;
+      numbered += std::to_string(n);
+      numbered += '-';
+      numbered += tail;
+      name = Join(directory, numbered);
     }
     chosen.insert(name);
     return name;

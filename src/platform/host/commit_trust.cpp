@@ -280,7 +280,7 @@ std::optional<FileSum> SumOfFile(Volume& volume, const std::string& path) {
     }
     std::size_t at = 0;
     for (; at + 32 <= filled; at += 32) {
-      for (int lane = 0; lane < 4; ++lane) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
         lanes[lane] = mix(lanes[lane], word_at(buffer.data() + at + 8 * lane, 8));
       }
     }

@@ -29,7 +29,7 @@ enum DosError : int {
 
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int code, std::string location, std::string detail)
+  RuntimeError(int code, std::string location, const std::string& detail)
       : std::runtime_error(detail), code_(code), location_(std::move(location)) {}
   int code() const { return code_; }
   // Where it failed, as "file.cpp:line".

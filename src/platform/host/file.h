@@ -145,7 +145,7 @@ class File {
   // The most bytes held back before they are written; a larger write goes
   // to the host at once, after what is held. A message of a long text then
   // holds little more than its header, whichever thread writes it.
-  static constexpr std::size_t kHeldBytes = 16 * 1024;
+  static constexpr std::size_t kHeldBytes = std::size_t{16} * 1024;
 
   Descriptor descriptor_;
   std::size_t record_size_ = 1;

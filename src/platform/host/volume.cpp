@@ -42,7 +42,7 @@ std::optional<std::string> Volume::FindIgnoringCase(const std::string& directory
 }
 
 int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes) {
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(std::size_t{64} * 1024);
   bytes = 0;
   for (;;) {
     ssize_t got = volume.ReadAt(from, buffer.data(), buffer.size(), bytes);
