@@ -362,6 +362,8 @@ void CheckClashes(Table& table, const RunPlan& plan) {
   }
 }
 
+}  // namespace
+
 // "1,234,567 bytes".
 std::string BytesText(long long bytes) {
   const std::string digits = std::to_string(bytes);
@@ -374,6 +376,8 @@ std::string BytesText(long long bytes) {
   grouped.append(bytes == 1 ? " byte" : " bytes");
   return grouped;
 }
+
+namespace {
 
 // What earlier runs left: their safety folders with their sizes, a commit
 // that was stopped part way (the next run finishes it), and the staged files

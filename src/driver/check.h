@@ -45,4 +45,7 @@ CheckResult CheckInstallations(Run& run);
 std::optional<std::string> RefusedCommandLine(Run& run,
                                               const std::optional<std::string>& report_file);
 
+// A size as the check shows it: "1,234,567 bytes".
+std::string BytesText(long long bytes);
+
 }  // namespace korva

@@ -17,6 +17,9 @@ struct Options {
   bool check = false;      // --check: resolve everything, write nothing
   bool dry_run = false;    // --dry-run: convert into a scratch copy of the Telegard side
   bool no_backup = false;  // --no-backup: skip the safety copy
+  bool remove_leftovers = false;  // --remove-leftovers
+  // --prune-safety-folders N: keep the newest N safety folders.
+  std::optional<int> prune_safety_folders;
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;
   // --restore FOLDER: put back what the run of that safety folder changed.
