@@ -352,8 +352,8 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     if (written.size() <= kLongestListShown || report_place.empty()) {
       ending.before += list;
     } else {
-      ending.after += "The dry run would write " + std::to_string(written.size()) +
-                      " files (listed in " + report_place + ").\n";
+      ending.after += EndingLine("The dry run would write " + std::to_string(written.size()) +
+                                 " files (listed in " + report_place + ").");
     }
     ending.after += "Nothing of the Telegard installation was changed.\n";
     if (settings.keep_directory) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/check.h"
+#include "driver/warnings.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/text.h"
@@ -111,7 +112,7 @@ LeftOverLines LeftOverEnding(const LeftOvers& left, const std::vector<LeftOverFi
                  const std::vector<LeftOverFile>& files) {
     if (files.empty()) return;
     const std::string text = list(heading, files);
-    lines.screen += counted + in_report + ".\n";
+    lines.screen += EndingLine(counted + in_report + ".");
     if (report_place.empty()) lines.screen += text;
   };
   const std::string removes = dry_run ? "The commit would remove " : "Removed ";

@@ -41,6 +41,10 @@ std::string Listed(std::string_view warning, const std::string& first = "  ",
 
 }  // namespace
 
+std::string EndingLine(const std::string& text) {
+  return Listed(text, "", 2);
+}
+
 std::string WarningKind(const std::string& warning) {
   // What follows the name of the file, area or menu it is about.
   std::string_view text = warning;

@@ -34,6 +34,10 @@ struct RunEnding {
 // lists them. Without warnings: `before` and `after`.
 std::string EndingText(const RunReport& report, const RunEnding& ending);
 
+// A line of the ending as lines within 80 columns, broken at blanks, the
+// further ones indented by two.
+std::string EndingLine(const std::string& text);
+
 // What a warning is about, without the file, area or command it names: the
 // warnings of one kind read the same but for those.
 std::string WarningKind(const std::string& warning);
