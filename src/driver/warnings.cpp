@@ -102,16 +102,16 @@ std::string EndingText(const RunReport& report, const RunEnding& ending) {
     }
   }
   text += ending.after;
-  text += std::string(ending.dry_run ? "The dry run" : "The run") + " finished with " +
-          Counted(warnings.size());
+  std::string count = std::string(ending.dry_run ? "The dry run" : "The run") + " finished with " +
+                      Counted(warnings.size());
   if (grouped) {
-    text += " (grouped above; each is listed in " + ending.report_place + ").\n";
+    count += " (grouped above; each is listed in " + ending.report_place + ").";
   } else if (ending.report_place.empty()) {
-    text += " (listed above).\n";
+    count += " (listed above).";
   } else {
-    text += " (listed above and in the report).\n";
+    count += " (listed above and in the report).";
   }
-  return text;
+  return text + EndingLine(count);
 }
 
 void WriteWarnings(std::ostream& out, const RunReport& report) {
