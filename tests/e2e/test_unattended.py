@@ -209,6 +209,27 @@ def test_with_standard_output_redirected_the_terminal_shows_the_ending():
     assert re.search(r"The run finished with \d+ warnings", text), text
 
 
+def test_pruning_keeps_the_newest_safety_folders_after_asking():
+    board = make_board()
+    tg_dir = os.path.join(board.drive, "TG")
+    for second in ("00", "01", "02"):
+        env = {"KORVA_DRIVE_C": board.drive, "KORVA_NOW": "2026-12-25 10:15:" + second}
+        with Terminal("korva", args=answers(board), env=env, stdin="/dev/null") as term:
+            assert term.wait_exit(timeout=60) == 0, term.text()
+    folders = lambda: sorted(n for n in os.listdir(tg_dir) if n.startswith("KORVA-"))
+    assert len(folders()) == 3
+    prune = ["--drive", "C=" + board.drive, "--telegard", "C:\\TG", "--prune-safety-folders", "1"]
+    with Terminal("korva", args=prune) as term:
+        term.wait_for(r"Remove these 2 folder\(s\), [\d,]+ bytes\?")
+        screen = term.text()
+        assert "KORVA-20261225-101500 " in screen and "KORVA-20261225-101501 " in screen, screen
+        term.send("y")
+        term.send_key("Enter")
+        assert term.wait_exit() == 0, term.text()
+        assert "Removed 2 safety folder(s)" in term.text()
+    assert folders() == ["KORVA-20261225-101502"]
+
+
 def test_safety_copy_puts_the_installation_back():
     board = make_board()
     telegard = os.path.join(board.drive, "TG")
