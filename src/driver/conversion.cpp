@@ -344,22 +344,23 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   if (scratch) {
     // The list of what the dry run wrote goes above its summary, or, when it
-    // is longer than the screen, into the report alone.
+    // is long and there is a report, into the report alone.
     const std::vector<std::string> written = scratch->Written();
     std::string list = "The dry run would write:\n";
     for (const std::string& line : written) list += "  " + line + "\n";
-    body += (body.empty() ? "" : "\n") + list;
     if (written.size() <= kLongestListShown || report_place.empty()) {
       ending.before += list;
     } else {
       ending.after += EndingLine("The dry run would write " + std::to_string(written.size()) +
                                  " files (listed in " + report_place + ").");
     }
-    ending.after += "Nothing of the Telegard installation was changed.\n";
+    std::string unchanged = "Nothing of the Telegard installation was changed.\n";
     if (settings.keep_directory) {
-      ending.after += "The converted files are kept in " + scratch->directory() +
-                      ", each under its host path.\n";
+      unchanged += "The converted files are kept in " + scratch->directory() +
+                   ", each under its host path.\n";
     }
+    ending.after += unchanged;
+    body += (body.empty() ? "" : "\n") + list + unchanged;
   }
   const LeftOverLines lines =
       LeftOverEnding(left, removed, !settings.no_backup, scratch != nullptr, report_place);
