@@ -35,14 +35,17 @@ std::string NameOf(const std::string& host_path) {
   return host_path.substr(host_path.find_last_of('/') + 1);
 }
 
-bool Agreed(std::FILE* in) {
+// The answer to the question: yes, no, or none (the input ended).
+enum class Answer { kYes, kNo, kNone };
+
+Answer Answered(std::FILE* in) {
   char line[64];
-  if (std::fgets(line, sizeof line, in) == nullptr) return false;
+  if (std::fgets(line, sizeof line, in) == nullptr) return Answer::kNone;
   std::string answer;
   for (const char* c = line; *c != '\0' && *c != '\n' && *c != '\r'; ++c) {
     answer += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   }
-  return answer == "y" || answer == "yes";
+  return answer == "y" || answer == "yes" ? Answer::kYes : Answer::kNo;
 }
 
 }  // namespace
@@ -72,8 +75,13 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
   for (std::size_t i = static_cast<std::size_t>(keep); i < folders.size(); ++i) {
     const SafetyFolder& folder = folders[i];
     const std::string name = NameOf(folder.host_path);
-    if (unfinished.contains(name) || !(folder.finished || folder.undone)) {
-      held += "  " + name + "  (its commit is not finished: the next run finishes it)\n";
+    if (unfinished.contains(name)) {
+      held += "  " + name + "  (its commit was stopped part way: the next run finishes it)\n";
+      continue;
+    }
+    if (!folder.finished && !folder.undone) {
+      held +=
+          "  " + name + "  (its run stopped before its commit began: the next run removes it)\n";
       continue;
     }
     removed.push_back(folder);
@@ -81,7 +89,7 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
   }
   std::fprintf(out, "%zu safety folder(s) in %s; the newest %d kept.\n", folders.size(),
                run.telegard_path.c_str(), keep);
-  if (!held.empty()) std::fprintf(out, "Kept, as their commit is unfinished:\n%s", held.c_str());
+  if (!held.empty()) std::fprintf(out, "Kept, as their commit is not finished:\n%s", held.c_str());
   if (removed.empty()) {
     std::fprintf(out, "Nothing to remove.\n");
     return 0;
@@ -97,9 +105,12 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
                  "afterwards. [No]: ",
                  removed.size(), BytesText(bytes).c_str());
     std::fflush(out);
-    if (!Agreed(in)) {
-      std::fprintf(out, "Nothing was removed.\n");
-      return 0;
+    const Answer answer = Answered(in);
+    if (answer != Answer::kYes) {
+      std::fprintf(
+          out, "%sNothing was removed.\n",
+          answer == Answer::kNone ? "\nNo answer came (the input ended, give --yes): " : "");
+      return answer == Answer::kNone ? 1 : 0;
     }
   }
   for (const SafetyFolder& folder : removed) {

@@ -15,8 +15,8 @@ namespace korva {
 // On the installation in run.telegard_path (DOS path, with its backslash).
 // Lists what it would remove on `out`, then asks on `out` and reads the
 // answer from `in` unless `yes`. Returns the exit code: 0 when done, when
-// there is nothing to remove or the answer is no; 33 when a run converts
-// into the installation now.
+// there is nothing to remove or the answer is no; 1 when `in` ends without
+// an answer; 33 when a run converts into the installation now.
 int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* out);
 
 }  // namespace korva

@@ -73,11 +73,13 @@ TEST_F(Prune, KeepsTheNewestAndEveryUnfinishedCommit) {
   ASSERT_EQ(Folders().size(), 12u);
 
   const std::string asked = Pruned(3, false, "n\n");
-  EXPECT_NE(asked.find("Kept, as their commit is unfinished:\n  KORVA-20261221-000000"),
+  EXPECT_NE(asked.find("Kept, as their commit is not finished:\n  KORVA-20261221-000000"),
             std::string::npos)
       << asked;
   EXPECT_NE(asked.find("Remove these 8 folder(s)"), std::string::npos) << asked;
   EXPECT_NE(asked.find("Nothing was removed."), std::string::npos) << asked;
+  EXPECT_EQ(Folders().size(), 12u);
+  EXPECT_NE(Pruned(3, false, "", 1).find("No answer came"), std::string::npos);
   EXPECT_EQ(Folders().size(), 12u);
 
   const std::string removed = Pruned(3, false, "yes\n");
