@@ -331,8 +331,8 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   if (!body.empty()) ending.after += body + "\n";
   if (staged && code == 0) {
     if (!folder.empty()) {
-      ending.after += "The Telegard files as they were are in " + folder +
-                      " (RESTORE.TXT says how to put them back).\n";
+      ending.after += EndingLine("The Telegard files as they were are in " + folder +
+                                 " (RESTORE.TXT says how to put them back).");
     }
     // Ctrl-C while the commit put the files in place waited for it to end.
     if (InterruptRequested()) {

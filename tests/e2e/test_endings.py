@@ -251,7 +251,8 @@ def test_a_run_in_the_other_format_counts_what_the_earlier_one_left_and_removes_
     assert jam_files(board.drive) == {}
     assert re.search(r"Removed %d files, [\d,]+ bytes left over from an earlier run in the other "
                      r"format, kept in the safety folder" % len(jam), re.sub(r"\n  ", " ", out)), out
-    folder = re.search(r"The Telegard files as they were are in C:\\TG\\(KORVA-[\d-]+)\\", out)
+    folder = re.search(r"The Telegard files as they were are in C:\\TG\\(KORVA-[\d-]+)\\",
+                       re.sub(r"\n  ", " ", out))
     assert folder, out
     folder = os.path.join(board.drive, "TG", folder.group(1))
     subprocess.run(["sh", "RESTORE.SH"], cwd=folder, check=True, capture_output=True)
