@@ -102,8 +102,10 @@ LeftOverLines LeftOverEnding(const LeftOvers& left, const std::vector<LeftOverFi
                              bool kept, bool dry_run, const std::string& report_place) {
   LeftOverLines lines;
   auto list = [&](const std::string& heading, const std::vector<LeftOverFile>& files) {
-    std::string text = heading + ":\n";
-    for (const LeftOverFile& file : files) text += "  " + file.dos_path + "\n";
+    std::string text = heading + ", " + FilesAndBytes(files) + ":\n";
+    for (const LeftOverFile& file : files) {
+      text += "  " + file.dos_path + "  " + BytesText(file.bytes) + "\n";
+    }
     lines.report += text;
     return text;
   };

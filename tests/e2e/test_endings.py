@@ -241,7 +241,8 @@ def test_a_run_in_the_other_format_counts_what_the_earlier_one_left_and_removes_
     assert left.group(3) == report
     assert "GENERAL.JHR" not in out, out
     text = open(report).read()
-    assert "  C:\\TG\\MSGS\\GENERAL.JHR\n" in text
+    assert re.search(r"^  C:\\TG\\MSGS\\GENERAL\.JHR  %s bytes$"
+                     % format(len(jam["GENERAL.JHR"]), ","), text, re.M), text
     assert last_line(report) == "The run finished: every stage ran."
 
     process = korva(board.drive, ["--yes", "--messages", "squish", "--remove-leftovers",
@@ -281,7 +282,7 @@ def test_bases_and_menus_of_an_earlier_board_are_counted_on_screen_and_listed_in
     text = open(report).read()
     for name in ("MSGS\\OLDAREA.JHR", "MSGS\\OLDAREA.JDT", "MSGS\\OLDSQ.SQD",
                  "MENUS\\OLDMENU.MNU"):
-        assert "  C:\\TG\\" + name + "\n" in text, text
+        assert re.search(r"^  C:\\TG\\%s  (100|50) bytes$" % re.escape(name), text, re.M), text
     # Neither is the run's to remove.
     assert os.path.exists(os.path.join(tg_dir, "MSGS", "OLDAREA.JHR"))
 
