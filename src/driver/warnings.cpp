@@ -1,5 +1,6 @@
 #include "driver/warnings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -46,12 +47,16 @@ std::string EndingLine(const std::string& text) {
 }
 
 std::string WarningKind(const std::string& warning) {
-  // What follows the name of the file, area or menu it is about.
+  // What follows the name of the file, area or menu it is about, when it
+  // begins with one ("MAIN.MNU: ...").
   std::string_view text = warning;
-  if (std::size_t colon = text.find(": "); colon != std::string_view::npos) {
+  if (std::size_t colon = text.find(": ");
+      colon != std::string_view::npos &&
+      text.substr(0, colon).find(' ') == std::string_view::npos) {
     text.remove_prefix(colon + 2);
   }
-  // Numbers, quoted texts and what stands in brackets name the one case.
+  // Numbers, quoted texts, what stands in brackets and DOS paths name the
+  // one case.
   std::string kind;
   int depth = 0;
   bool quoted = false;
@@ -65,7 +70,12 @@ std::string WarningKind(const std::string& warning) {
     } else if (c == ')' && depth > 0) {
       --depth;
     } else if (depth == 0) {
-      if (std::isdigit(static_cast<unsigned char>(c))) {
+      const std::size_t end = std::min(text.find(' ', i), text.size());
+      if (text.substr(i, end - i).find('\\') != std::string_view::npos &&
+          (kind.empty() || kind.back() == ' ')) {
+        kind += "PATH";
+        i = end - 1;
+      } else if (std::isdigit(static_cast<unsigned char>(c))) {
         if (kind.empty() || kind.back() != 'N') kind += 'N';
       } else if (c != ' ' || (!kind.empty() && kind.back() != ' ')) {
         kind += c;
@@ -85,20 +95,26 @@ std::string EndingText(const RunReport& report, const RunEnding& ending) {
     text += "Warnings: what was not converted as it stood\n";
     for (const std::string& warning : warnings) text += Listed(warning);
   } else {
-    // Each kind once, in the order it first arose, with its count.
-    std::vector<std::pair<std::string, std::size_t>> kinds;
+    // Each kind once, in the order it first arose, with its count; a kind
+    // of one warning is shown as that warning.
+    struct Kind {
+      std::string kind;
+      const std::string* first;
+      std::size_t count;
+    };
+    std::vector<Kind> kinds;
     for (const std::string& warning : warnings) {
       const std::string kind = WarningKind(warning);
       std::size_t k = 0;
-      while (k < kinds.size() && kinds[k].first != kind) ++k;
-      if (k == kinds.size()) kinds.emplace_back(kind, 0);
-      ++kinds[k].second;
+      while (k < kinds.size() && kinds[k].kind != kind) ++k;
+      if (k == kinds.size()) kinds.push_back({kind, &warning, 0});
+      ++kinds[k].count;
     }
     text += "Warnings by kind: what was not converted as it stood\n";
-    for (const auto& [kind, count] : kinds) {
+    for (const Kind& kind : kinds) {
       char head[16];
-      std::snprintf(head, sizeof head, "  %5zu  ", count);
-      text += Listed(kind, head, 9);
+      std::snprintf(head, sizeof head, "  %5zu  ", kind.count);
+      text += Listed(kind.count == 1 ? *kind.first : kind.kind, head, 9);
     }
   }
   text += ending.after;

@@ -36,10 +36,17 @@ TEST(Warnings, OfOneKindReadTheSameButForWhatTheyName) {
             "LOCAL: 120 of 4000 message texts lie outside C:\\RG\\MSGS\\GENERAL.DAT, written "
             "empty"},
            {"EMAIL: not converted, as chosen", "OLDSTUFF: not converted, as chosen"},
+           {"C:\\RG\\DATA\\USERS.DAT ends in a partial record: 100 of its 1567 bytes after 3 "
+            "whole records, left out",
+            "C:\\RG\\DATA\\FBASES.DAT ends in a partial record: 2 of its 400 bytes after 1 "
+            "whole records, left out"},
        }) {
     EXPECT_EQ(WarningKind(c.a), WarningKind(c.b)) << c.a;
   }
   EXPECT_EQ(WarningKind("EMAIL: not converted, as chosen"), "not converted, as chosen");
+  EXPECT_EQ(WarningKind("C:\\RG\\DATA\\USERS.DAT ends in a partial record: 100 of its 1567 "
+                        "bytes after 3 whole records, left out"),
+            "PATH ends in a partial record: N of its N bytes after N whole records, left out");
   EXPECT_NE(WarningKind("MAIN.MNU: command 2 (OG) has no Telegard counterpart: its code was left "
                         "blank"),
             WarningKind("MAIN.MNU: command 3 (OP 21) has no Telegard counterpart: its option was "
@@ -47,9 +54,9 @@ TEST(Warnings, OfOneKindReadTheSameButForWhatTheyName) {
 }
 
 // Up to ten warnings are listed one by one; more are grouped by kind, with a
-// count each, in the order each kind first arose, when the report lists
-// them; without a report to hold the list, it is shown whole. The count of
-// all of them is the last line, saying where they are.
+// count each, in the order each kind first arose (a kind of one warning shown
+// as that warning), when the report lists them; without a report to hold the list, it is shown
+// whole. The count of all of them is the last line, saying where they are.
 TEST(Warnings, MoreThanTenAreGroupedByKindWhenTheReportListsThem) {
   std::vector<std::string> warnings;
   for (int i = 1; i <= 9; ++i)
@@ -67,6 +74,9 @@ TEST(Warnings, MoreThanTenAreGroupedByKindWhenTheReportListsThem) {
       "FILES.MNU: command 12 (key T, \"Time bank\", OP 3) has no Telegard "
       "counterpart: its option was left empty; set it in Telegard's menu editor");
   warnings.push_back("AREA10: not converted, as chosen");
+  warnings.push_back(
+      "LOSTBASE: skipped, its base files are missing (C:\\RG\\MSGS\\LOSTBASE.HDR, "
+      ".DAT)");
   const std::string grouped = EndingText(WithWarnings(warnings), ending);
   EXPECT_EQ(grouped,
             "above\n"
@@ -74,13 +84,15 @@ TEST(Warnings, MoreThanTenAreGroupedByKindWhenTheReportListsThem) {
             "     10  not converted, as chosen\n"
             "      2  command N has no Telegard counterpart: its option was left empty; set\n"
             "         it in Telegard's menu editor\n"
+            "      1  LOSTBASE: skipped, its base files are missing\n"
+            "         (C:\\RG\\MSGS\\LOSTBASE.HDR, .DAT)\n"
             "The Telegard files as they were are in C:\\TG\\KORVA-1\\.\n"
-            "The run finished with 12 warnings (grouped above; each is listed in the report\n"
+            "The run finished with 13 warnings (grouped above; each is listed in the report\n"
             "  /tmp/r.txt).\n");
   ending.report_place.clear();
   const std::string whole = EndingText(WithWarnings(warnings), ending);
   EXPECT_NE(whole.find("  AREA10: not converted, as chosen\n"), std::string::npos) << whole;
-  EXPECT_TRUE(whole.ends_with("The run finished with 12 warnings (listed above).\n")) << whole;
+  EXPECT_TRUE(whole.ends_with("The run finished with 13 warnings (listed above).\n")) << whole;
   for (const std::string& line : LinesOf(grouped + whole)) EXPECT_LE(line.size(), 79u) << line;
 }
 
