@@ -101,8 +101,8 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
   }
   if (!yes) {
     std::fprintf(out,
-                 "Remove these %zu folder(s), %s? The files they keep cannot be put back "
-                 "afterwards. [No]: ",
+                 "The old Telegard files they keep cannot be put back once they are removed.\n"
+                 "Remove these %zu folder(s), %s? [No]: ",
                  removed.size(), BytesText(bytes).c_str());
     std::fflush(out);
     const Answer answer = Answered(in);
