@@ -76,12 +76,12 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
     const SafetyFolder& folder = folders[i];
     const std::string name = NameOf(folder.host_path);
     if (unfinished.contains(name)) {
-      held += "  " + name + "  (its commit was stopped part way: the next run finishes it)\n";
+      held += "  " + name + "\n    its commit was stopped part way: the next run finishes it\n";
       continue;
     }
     if (!folder.finished && !folder.undone) {
       held +=
-          "  " + name + "  (its run stopped before its commit began: the next run removes it)\n";
+          "  " + name + "\n    its run stopped before its commit began: the next run removes it\n";
       continue;
     }
     removed.push_back(folder);
