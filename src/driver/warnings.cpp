@@ -43,7 +43,7 @@ std::string Listed(std::string_view warning, const std::string& first = "  ",
 }  // namespace
 
 std::string EndingLine(const std::string& text) {
-  return Listed(text, "", 2);
+  return Listed(text, "", 4);
 }
 
 std::string WarningKind(const std::string& warning) {

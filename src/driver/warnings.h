@@ -35,7 +35,7 @@ struct RunEnding {
 std::string EndingText(const RunReport& report, const RunEnding& ending);
 
 // A line of the ending as lines within 80 columns, broken at blanks, the
-// further ones indented by two.
+// further ones indented by four, as a listed warning's are.
 std::string EndingLine(const std::string& text);
 
 // What a warning is about, without the file, area or command it names: the

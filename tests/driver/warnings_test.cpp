@@ -88,7 +88,7 @@ TEST(Warnings, MoreThanTenAreGroupedByKindWhenTheReportListsThem) {
             "         (C:\\RG\\MSGS\\LOSTBASE.HDR, .DAT)\n"
             "The Telegard files as they were are in C:\\TG\\KORVA-1\\.\n"
             "The run finished with 13 warnings (grouped above; each is listed in the report\n"
-            "  /tmp/r.txt).\n");
+            "    /tmp/r.txt).\n");
   ending.report_place.clear();
   const std::string whole = EndingText(WithWarnings(warnings), ending);
   EXPECT_NE(whole.find("  AREA10: not converted, as chosen\n"), std::string::npos) << whole;

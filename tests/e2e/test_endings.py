@@ -234,7 +234,7 @@ def test_a_run_in_the_other_format_counts_what_the_earlier_one_left_and_removes_
     assert len(jam) > 10
     left = re.search(r"Left over from an earlier run in the other format: (\d+) files, ([\d,]+) "
                      r"bytes, not written by this run; --remove-leftovers removes them \(listed "
-                     r"in the report (.*)\)\.\n", re.sub(r"\n  ", " ", out))
+                     r"in the report (.*)\)\.\n", re.sub(r"\n    ", " ", out))
     assert left, out
     assert int(left.group(1)) == len(jam)
     assert int(left.group(2).replace(",", "")) == sum(len(data) for data in jam.values())
@@ -251,9 +251,9 @@ def test_a_run_in_the_other_format_counts_what_the_earlier_one_left_and_removes_
     assert process.returncode == 0, err
     assert jam_files(board.drive) == {}
     assert re.search(r"Removed %d files, [\d,]+ bytes left over from an earlier run in the other "
-                     r"format, kept in the safety folder" % len(jam), re.sub(r"\n  ", " ", out)), out
+                     r"format, kept in the safety folder" % len(jam), re.sub(r"\n    ", " ", out)), out
     folder = re.search(r"The Telegard files as they were are in C:\\TG\\(KORVA-[\d-]+)\\",
-                       re.sub(r"\n  ", " ", out))
+                       re.sub(r"\n    ", " ", out))
     assert folder, out
     folder = os.path.join(board.drive, "TG", folder.group(1))
     subprocess.run(["sh", "RESTORE.SH"], cwd=folder, check=True, capture_output=True)
@@ -273,7 +273,7 @@ def test_bases_and_menus_of_an_earlier_board_are_counted_on_screen_and_listed_in
                     report)
     out, err = process.communicate(timeout=120)
     assert process.returncode == 0, err
-    flat = re.sub(r"\n  ", " ", out)
+    flat = re.sub(r"\n    ", " ", out)
     assert re.search(r"Message bases this run did not write: 2 bases, 3 files, 300 bytes \(listed "
                      r"in the report ", flat), out
     assert re.search(r"Menus this run did not write: 1 file, 50 bytes \(listed in the report ",

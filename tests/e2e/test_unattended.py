@@ -161,7 +161,7 @@ def test_a_dry_run_ends_with_its_summary():
     code, screen = run_unattended(board, *answers(board, "--dry-run", "--keep", keep,
                                                   "--report", report))
     assert code == 0, screen
-    flat = re.sub(r"\n  ", " ", screen)
+    flat = re.sub(r"\n    ", " ", screen)
     written = re.search(r"The dry run would write (\d+) files \(listed in the report %s\)\."
                         % re.escape(report), flat)
     assert written, screen
@@ -187,7 +187,7 @@ def test_more_than_ten_warnings_are_grouped_by_kind_on_the_screen():
     assert "Warnings by kind: what was not converted as it stood" in screen, screen
     assert re.search(r"^ +%d  not converted, as chosen$" % skipped, screen, re.M), screen
     assert "EMAIL: not converted" not in screen
-    flat = re.sub(r"\n  ", " ", screen)
+    flat = re.sub(r"\n    ", " ", screen)
     assert re.search(r"The run finished with \d+ warnings \(grouped above; each is listed in the "
                      r"report %s\)\." % re.escape(report), flat), screen
 
@@ -201,7 +201,7 @@ def test_with_standard_output_redirected_the_terminal_shows_the_ending():
                   env={"KORVA_DRIVE_C": board.drive}) as term:
         assert term.wait_exit(timeout=60) == 0, term.text()
         screen = term.text()
-    flat = re.sub(r"\n  ", " ", screen)
+    flat = re.sub(r"\n    ", " ", screen)
     assert re.search(r"The run finished with \d+ warnings", screen), screen
     assert re.search(r"The Telegard files as they were are in C:\\TG\\KORVA-", flat), screen
     assert "Warnings: what was not converted as it stood" in screen
