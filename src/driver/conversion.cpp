@@ -364,6 +364,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   const LeftOverLines lines =
       LeftOverEnding(left, removed, !settings.no_backup, scratch != nullptr, report_place);
+  ending.before += lines.above;
   ending.after += lines.screen;
   if (!lines.report.empty()) body += (body.empty() ? "" : "\n") + lines.report;
   if (!body.empty()) {

@@ -109,13 +109,14 @@ LeftOverLines LeftOverEnding(const LeftOvers& left, const std::vector<LeftOverFi
     lines.report += text;
     return text;
   };
-  const std::string in_report = report_place.empty() ? "" : " (listed in " + report_place + ")";
+  const std::string in_report =
+      report_place.empty() ? " (listed above)" : " (listed in " + report_place + ")";
   auto say = [&](const std::string& counted, const std::string& heading,
                  const std::vector<LeftOverFile>& files) {
     if (files.empty()) return;
     const std::string text = list(heading, files);
     lines.screen += EndingLine(counted + in_report + ".");
-    if (report_place.empty()) lines.screen += text;
+    if (report_place.empty()) lines.above += text;
   };
   const std::string removes = dry_run ? "The commit would remove " : "Removed ";
   say(removes + FilesAndBytes(removed) + " left over from an earlier run in the other format" +

@@ -43,13 +43,15 @@ std::string FilesAndBytes(const std::vector<LeftOverFile>& files);
 std::size_t BaseCount(const std::vector<LeftOverFile>& files);
 
 // What the end of the run says of them: a line or two of counts for the
-// last screen (the lists too when there is no report to hold them), and
-// the lists for the report. `removed` are the other format's files that
+// last screen, the lists for the report, and, when there is no report to
+// hold them, the lists for the screen above the warnings (so that the
+// screen still ends with the warnings and the counts). `removed` are the other format's files that
 // --remove-leftovers removed in the commit, kept in the safety folder when
 // `kept` is true (a dry run says what its commit would remove).
 struct LeftOverLines {
-  std::string screen;
+  std::string screen;  // the counts
   std::string report;
+  std::string above;  // the lists, when there is no report
 };
 LeftOverLines LeftOverEnding(const LeftOvers& left, const std::vector<LeftOverFile>& removed,
                              bool kept, bool dry_run, const std::string& report_place);
