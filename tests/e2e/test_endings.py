@@ -245,6 +245,21 @@ def test_a_run_in_the_other_format_counts_what_the_earlier_one_left_and_removes_
                      % format(len(jam["GENERAL.JHR"]), ","), text, re.M), text
     assert last_line(report) == "The run finished: every stage ran."
 
+    # A dry run without a report to hold the list shows it above the warnings,
+    # and removes nothing.
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
+    env["KORVA_DRIVE_C"] = board.drive
+    dry = subprocess.run([program("korva"), "--yes", "--messages", "squish", "--dry-run",
+                          "--remove-leftovers", *ANSWERS], capture_output=True, text=True,
+                         env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+    assert dry.returncode == 0, dry.stderr
+    assert dry.stdout.index("  C:\\TG\\MSGS\\GENERAL.JHR  ") < dry.stdout.index(
+        "Warnings: what was not converted as it stood"), dry.stdout
+    assert "The commit would remove %d files" % len(jam) in dry.stdout, dry.stdout
+    assert dry.stdout.rstrip("\n").split("\n")[-1].startswith("The dry run finished with ")
+    assert jam_files(board.drive) == jam
+
     process = korva(board.drive, ["--yes", "--messages", "squish", "--remove-leftovers",
                                   *ANSWERS], "", report)
     out, err = process.communicate(timeout=120)
