@@ -191,7 +191,6 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   run.report.Begin("set-up");
   const std::size_t set_up_stage = run.report.stages.size() - 1;
   const StageClock set_up_clock(run.console);
-  std::unique_ptr<ScratchCopy> scratch;
   SetUpResult set_up = SetUpInstallations(run);
   if (!set_up.ok()) {
     said.complaint = set_up.complaint;
@@ -240,12 +239,13 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   RequireMappedDrives(run.host, plan);
   const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
-  std::unique_ptr<StagedRun> staged;
-  if (settings.dry_run) {
-    scratch = std::make_unique<ScratchCopy>(run.host, plan, run.volumes, settings.keep_directory);
-    run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
-  } else {
-    staged = std::make_unique<StagedRun>(run, plan);
+  // A dry run stages its files under a scratch directory, and discards or
+  // keeps them there in place of the commit.
+  std::optional<Rehearsal> rehearsal;
+  if (settings.dry_run) rehearsal = Rehearsal{settings.keep_directory};
+  auto staged = std::make_unique<StagedRun>(run, plan, rehearsal);
+  if (rehearsal) {
+    run.report.Say("Dry run: the Telegard files are written into " + staged->scratch_directory());
   }
 
   run.report.stages[set_up_stage].seconds = set_up_clock.Seconds();
@@ -263,18 +263,19 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
   std::string body;
-  said.ending = scratch ? "The dry run finished." : "The run finished: every stage ran.";
+  said.ending = rehearsal ? "The dry run finished." : "The run finished: every stage ran.";
   if (settings.read_back) {
     run.report.Begin("read-back");
     // What the read-back reads: the staged files.
-    if (staged) {
+    {
       const StagingVolume::Copies copies = staged->staging().copies();
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
       run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
-                     " files written beside their places; " + std::to_string(copies.files) +
-                     " changed in place were copied first, " + std::to_string(copies.bytes) +
-                     " bytes (" + seconds + ").");
+                     (rehearsal ? " files written into the scratch directory; "
+                                : " files written beside their places; ") +
+                     std::to_string(copies.files) + " changed in place were copied first, " +
+                     std::to_string(copies.bytes) + " bytes (" + seconds + ").");
     }
     const StageClock clock(run.console);
     std::vector<std::string> problems = ReadBack(run);
@@ -286,7 +287,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       for (const std::string& p : problems) body += "\n  " + p;
       said.ending = "The run stopped: the read-back found " + std::to_string(problems.size()) +
                     " mismatch(es) (listed above)." +
-                    (staged ? " Nothing of either installation was changed." : "");
+                    (rehearsal ? "" : " Nothing of either installation was changed.");
       code = 1;
     }
   }
@@ -296,7 +297,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   std::vector<LeftOverFile> removed;
   if (code == 0 && settings.remove_leftovers) {
     for (const LeftOverFile& file : left.other_format) {
-      if (file.host_path.empty() || !staged) continue;
+      if (file.host_path.empty() || rehearsal) continue;
       if (int result = run.host.volume().Remove(file.host_path); result != 0 && result != -ENOENT) {
         RaiseRuntimeError(DosErrorFromErrno(-result), "removing " + file.host_path);
       }
@@ -305,7 +306,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     left.other_format.clear();
   }
   std::string folder;
-  if (staged && code == 0) {
+  if (!rehearsal && code == 0) {
     progress.where = "in the commit, after the read-back had passed";
     run.report.Begin("commit");
     const StageClock clock(run.console);
@@ -326,10 +327,10 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
                                    : !folder.empty()    ? "the report " + folder + "REPORT.TXT"
                                                         : "";
   RunEnding ending;
-  ending.dry_run = scratch != nullptr;
+  ending.dry_run = rehearsal.has_value();
   ending.report_place = report_place;
   if (!body.empty()) ending.after += body + "\n";
-  if (staged && code == 0) {
+  if (!rehearsal && code == 0) {
     if (!folder.empty()) {
       ending.after += EndingLine("The Telegard files as they were are in " + folder +
                                  " (RESTORE.TXT says how to put them back).");
@@ -339,13 +340,13 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       ClearInterrupt();
       ending.after += "Ctrl-C came while the commit put the files in place: it was finished.\n";
     }
-  } else if (staged) {
+  } else if (!rehearsal) {
     ending.after += "Nothing of either installation was changed.\n";
   }
-  if (scratch) {
+  if (rehearsal) {
     // The list of what the dry run wrote goes above its summary, or, when it
     // is long and there is a report, into the report alone.
-    const std::vector<std::string> written = scratch->Written();
+    const std::vector<std::string> written = staged->Rehearsed();
     std::string list = "The dry run would write:\n";
     for (const std::string& line : written) list += "  " + line + "\n";
     if (written.size() <= kLongestListShown || report_place.empty()) {
@@ -356,14 +357,14 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     }
     std::string unchanged = "Nothing of the Telegard installation was changed.\n";
     if (settings.keep_directory) {
-      unchanged += "The converted files are kept in " + scratch->directory() +
-                   ", each under its host path.\n";
+      unchanged += "The converted files are kept in " + staged->scratch_directory() +
+                   ", each under its drive letter and DOS path.\n";
     }
     ending.after += unchanged;
     body += (body.empty() ? "" : "\n") + list + unchanged;
   }
   const LeftOverLines lines =
-      LeftOverEnding(left, removed, !settings.no_backup, scratch != nullptr, report_place);
+      LeftOverEnding(left, removed, !settings.no_backup, rehearsal.has_value(), report_place);
   ending.before += lines.above;
   ending.after += lines.screen;
   if (!lines.report.empty()) body += (body.empty() ? "" : "\n") + lines.report;
