@@ -58,28 +58,30 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
                  "nothing was removed.\n");
     return kLockViolation;
   }
-  std::vector<SafetyFolder> folders = SafetyFolders(run);
+  auto main = ResolveDosPath(run.host, run.telegard_path);
+  if (!main) RaiseRuntimeError(kInvalidDrive, "the Telegard drive is not mapped");
+  std::vector<SafetyFolder> folders = InstallationSafetyFolders(run.host, *main);
   std::sort(folders.begin(), folders.end(), [](const SafetyFolder& a, const SafetyFolder& b) {
     return AgeOf(a.host_path) > AgeOf(b.host_path);
   });
   Volume& volume = run.host.volume();
-  std::set<std::string> unfinished;
-  if (auto main = ResolveDosPath(run.host, run.telegard_path)) {
-    for (const std::string& folder : UnfinishedCommits(volume, *main)) {
-      unfinished.insert(NameOf(folder));
-    }
-  }
   std::vector<SafetyFolder> removed;
   long long bytes = 0;
   std::string held;
   for (std::size_t i = static_cast<std::size_t>(keep); i < folders.size(); ++i) {
     const SafetyFolder& folder = folders[i];
     const std::string name = NameOf(folder.host_path);
-    if (unfinished.contains(name)) {
+    const CommitState state = folder.state.state;
+    if (!folder.state.untrusted.empty()) {
+      held += "  " + name + "\n    korva cannot trust it (" + folder.state.untrusted +
+              "): remove it by hand if no run of yours made it\n";
+      continue;
+    }
+    if (state == CommitState::kJournalWhole || state == CommitState::kPartDone) {
       held += "  " + name + "\n    its commit was stopped part way: the next run finishes it\n";
       continue;
     }
-    if (!folder.finished && !folder.undone) {
+    if (state == CommitState::kNeverBegun) {
       held +=
           "  " + name + "\n    its run stopped before its commit began: the next run removes it\n";
       continue;
@@ -89,7 +91,7 @@ int PruneSafetyFolders(Run& run, int keep, bool yes, std::FILE* in, std::FILE* o
   }
   std::fprintf(out, "%zu safety folder(s) in %s; the newest %d kept.\n", folders.size(),
                run.telegard_path.c_str(), keep);
-  if (!held.empty()) std::fprintf(out, "Kept, as their commit is not finished:\n%s", held.c_str());
+  if (!held.empty()) std::fprintf(out, "Kept:\n%s", held.c_str());
   if (removed.empty()) {
     std::fprintf(out, "Nothing to remove.\n");
     return 0;

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "driver/staging.h"
+#include "platform/host/error.h"
 #include "platform/host/file.h"
 #include "platform/host/runlock.h"
 #include "support/board.h"
+#include "support/fault_volume.h"
 
 namespace korva {
 namespace {
@@ -20,17 +22,38 @@ class Prune : public ::testing::Test {
  protected:
   void SetUp() override {
     board.WriteFile("C:\\TG\\CONFIG.TG", "config");
-    plan.files = {{"C:\\TG\\CONFIG.TG", "Telegard configuration", false, true, true}};
+    plan.files = {{"C:\\TG\\CONFIG.TG", "Telegard configuration", false, true, true},
+                  {"C:\\TG\\DATA\\NETWORK.DAT", "Telegard network settings", false, false, true}};
+  }
+  void Convert() {
+    for (const char* name : {"C:\\TG\\CONFIG.TG", "C:\\TG\\DATA\\NETWORK.DAT"}) {
+      File file = File::Create(board.run.host, name, 1);
+      file.Write("new", 3);
+      file.Close();
+    }
   }
   // A finished run, the clock at `second`, a second folder of that second
   // taking the next number.
   void Commit(std::uint16_t second) {
     board.run.host.settings.fixed_now = DateTime{2026, 12, 22, 9, 30, second};
     StagedRun staged(board.run, plan);
-    File config = File::Create(board.run.host, "C:\\TG\\CONFIG.TG", 1);
-    config.Write("new", 3);
-    config.Close();
+    Convert();
     staged.Commit(true);
+  }
+  // An older run whose commit stopped after its first file.
+  void StopCommitPartWay() {
+    board.run.host.settings.fixed_now = DateTime{2026, 12, 21, 0, 0, 0};
+    korva::testing::FaultVolume faults;
+    Volume& real = board.run.host.volume();
+    board.run.host.set_volume(faults);
+    faults.rename_error = EIO;
+    faults.renames_before_failing = 2;  // the journal's and the first file's
+    {
+      StagedRun staged(board.run, plan);
+      Convert();
+      EXPECT_THROW(staged.Commit(true), RuntimeError);
+    }
+    board.run.host.set_volume(real);
   }
   std::vector<std::string> Folders() const {
     std::vector<std::string> names;
@@ -60,20 +83,16 @@ class Prune : public ::testing::Test {
 };
 
 // The newest folders are kept, in the order of their names' date, time and
-// number (-10 is newer than -2); an older folder whose commit is not
+// number; an older folder whose commit is not
 // finished is never removed; nothing goes without a yes.
 TEST_F(Prune, KeepsTheNewestAndEveryUnfinishedCommit) {
-  for (int i = 0; i < 10; ++i) Commit(0);  // KORVA-...-093000, then -2 to -10
+  for (int i = 0; i < 10; ++i) Commit(0);  // KORVA-...-093000, then -002 to -010
   Commit(5);
-  // An older commit stopped part way: a journal and no DONE.
-  const std::string unfinished = board.Host("C:\\TG\\") + "KORVA-20261221-000000";
-  fs::create_directory(unfinished);
-  korva::testing::WriteHostFile(unfinished + "/JOURNAL", "korva commit journal 1\nkeep\t1\nend\n",
-                                35);
+  StopCommitPartWay();
   ASSERT_EQ(Folders().size(), 12u);
 
   const std::string asked = Pruned(3, false, "n\n");
-  EXPECT_NE(asked.find("Kept, as their commit is not finished:\n  KORVA-20261221-000000"),
+  EXPECT_NE(asked.find("Kept:\n  KORVA-20261221-000000\n    its commit was stopped part way"),
             std::string::npos)
       << asked;
   EXPECT_NE(asked.find("Remove these 8 folder(s)"), std::string::npos) << asked;
@@ -85,8 +104,8 @@ TEST_F(Prune, KeepsTheNewestAndEveryUnfinishedCommit) {
   const std::string removed = Pruned(3, false, "yes\n");
   EXPECT_NE(removed.find("Removed 8 safety folder(s)"), std::string::npos) << removed;
   EXPECT_EQ(Folders(),
-            (std::vector<std::string>{"KORVA-20261221-000000", "KORVA-20261222-093000-10",
-                                      "KORVA-20261222-093000-9", "KORVA-20261222-093005"}));
+            (std::vector<std::string>{"KORVA-20261221-000000", "KORVA-20261222-093000-009",
+                                      "KORVA-20261222-093000-010", "KORVA-20261222-093005"}));
   EXPECT_NE(Pruned(0, true, "").find("Removed 3 safety folder(s)"), std::string::npos);
   EXPECT_EQ(Folders(), (std::vector<std::string>{"KORVA-20261221-000000"}));
 }
