@@ -20,6 +20,7 @@ struct Options {
   bool remove_leftovers = false;  // --remove-leftovers
   // --prune-safety-folders N: keep the newest N safety folders.
   std::optional<int> prune_safety_folders;
+  bool unsafe_io = false;  // --unsafe-io: no data sync of the staged files before the journal
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;
   // --restore FOLDER: put back what the run of that safety folder changed.

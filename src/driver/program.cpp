@@ -157,6 +157,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   settings.dry_run = options.dry_run;
   settings.no_backup = options.no_backup;
   settings.remove_leftovers = options.remove_leftovers;
+  settings.unsafe_io = options.unsafe_io;
   settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
   settings.command_line = arguments;
