@@ -10,10 +10,11 @@ namespace korva {
 namespace {
 
 TEST(Options, GoodCommandLines) {
-  ParsedOptions p = ParseOptions(
-      {"--renegade", "C:\\RG", "--telegard=C:\\TG", "--renegade-version", "10-31", "--messages",
-       "Squish", "--area-format", "general=skip", "--area-format=NETMAIL=jam", "--yes", "--drive",
-       "c=/srv/bbs", "--report", "out.txt", "--no-backup", "--log", "korva.log", "--unsafe-io"});
+  ParsedOptions p = ParseOptions({"--renegade", "C:\\RG", "--telegard=C:\\TG", "--renegade-version",
+                                  "10-31", "--messages", "Squish", "--area-format", "general=skip",
+                                  "--area-format=NETMAIL=jam", "--yes", "--drive", "c=/srv/bbs",
+                                  "--report", "out.txt", "--no-backup", "--log", "korva.log",
+                                  "--unsafe-io"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_EQ(*o.renegade, "C:\\RG");
