@@ -410,8 +410,7 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
         std::snprintf(prefix, sizeof prefix, "%04d-", ++number);
         entry.kept = free_name(folder, prefix, name);
       } else {
-        entry.kept =
-            free_name(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-", name);
+        entry.kept = free_name(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-", name);
       }
     }
     journal.entries.push_back(std::move(entry));
