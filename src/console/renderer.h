@@ -36,7 +36,7 @@ class Renderer {
   bool colour_ = true;
   bool utf8_ = true;
   bool drawn_ = false;
-  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  std::array<Cell, std::size_t{Screen::kColumns} * Screen::kRows> shown_{};
   CursorLines shown_cursor_{};
 };
 

@@ -221,8 +221,7 @@ constexpr std::size_t SourceWidth(const CopyRow& row) {
     case CopyKind::kText:
     case CopyKind::kCutText:
     case CopyKind::kUpperText:
-    case CopyKind::kProperText:
-      return 1;  // the length byte; the text is read by it
+    case CopyKind::kProperText:  // the length byte; the text is read by it
     case CopyKind::kByte:
     case CopyKind::kByteAsWord:
     case CopyKind::kRepeatedByte:
@@ -238,7 +237,7 @@ constexpr std::size_t SourceWidth(const CopyRow& row) {
     case CopyKind::kBytes:
       return row.count;
     case CopyKind::kLowBytes:
-      return 2u * row.count;
+      return std::size_t{2} * row.count;
     default:
       return 0;
   }

@@ -375,6 +375,7 @@ std::vector<std::string> ReadBack(const Run& run) {
                      std::to_string(message_areas) + " Renegade areas and the e-mail area");
   }
   std::vector<Check> bases;
+  bases.reserve(run.report.bases.size());
   const std::string message_path = run.telegard.config().messagePath();
   for (const RunReport::Base& base : run.report.bases) {
     bases.push_back([&run, &base, &message_path] {

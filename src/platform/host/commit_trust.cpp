@@ -155,6 +155,8 @@ std::optional<std::string> ReadCommitFile(Volume& volume, const std::string& pat
   struct stat status;
   std::string text;
   std::string reason;
+  // Its first line and its rest are read apart, and fail alike.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (volume.StatusOf(fd, status) != 0 || !S_ISREG(status.st_mode)) {
     reason = "is not a regular file";
   } else if (!OwnedByUsOrRoot(status)) {
@@ -169,6 +171,7 @@ std::optional<std::string> ReadCommitFile(Volume& volume, const std::string& pat
                        static_cast<std::size_t>(status.st_size) - text.size(), text)) {
     reason = "cannot be read";
   }
+  // NOLINTEND(bugprone-branch-clone)
   volume.Close(fd);
   if (!reason.empty()) return fail(reason);
   return text;
