@@ -386,7 +386,7 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   }
 
   std::string host_folder;
-  const std::string folder = MakeCommitFolder(keep_old, host_folder);
+  std::string folder = MakeCommitFolder(keep_old, host_folder);
   CommitJournal journal = PlanCommit(volume, *staging_, host_folder, tag_, keep_old);
   const CommitThreads threads{&run_.host.threads(),
                               ThreadsFor(run_.host, journal.entries.size(), /*most=*/4)};
