@@ -224,14 +224,35 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   // Held to the end of the run. A dry run writes nothing to guard and is
   // not held up, but says when it rehearses over a run that is converting.
   std::optional<RunLock> lock;
+  // What finishing an earlier run's stopped commit left as another program
+  // changed it: the run then does not end 0.
+  std::vector<std::string> recovery_undone;
   if (!settings.dry_run) {
     lock = TakeInstallationLock(run);
     // A stopped commit may act only on the directories this run writes.
     run.telegard.LoadTelegardConfig();
-    for (const std::string& line : FinishStoppedCommits(run, PlanRun(run))) {
+    std::vector<std::string> recovered;
+    {
+      // Held off as in the commit: the earlier run's commit is finished
+      // before any signal is acted on.
+      const StopsHeld stops_held;
+      recovered = FinishStoppedCommits(run, PlanRun(run), &recovery_undone);
+    }
+    for (const std::string& line : recovered) {
       run.report.Say(line);
       WritePipe(run.console, "|14");
       WritePlain(run.console, line + "\r\n");
+    }
+    for (const std::string& line : recovery_undone) run.report.Warn("the recovery left " + line);
+    if (const int signal_number = recovered.empty() ? 0 : TakeInterrupt(); signal_number != 0) {
+      const std::string came =
+          SignalName(signal_number) +
+          " came while korva finished the commit of an earlier run that was stopped part way: "
+          "it was finished, and the run ended there";
+      said.complaint = came;
+      said.ending = "The run stopped in the set-up: " + came +
+                    ". Nothing of this run's conversion was written.";
+      return signal_number == SIGINT ? 255 : 128 + signal_number;
     }
   } else if (RunLock::Held(run.host, InstallationLockDirectory(run))) {
     std::string note =
@@ -393,6 +414,20 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     for (const std::string& path : left) list += "  " + path + "\n";
     said.summary += list;
     body += (body.empty() ? "" : "\n") + list.substr(0, list.size() - 1);
+  }
+  if (!recovery_undone.empty()) {
+    std::string list =
+        "Left as another program changed them while korva finished an earlier run's commit "
+        "(not converted; run korva again when it is done):";
+    for (const std::string& line : recovery_undone) list += "\n  " + line;
+    body += (body.empty() ? "" : "\n") + list;
+    said.summary += list + "\n";
+    if (code == 0) {
+      said.ending = "The run finished, but finishing an earlier run's commit left " +
+                    std::to_string(recovery_undone.size()) +
+                    " file(s) as another program changed them (listed above).";
+      code = 1;
+    }
   }
   if (!body.empty()) said.ending = body + "\n" + said.ending;
   said.summary = WithWarnings(run.report, said.summary, rehearsal.has_value());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,8 +14,10 @@
 #include "driver/staging.h"
 #include "platform/host/error.h"
 #include "platform/host/fileops.h"
+#include "platform/host/interrupt.h"
 #include "platform/host/probe.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/signals.h"
 
 namespace korva {
 
@@ -54,9 +57,24 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   if (options.restore_folder) {
     const Host host(host_settings, volume);
     std::string said;
-    int code = RestoreSafetyFolder(host, AbsoluteHostPath(*options.restore_folder), said);
+    // Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP and SIGQUIT wait for the files to be
+    // put back, as they wait for the commit: a put-back stopped half way
+    // would leave the installation mixed.
+    InstallInterruptHandlers();
+    int code;
+    {
+      const StopsHeld stops_held;
+      code = RestoreSafetyFolder(host, AbsoluteHostPath(*options.restore_folder), said);
+    }
     std::fprintf(code == 0 ? stdout : stderr, "%s%s\n",
                  code == 0 ? "" : "korva: --restore: ", said.c_str());
+    if (const int signal_number = TakeInterrupt(); signal_number != 0) {
+      std::fprintf(stderr,
+                   "korva: --restore: %s came while it ran; it %s, and korva ended there.\n",
+                   SignalName(signal_number).c_str(),
+                   code == 0 ? "was finished first" : "had put nothing back");
+      return signal_number == SIGINT ? 255 : 128 + signal_number;
+    }
     return code;
   }
   if (options.check) {

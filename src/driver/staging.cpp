@@ -115,9 +115,38 @@ std::string UntrustedLine(const std::string& folder, const std::string& why) {
          folder + "').";
 }
 
+// The folder's RESTORE.SH without the entries a commit left undone, under
+// the heading it had.
+void RewriteRestoreScript(Run& run, const CommitJournal& journal, const CommitOutcome& outcome) {
+  const std::string path = WithSlash(journal.folder) + CommitJournal::kRestoreScript;
+  std::string heading = std::string(kRestoreScriptHeadingBegins) + ".";
+  if (FileExists(run.host, path)) {
+    File old = File::OpenRead(run.host, path, 1);
+    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(old.Size(), 4096)), '\0');
+    old.Read(text.data(), text.size());
+    old.Close();
+    // "#!/bin/sh", then "# " and the heading.
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second != std::string::npos && text.compare(first + 1, 2, "# ") == 0) {
+      const std::string line = text.substr(first + 3, second - first - 3);
+      if (line.starts_with(kRestoreScriptHeadingBegins)) heading = line;
+    }
+  }
+  CommitJournal done = journal;
+  std::set<std::string> left;
+  for (const CommitOutcome::Undone& u : outcome.undone) left.insert(u.target);
+  std::erase_if(done.entries, [&](const CommitEntry& e) { return left.contains(e.target); });
+  const std::string script = RestoreScript(done, heading);
+  File file = File::Create(run.host, path, 1);
+  file.Write(script.data(), script.size());
+  file.Close();
+}
+
 }  // namespace
 
-std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
+std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
+                                              std::vector<std::string>* undone) {
   std::vector<std::string> lines;
   Volume& volume = run.host.volume();
   const std::string main = TelegardMain(run.host, run.telegard_path);
@@ -153,10 +182,23 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
           names + " did not match its journal, so none of it was put in place (" + folder + ").");
       continue;
     }
-    CarryOut(volume, journal);
+    const CommitOutcome outcome = CarryOut(volume, journal);
     lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
-                    std::to_string(journal.entries.size()) + " files put in place (" + folder +
-                    ").");
+                    std::to_string(journal.entries.size() - outcome.undone.size()) +
+                    " files put in place (" + folder + ").");
+    if (outcome.undone.empty()) continue;
+    std::string list = "It left " + std::to_string(outcome.undone.size()) +
+                       " file(s) as another program changed them (not converted; run korva "
+                       "again when it is done):";
+    for (const CommitOutcome::Undone& u : outcome.undone) {
+      list += "\n  " + u.target + ": " + u.why;
+      if (undone != nullptr) undone->push_back(u.target + ": " + u.why);
+    }
+    lines.push_back(list);
+    // RESTORE.SH leaves those files alone, as the commit's own does: they
+    // hold another program's data, which putting the old ones back would
+    // lose.
+    if (journal.keep_old) RewriteRestoreScript(run, journal, outcome);
   }
   // A run killed between making its safety folder and finishing its journal
   // changed nothing: the folder, which has no whole RESTORE.SH to offer, goes.
@@ -568,6 +610,13 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
     return 1;
   }
   std::vector<std::string> changed = ChangedSinceCommit(volume, folder);
+  // A put-back stopped part way is finished: the files it put back differ
+  // from what the commit left, as they should.
+  std::erase_if(changed, [&](const std::string& target) {
+    return std::any_of(
+        state.journal->entries.begin(), state.journal->entries.end(),
+        [&](const CommitEntry& e) { return e.target == target && PutBackAlready(volume, e); });
+  });
   if (!changed.empty()) {
     said = "These files have changed since that run put them in place:\n";
     for (const std::string& path : changed) said += "  " + path + "\n";
