@@ -623,7 +623,16 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
     said += "Nothing was put back: putting the old files back would lose those changes.";
     return 1;
   }
-  PutBack(volume, *state.journal);
+  // PutBack goes from the journal's last entry to its first. The files that
+  // say which directories the installation writes (and so which a journal
+  // may act on) go back last, so that a put-back stopped part way is one
+  // that --restore, run again, still trusts and finishes.
+  CommitJournal journal = *state.journal;
+  std::stable_partition(journal.entries.begin(), journal.entries.end(), [](const CommitEntry& e) {
+    const std::string name = UpperCase(SplitHostPath(e.target).second);
+    return name == "CONFIG.TG" || name == "FAREAS.DAT";
+  });
+  PutBack(volume, journal);
   said = "Put back " + std::to_string(state.journal->entries.size()) +
          " files as they were before that run.";
   return 0;

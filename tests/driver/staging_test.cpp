@@ -620,6 +620,120 @@ TEST_F(SafetyCopy, RestoreRefusesWhenAFileChangedSinceTheRun) {
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
 }
 
+// --restore copies no byte on the kept files' mount, so that it needs no
+// free space: a second name of each kept file is renamed over its target
+// (the safety folder keeps the file), or where no second name can be made
+// (no free files left) the kept file itself is moved there. A put-back
+// stopped part way is finished by running it again.
+TEST_F(SafetyCopy, RestoreNeedsNoFreeSpaceAndFinishesWhenRunAgain) {
+  auto kept_in = [&](const std::string& folder) {
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      kept += entry.path().filename().string().find("-CONFIG.TG") != std::string::npos;
+    }
+    return kept;
+  };
+  struct Case {
+    const char* what;
+    int link_error;
+    int kept_after;  // CONFIG.TG's kept file left in the folder
+  };
+  for (const Case& c : {Case{"a second name", 0, 1}, Case{"no free files: moved", ENOSPC, 0}}) {
+    SCOPED_TRACE(c.what);
+    PutTheBoardBack();
+    const auto before = Tree();
+    const std::string folder = board.Host(ConvertAndCommit());
+    korva::testing::FaultVolume faults;
+    // Room for the undoing's note in JOURNAL.UNDONE ("undone\n", in a block
+    // the file has already), none for a copy of any file.
+    faults.space_left = 7;
+    faults.link_error = c.link_error;
+    Volume& real = board.run.host.volume();
+    board.run.host.set_volume(faults);
+    std::string said;
+    int code = -1;
+    EXPECT_EQ(ErrorOf([&] { code = RestoreSafetyFolder(board.run.host, folder, said); }), 0);
+    board.run.host.set_volume(real);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(kept_in(folder), c.kept_after);
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  }
+  // Stopped after its first file (at the second rename), then run again.
+  PutTheBoardBack();
+  const auto before = Tree();
+  const std::string folder = board.Host(ConvertAndCommit());
+  korva::testing::FaultVolume faults;
+  faults.rename_error = EIO;
+  faults.renames_before_failing = 1;
+  Volume& real = board.run.host.volume();
+  board.run.host.set_volume(faults);
+  std::string said;
+  EXPECT_NE(ErrorOf([&] { RestoreSafetyFolder(board.run.host, folder, said); }), 0);
+  board.run.host.set_volume(real);
+  EXPECT_NE(Tree(), before);  // part way
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 0) << said;
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(kept_in(folder), 1);
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 0);
+  EXPECT_NE(said.find("were already put back on "), std::string::npos) << said;
+}
+
+// A signal that interrupts a host call in the commit (EINTR) does not stop
+// it half way: the call is made again. So too in --restore.
+TEST_F(SafetyCopy, AnInterruptedHostCallInTheCommitIsMadeAgain) {
+  const auto before = Tree();
+  korva::testing::FaultVolume faults;
+  std::string detail;
+  EXPECT_EQ(CommitThrough([](auto& f) { f.interrupting = true; }, faults, nullptr, false, &detail),
+            0)
+      << detail;
+  EXPECT_GT(faults.interruptions, 0);
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  korva::testing::FaultVolume restoring;
+  restoring.interrupting = true;
+  Volume& real = board.run.host.volume();
+  board.run.host.set_volume(restoring);
+  std::string said;
+  int code = -1;
+  EXPECT_EQ(ErrorOf([&] {
+              code = RestoreSafetyFolder(board.run.host, board.Host("C:\\TG\\" + Folders().back()),
+                                         said);
+            }),
+            0);
+  board.run.host.set_volume(real);
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_EQ(Tree(), before);
+}
+
+// The next run that finishes a stopped commit keeps another program's file
+// as the commit itself does (here a NETWORK.DAT made meanwhile), says so,
+// counts only what it put in place, and rewrites RESTORE.SH without it, so
+// that the script does not remove it as a file the run made.
+TEST_F(SafetyCopy, TheRecoverySaysWhatItLeftUndoneAndRestoreKeepsIt) {
+  const std::string folder = StopCommitPartWay();
+  board.WriteFile("C:\\TG\\DATA\\NETWORK.DAT", "network of the BBS");
+  std::vector<std::string> undone;
+  std::vector<std::string> said = FinishStoppedCommits(board.run, plan, &undone);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("stopped part way: 2 files put in place"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("NETWORK.DAT: another program made it"), std::string::npos) << said[1];
+  ASSERT_EQ(undone.size(), 1u);
+  EXPECT_TRUE(undone[0].starts_with(board.Host("C:\\TG\\DATA\\NETWORK.DAT") + ": ")) << undone[0];
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  const auto script = korva::testing::ReadHostFile(board.Host(folder + "RESTORE.SH"));
+  EXPECT_EQ(std::string(script.begin(), script.end()).find("NETWORK.DAT"), std::string::npos);
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network of the BBS");
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+}
+
 // A commit folder in the Telegard main directory is only a name: anyone who
 // can write that directory can make one. A journal is carried out only when
 // the folder is korva's own and every entry names a file of the directories

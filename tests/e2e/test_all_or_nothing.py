@@ -407,5 +407,79 @@ def test_a_file_system_short_of_inodes_for_the_commit():
         os.rmdir(mount)
 
 
+def fill(mount):
+    """Takes every free byte and file (inode) of the tmpfs at `mount`."""
+    with open(os.path.join(mount, "FILLER"), "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * (1 << 20))
+        except OSError:
+            pass
+        try:
+            while True:
+                f.write(b"\0")
+        except OSError:
+            pass
+    subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % used_inodes(mount), mount],
+                   check=True)
+    st = os.statvfs(mount)
+    assert st.f_bavail == 0 and st.f_favail == 0, (st.f_bavail, st.f_favail)
+
+
+# (what, how the files are put back: the commands, the last one's exit code
+#  for each (None: not looked at))
+RESTORES = [
+    ("korva --restore", [(["korva", "--restore", "{folder}"], 0)]),
+    ("sh RESTORE.SH", [(["sh", "{folder}/RESTORE.SH"], 0)]),
+    ("korva --restore stopped part way, then again",
+     [(["korva_faults", "--restore", "{folder}"], None), (["korva", "--restore", "{folder}"], 0)]),
+]
+
+
+def test_restore_on_a_file_system_with_no_free_space_or_files():
+    """A converted board on a tmpfs that then has no free byte or file left:
+    --restore and RESTORE.SH put the old files back all the same (renamed
+    back, not copied), and a --restore stopped part way finishes when run
+    again."""
+    template = make_board()
+    before = board_sums(template)
+    for what, commands in RESTORES:
+        print("  " + what)
+        mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                          capture_output=True).returncode != 0:
+            print("  skipped: mounting a tmpfs is not allowed here")
+            os.rmdir(mount)
+            return
+        try:
+            shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
+            board = type(template).__new__(type(template))
+            board.__dict__.update(template.__dict__)
+            board.out = os.path.join(mount, "board")
+            board.drive = os.path.join(board.out, "C")
+            process = korva(board)
+            _, err = process.communicate(timeout=120)
+            assert process.returncode == 0, err
+            folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+            assert board_sums(board) != before
+            fill(mount)
+            env = dict(os.environ, KORVA_RENAME_ERROR="5", KORVA_RENAMES_BEFORE_FAILING="3")
+            for command, expected in commands:
+                argv = [program(c) if c.startswith("korva") else c.format(folder=folder)
+                        for c in command]
+                done = subprocess.run(argv, capture_output=True, text=True, env=env,
+                                      stdin=subprocess.DEVNULL)
+                if expected is not None:
+                    assert done.returncode == expected, (argv, done.stdout, done.stderr)
+                else:
+                    assert done.returncode != 0, (argv, done.stdout)
+                    assert board_sums(board) not in (before,), "not stopped part way"
+            assert board_sums(board) == before, what
+            assert korva_names(board) == [], korva_names(board)[:3]
+        finally:
+            subprocess.run(["umount", mount], capture_output=True)
+            os.rmdir(mount)
+
+
 if __name__ == "__main__":
     run_tests(globals())

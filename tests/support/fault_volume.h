@@ -73,6 +73,11 @@ class FaultVolume final : public ForwardingVolume {
   // Renaming without replacing fails with this errno value (0: it works;
   // EINVAL as on a file system that cannot).
   int rename_no_replace_error = 0;
+  // Each link, rename, swap, removal and sync is interrupted by a signal
+  // (EINTR, having done nothing) at its first try, and works when asked
+  // again.
+  bool interrupting = false;
+  int interruptions = 0;  // the calls that were interrupted
   // The files that may still be made, or -1 for what the host says.
   std::int64_t free_files = -1;
   // Mounts: a path below a key (a directory, no trailing slash) is on the
@@ -111,6 +116,7 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Close(fd);
   }
   int Remove(const std::string& path) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     if (remove_error != 0) return -remove_error;
     return ForwardingVolume::Remove(path);
@@ -128,6 +134,7 @@ class FaultVolume final : public ForwardingVolume {
     return read_only ? -EROFS : ForwardingVolume::CopyPermissions(fd, mode, owner, group);
   }
   int Rename(const std::string& from, const std::string& to) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     SwapDelay();
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
@@ -135,6 +142,7 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Rename(from, to);
   }
   int Exchange(const std::string& a, const std::string& b) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     SwapDelay();
     if (before_exchange) before_exchange(a, b);
@@ -144,12 +152,14 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Exchange(a, b);
   }
   int Link(const std::string& from, const std::string& to) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     if (link_error != 0) return -link_error;
     if (Across(from, to)) return -EXDEV;
     return ForwardingVolume::Link(from, to);
   }
   int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     SwapDelay();
     if (before_rename_no_replace) before_rename_no_replace(from, to);
@@ -163,10 +173,12 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::StartWriteOut(fd);
   }
   int SyncData(int fd) override {
+    if (Interrupted()) return -EINTR;
     ++data_syncs;
     return ForwardingVolume::SyncData(fd);
   }
   int Sync(int fd) override {
+    if (Interrupted()) return -EINTR;
     ++syncs;
     return ForwardingVolume::Sync(fd);
   }
@@ -245,6 +257,13 @@ class FaultVolume final : public ForwardingVolume {
   }
 
  private:
+  bool Interrupted() {
+    if (!interrupting) return false;
+    interrupted_ = !interrupted_;
+    interruptions += interrupted_;
+    return interrupted_;
+  }
+  bool interrupted_ = false;  // the last call was interrupted: this one works
   void SwapDelay() const {
     if (swap_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(swap_delay_ms));
   }
