@@ -73,6 +73,10 @@ class FaultVolume final : public ForwardingVolume {
   // Renaming without replacing fails with this errno value (0: it works;
   // EINVAL as on a file system that cannot).
   int rename_no_replace_error = 0;
+  // Reads and writes of an open file fail with these errno values (0: they
+  // work).
+  int read_error = 0;
+  int write_error = 0;
   // Each link, rename, swap, removal and sync is interrupted by a signal
   // (EINTR, having done nothing) at its first try, and works when asked
   // again.
@@ -201,6 +205,7 @@ class FaultVolume final : public ForwardingVolume {
   ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) override {
     ++writes;
     if (read_only) return -EROFS;
+    if (write_error != 0) return -write_error;
     std::size_t asked = bytes;
     if (most_bytes_a_write > 0 && bytes > most_bytes_a_write) bytes = most_bytes_a_write;
     const bool counted = space_left >= 0 && elsewhere_.count(fd) == 0;
@@ -219,6 +224,10 @@ class FaultVolume final : public ForwardingVolume {
     if (done > 0 && counted) space_left -= done;
     if (done >= 0 && static_cast<std::size_t>(done) < asked) ++short_writes;
     return done;
+  }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t bytes, std::int64_t offset) override {
+    if (read_error != 0) return -read_error;
+    return ForwardingVolume::ReadAt(fd, buffer, bytes, offset);
   }
   int Truncate(int fd, std::int64_t bytes) override {
     return read_only ? -EROFS : ForwardingVolume::Truncate(fd, bytes);
