@@ -62,17 +62,24 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     // would leave the installation mixed.
     InstallInterruptHandlers();
     int code;
-    {
+    try {
       const StopsHeld stops_held;
       code = RestoreSafetyFolder(host, AbsoluteHostPath(*options.restore_folder), said);
+      std::fprintf(code == 0 ? stdout : stderr, "%s%s\n",
+                   code == 0 ? "" : "korva: --restore: ", said.c_str());
+    } catch (const RuntimeError& error) {
+      // Stopped part way: running it again finishes it.
+      std::fprintf(stderr,
+                   "%s\nkorva: --restore: %s\nThe files were put back only in part: run korva "
+                   "--restore again to finish.\n",
+                   error.Report().c_str(), error.detail().c_str());
+      code = error.code();
     }
-    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n",
-                 code == 0 ? "" : "korva: --restore: ", said.c_str());
     if (const int signal_number = TakeInterrupt(); signal_number != 0) {
       std::fprintf(stderr,
                    "korva: --restore: %s came while it ran; it %s, and korva ended there.\n",
                    SignalName(signal_number).c_str(),
-                   code == 0 ? "was finished first" : "had put nothing back");
+                   code == 0 ? "was finished first" : "ended as said above");
       return signal_number == SIGINT ? 255 : 128 + signal_number;
     }
     return code;

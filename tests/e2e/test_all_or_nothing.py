@@ -437,11 +437,18 @@ RESTORES = [
 
 
 def test_restore_on_a_file_system_with_no_free_space_or_files():
-    """A converted board on a tmpfs that then has no free byte or file left:
+    """A board converted twice on a tmpfs that then has no free byte or file left:
     --restore and RESTORE.SH put the old files back all the same (renamed
     back, not copied), and a --restore stopped part way finishes when run
     again."""
+    # Converted once already: every file of the next run replaces one, and
+    # putting back frees nothing first.
     template = make_board()
+    first = korva(template, "--no-backup")
+    first.communicate(timeout=120)
+    assert first.returncode == 0
+    with open(os.path.join(template.drive, "TG", "MENUS", "MAIN.MNU"), "ab") as f:
+        f.write(b"the sysop's own line\r\n")  # so that the next run changes it
     before = board_sums(template)
     for what, commands in RESTORES:
         print("  " + what)
@@ -473,12 +480,92 @@ def test_restore_on_a_file_system_with_no_free_space_or_files():
                     assert done.returncode == expected, (argv, done.stdout, done.stderr)
                 else:
                     assert done.returncode != 0, (argv, done.stdout)
-                    assert board_sums(board) not in (before,), "not stopped part way"
+                    # Stopped part way: not yet undone.
+                    assert os.path.exists(os.path.join(folder, "JOURNAL")), done.stdout
             assert board_sums(board) == before, what
             assert korva_names(board) == [], korva_names(board)[:3]
         finally:
             subprocess.run(["umount", mount], capture_output=True)
             os.rmdir(mount)
+
+
+def entries_put_in_place(board):
+    """How far a commit of the board has gone: its staged files still there."""
+    return len([n for n in korva_names(board) if os.path.basename(n).startswith(".korva-new-")])
+
+
+# (the signal sent while the files are put back, the exit code it ends with)
+SIGNALS_WHILE_PUTTING_BACK = [
+    (signal.SIGINT, 255),
+    (signal.SIGTERM, 143),
+    (signal.SIGHUP, 129),
+    (signal.SIGQUIT, 131),
+]
+
+
+def test_signals_wait_for_restore_and_for_the_recovery():
+    """Ctrl-C, SIGTERM, SIGHUP and SIGQUIT that come while --restore puts the
+    files back, or while the next run finishes a commit that was stopped part
+    way, wait for it to end: the tree is then whole (before, or after), and
+    korva ends with the signal's exit code, saying so."""
+    template = make_board()
+    first = korva(template, "--no-backup")
+    first.communicate(timeout=120)
+    assert first.returncode == 0
+    before = board_sums(template)
+    slow = {"KORVA_SWAP_DELAY_MS": "40"}
+    failures = []
+    for sig, code in SIGNALS_WHILE_PUTTING_BACK:
+        board = copy_of(template)
+        process = korva(board)
+        process.communicate(timeout=120)
+        assert process.returncode == 0
+        folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+        env = dict(os.environ, **slow)
+        restore = subprocess.Popen([program("korva_faults"), "--restore", folder],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, env=env,
+                                   start_new_session=True)
+        time.sleep(0.4)
+        restore.send_signal(sig)
+        _, err = restore.communicate(timeout=120)
+        name = signal.Signals(sig).name
+        if restore.returncode != code:
+            failures.append("--restore, %s: exit %d (%s)" % (name, restore.returncode, err))
+        elif "was finished first" not in err:
+            failures.append("--restore, %s: %s" % (name, err))
+        if board_sums(board) != before:
+            failures.append("--restore, %s: the tree is not as before" % name)
+        shutil.rmtree(board.out, ignore_errors=True)
+    # The recovery: a commit stopped part way (a rename fails), then the next
+    # run finishes it slowly and is sent SIGTERM as it does.
+    clean = copy_of(template)
+    process = korva(clean)
+    process.communicate(timeout=120)
+    after = board_sums(clean)
+    board = copy_of(template)
+    process = korva(board, name="korva_faults",
+                    env={"KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "6"})
+    process.communicate(timeout=120)
+    assert process.returncode != 0
+    waiting = entries_put_in_place(board)
+    assert waiting > 5, waiting
+    report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
+    process = korva(board, "--report", report, name="korva_faults", env=slow)
+    deadline = time.time() + 60
+    while entries_put_in_place(board) == waiting and process.poll() is None \
+            and time.time() < deadline:
+        time.sleep(0.005)
+    process.send_signal(signal.SIGTERM)
+    _, err = process.communicate(timeout=120)
+    if process.returncode != 143:
+        failures.append("the recovery, SIGTERM: exit %d (%s)" % (process.returncode, err))
+    if board_sums(board) != after:
+        failures.append("the recovery, SIGTERM: the earlier commit was not finished")
+    ending = last_line(report) if os.path.exists(report) else ""
+    if "finished the commit of an earlier run" not in ending:
+        failures.append("the recovery, SIGTERM: the report ends %r" % ending)
+    assert not failures, "\n".join(failures)
 
 
 if __name__ == "__main__":
