@@ -18,6 +18,7 @@
 #include "platform/host/error.h"
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
+#include "platform/host/interrupt.h"
 #include "platform/host/lookup_cache.h"
 #include "platform/host/text.h"
 #include "telegard/store.h"
@@ -495,7 +496,12 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
       std::set<std::string> left;
       for (const CommitOutcome::Undone& u : outcome.undone) left.insert(u.target);
       std::erase_if(done.entries, [&](const CommitEntry& e) { return left.contains(e.target); });
+      // A signal that came during the commit waits for this too: a RESTORE.SH
+      // that still named those files would put the old ones over the other
+      // program's. It is acted on once the commit has ended.
+      const int waiting = TakeInterrupt();
       WriteSafetyFolder(done);
+      if (waiting != 0) RequestInterrupt(waiting);
     }
   }
   return folder;

@@ -234,6 +234,33 @@ TEST_F(SafetyCopy, AnotherProgramsFileInTheCommitsWindowIsNeverLost) {
   }
 }
 
+// A signal that comes during a commit that leaves another program's file
+// undone waits for RESTORE.SH to be written without that file, and is
+// then still there for the run to act on.
+TEST_F(SafetyCopy, ASignalInTheCommitWaitsForItsRestoreScript) {
+  const std::string users = board.Host("C:\\TG\\DATA\\USERS.DAT");
+  korva::testing::FaultVolume faults;
+  std::vector<std::string> undone;
+  const int error = CommitThrough(
+      [&](auto& f) {
+        f.before_exchange = [&](const std::string&, const std::string& to) {
+          if (to != users) return;
+          korva::testing::WriteHostFile(users, "users of the BBS", 16);
+          RequestInterrupt(SIGTERM);
+        };
+      },
+      faults, &undone);
+  const int waiting = TakeInterrupt();
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(waiting, SIGTERM);
+  ASSERT_EQ(undone.size(), 1u);
+  const std::string folder = board.Host("C:\\TG\\" + Folders().back());
+  const auto script = korva::testing::ReadHostFile(folder + "/RESTORE.SH");
+  EXPECT_EQ(std::string(script.begin(), script.end()).find("USERS.DAT"), std::string::npos);
+  ASSERT_EQ(RunScript(folder + "/RESTORE.SH"), 0);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users of the BBS");
+}
+
 // With a directory on another mount (a bind mount shares the device, yet
 // links and renames do not cross it) the old files are kept beside their
 // place; a file planted at such a kept name once the run's staged names
