@@ -157,7 +157,15 @@ struct Progress {
   // slash: the report is written there too.
   std::string safety_folder;
 
+  // The commit has ended, its files put in place: what it did ("Commit: N
+  // files put in place, ..."), for an ending that comes after it.
+  std::string committed;
+
   std::string Written() const {
+    if (!committed.empty()) {
+      return " The commit had finished before that: " + committed.substr(committed.find(' ') + 1) +
+             (safety_folder.empty() ? "." : " (RESTORE.SH there puts them back).");
+    }
     return committing ? " The commit was stopped part way: run korva again to finish it, or "
                         "RESTORE.SH in the safety folder to undo it."
                       : " Nothing of either installation was changed.";
@@ -342,6 +350,17 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       folder = staged->Commit(!settings.no_backup, &progress.committing, settings.unsafe_io);
     }
     progress.committing = false;
+    progress.where = "after the commit";
+    progress.committed = "Commit: the files put in place";
+    for (const std::string& line : staged->lines()) {
+      if (line.starts_with("Commit: ")) progress.committed = line;
+    }
+    if (!folder.empty()) {
+      if (auto host_folder = ResolveDosPath(run.host, folder)) {
+        progress.safety_folder = *host_folder;
+        if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
+      }
+    }
     run.report.stages.back().seconds = clock.Seconds();
     for (const std::string& line : staged->lines()) run.report.Say(line);
     if (!staged->undone().empty()) {
@@ -361,12 +380,6 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
                     " file(s) as another program changed them (listed above).";
       code = 1;
     }
-    if (!folder.empty()) {
-      if (auto host_folder = ResolveDosPath(run.host, folder)) {
-        progress.safety_folder = *host_folder;
-        if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
-      }
-    }
   }
   // Where the report is kept, for the lists the last screen leaves to it;
   // none: the screen lists them.
@@ -377,7 +390,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   ending.dry_run = rehearsal.has_value();
   ending.report_place = report_place;
   if (!body.empty()) ending.after += body + "\n";
-  if (!rehearsal && code == 0) {
+  if (!progress.committed.empty()) {
     if (!folder.empty()) {
       ending.after += EndingLine("The Telegard files as they were are in " + folder +
                                  " (RESTORE.TXT says how to put them back).");

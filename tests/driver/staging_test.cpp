@@ -993,7 +993,8 @@ std::map<std::string, std::string> FilesBelow(const std::string& root) {
 // The sample board converted without a question, on four threads, with the
 // clock fixed: a dry run when `keep` is given (--keep), else the run itself.
 int ConvertSampleBoard(const std::string& board, const std::string& temporary,
-                       std::optional<std::string> keep, bool dry_run, RunOutcome& outcome) {
+                       std::optional<std::string> keep, bool dry_run, RunOutcome& outcome,
+                       Volume* volume = nullptr, bool no_backup = true) {
   ScriptedKeyboard no_keys;
   Console console(no_keys);
   HostSettings settings;
@@ -1001,7 +1002,7 @@ int ConvertSampleBoard(const std::string& board, const std::string& temporary,
   settings.fixed_now = DateTime{1996, 3, 20, 12, 0, 0};
   settings.threads = 4;
   settings.temporary_directory = temporary;
-  korva::Run run(console, settings);
+  korva::Run run(console, settings, volume != nullptr ? *volume : RealVolume());
   run.answers.proceed = true;
   run.answers.take_defaults = true;
   run.answers.renegade_path = "C:\\RG";
@@ -1010,7 +1011,7 @@ int ConvertSampleBoard(const std::string& board, const std::string& temporary,
   run.answers.all_areas_format = '1';
   RunSettings run_settings;
   run_settings.dry_run = dry_run;
-  run_settings.no_backup = true;
+  run_settings.no_backup = no_backup;
   run_settings.keep_directory = std::move(keep);
   return RunConversion(run, run_settings, &outcome);
 }
@@ -1066,6 +1067,53 @@ TEST(DryRun, KeepsWhatTheRunThenCommitsAndChangesNothing) {
     auto was = before.find(path);
     if (was == before.end() || was->second != bytes) {
       EXPECT_TRUE(kept.contains(path)) << path;
+    }
+  }
+}
+
+// Once the commit has put its files in place, no ending says that nothing
+// changed: a commit that left another program's file undone names its
+// safety folder, and a signal that came during it ends the run with the
+// signal's exit code, saying the commit was finished.
+TEST(RunEnding, AfterTheCommitNoEndingSaysNothingChanged) {
+  korva::testing::TempDir dir;
+  const std::string board = dir.path() + "/board";
+  const std::string command =
+      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + board + " > /dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  const std::string temporary = dir.path() + "/tmp";
+  fs::create_directories(temporary);
+  for (int sig : {0, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    korva::testing::FaultVolume faults;
+    bool once = false;
+    faults.before_exchange = [&](const std::string&, const std::string& target) {
+      if (once || !target.ends_with("/TG/CONFIG.TG")) return;
+      once = true;
+      if (std::FILE* f = std::fopen(target.c_str(), "ab")) {
+        std::fputs("the sysop's own change", f);
+        std::fclose(f);
+      }
+      if (sig != 0) RequestInterrupt(sig);
+    };
+    RunOutcome outcome;
+    int code = -1;
+    const int error = ErrorOf([&] {
+      code = ConvertSampleBoard(board, temporary, std::nullopt, false, outcome, &faults,
+                                /*no_backup=*/false);
+    });
+    ClearInterrupt();
+    EXPECT_EQ(error, 0) << outcome.summary;
+    EXPECT_EQ(code, sig == 0 ? 1 : 128 + sig) << outcome.summary;
+    EXPECT_EQ(outcome.summary.find("Nothing of either installation was changed"), std::string::npos)
+        << outcome.summary;
+    EXPECT_NE(outcome.summary.find("The Telegard files as they were are in C:\\TG\\KORVA-"),
+              std::string::npos)
+        << outcome.summary;
+    if (sig != 0) {
+      EXPECT_NE(outcome.summary.find("SIGTERM came while the commit put the files in place"),
+                std::string::npos)
+          << outcome.summary;
     }
   }
 }
