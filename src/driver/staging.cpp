@@ -199,7 +199,12 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
     // RESTORE.SH leaves those files alone, as the commit's own does: they
     // hold another program's data, which putting the old ones back would
     // lose.
-    if (journal.keep_old) RewriteRestoreScript(run, journal, outcome);
+    if (journal.keep_old) {
+      // A signal that came meanwhile waits for it too, as in the commit.
+      const int waiting = TakeInterrupt();
+      RewriteRestoreScript(run, journal, outcome);
+      if (waiting != 0) RequestInterrupt(waiting);
+    }
   }
   // A run killed between making its safety folder and finishing its journal
   // changed nothing: the folder, which has no whole RESTORE.SH to offer, goes.
@@ -593,6 +598,12 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
   std::string folder = given;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const CommitFolderState state = StateOf(volume, folder, InstallationDirectories(host, folder));
+  // Ended before it began (the installation's files are read through the
+  // file operations, which an interrupt stops): nothing was put back.
+  if (InterruptRequested()) {
+    said = "Nothing was put back.";
+    return 1;
+  }
   if (state.state == CommitState::kUndone && state.untrusted.empty()) {
     said = "The files of " + folder + " were already put back on " + state.undone_on +
            ": nothing more to do.";

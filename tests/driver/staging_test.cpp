@@ -740,12 +740,15 @@ TEST_F(SafetyCopy, AnInterruptedHostCallInTheCommitIsMadeAgain) {
 // The next run that finishes a stopped commit keeps another program's file
 // as the commit itself does (here a NETWORK.DAT made meanwhile), says so,
 // counts only what it put in place, and rewrites RESTORE.SH without it, so
-// that the script does not remove it as a file the run made.
+// that the script does not remove it as a file the run made; a signal that
+// came meanwhile waits for all of it.
 TEST_F(SafetyCopy, TheRecoverySaysWhatItLeftUndoneAndRestoreKeepsIt) {
   const std::string folder = StopCommitPartWay();
   board.WriteFile("C:\\TG\\DATA\\NETWORK.DAT", "network of the BBS");
   std::vector<std::string> undone;
+  RequestInterrupt(SIGTERM);  // waits for the recovery, RESTORE.SH included
   std::vector<std::string> said = FinishStoppedCommits(board.run, plan, &undone);
+  EXPECT_EQ(TakeInterrupt(), SIGTERM);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_NE(said[0].find("stopped part way: 2 files put in place"), std::string::npos) << said[0];
   EXPECT_NE(said[1].find("NETWORK.DAT: another program made it"), std::string::npos) << said[1];
