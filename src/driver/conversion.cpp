@@ -211,7 +211,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   // not held up, but says when it rehearses over a run that is converting.
   std::optional<RunLock> lock;
   // What finishing an earlier run's stopped commit left as another program
-  // changed it: the run then does not end 0.
+  // changed it: the run then converts nothing, and ends 1.
   std::vector<std::string> recovery_undone;
   if (!settings.dry_run) {
     lock = TakeInstallationLock(run);
@@ -239,6 +239,17 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       said.ending = "The run stopped in the set-up: " + came +
                     ". Nothing of this run's conversion was written.";
       return signal_number == SIGINT ? 255 : 128 + signal_number;
+    }
+    if (!recovery_undone.empty()) {
+      // Another program is writing the installation: converting over its
+      // files now would replace what it wrote.
+      said.complaint = "finishing an earlier run's commit left " +
+                       std::to_string(recovery_undone.size()) +
+                       " file(s) as another program changed them; run korva again when it is done";
+      said.ending = "The run stopped in the set-up: " + said.complaint +
+                    ". The earlier run's commit was finished around them (listed above); this "
+                    "run converted nothing.";
+      return 1;
     }
   } else if (RunLock::Held(run.host, InstallationLockDirectory(run))) {
     std::string note =
@@ -438,20 +449,6 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   ending.before += lines.above;
   ending.after += lines.screen;
   if (!lines.report.empty()) body += (body.empty() ? "" : "\n") + lines.report;
-  if (!recovery_undone.empty()) {
-    std::string list =
-        "Left as another program changed them while korva finished an earlier run's commit "
-        "(not converted; run korva again when it is done):";
-    for (const std::string& line : recovery_undone) list += "\n  " + line;
-    body += (body.empty() ? "" : "\n") + list;
-    ending.after += list + "\n";
-    if (code == 0) {
-      said.ending = "The run finished, but finishing an earlier run's commit left " +
-                    std::to_string(recovery_undone.size()) +
-                    " file(s) as another program changed them (listed above).";
-      code = 1;
-    }
-  }
   if (!body.empty()) {
     if (body.back() == '\n') body.pop_back();
     said.ending = body + "\n" + said.ending;

@@ -568,5 +568,38 @@ def test_signals_wait_for_restore_and_for_the_recovery():
     assert not failures, "\n".join(failures)
 
 
+def test_the_recovery_keeps_a_file_another_program_made_and_exits_1():
+    """A commit stopped part way; before the next run, another program makes
+    one of the files the commit had still to make new. The next run
+    finishes the commit around it: that file stays as the program wrote
+    it, is named, the earlier RESTORE.SH leaves it alone, and the run
+    exits 1."""
+    template = make_board()
+    board = copy_of(template)
+    process = korva(board, name="korva_faults",
+                    env={"KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "3"})
+    process.communicate(timeout=120)
+    assert process.returncode != 0
+    folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+    entries = [line.split("\t") for line in open(os.path.join(folder, "JOURNAL")).read()
+               .split("\n") if line.startswith("entry\t")]
+    waiting = [e[1] for e in entries if not e[3] and e[2] and os.path.exists(e[2])]
+    assert waiting, entries[:3]
+    made = waiting[-1]
+    with open(made, "w") as f:
+        f.write("written by another program\n")
+    process = korva(board)
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 1, "exit %d: %s" % (process.returncode, err)
+    assert "finishing an earlier run's commit left 1 file(s)" in err and made in out + err, (out, err)
+    with open(made) as f:
+        assert f.read() == "written by another program\n"
+    assert made not in open(os.path.join(folder, "RESTORE.SH")).read()
+    subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True, capture_output=True)
+    with open(made) as f:
+        assert f.read() == "written by another program\n"
+    shutil.rmtree(board.out, ignore_errors=True)
+
+
 if __name__ == "__main__":
     run_tests(globals())
