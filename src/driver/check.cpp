@@ -138,10 +138,23 @@ class Table {
   static std::string PadTo(const std::string& s, std::size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
   }
-  // The problems again, each with what fixes it, and the verdict.
+  // A warning: what the run would not convert as it stands, or would
+  // replace that has changed since; it stops no run.
+  void Warning(const std::string& words) { warnings.push_back(words); }
+  // The warnings, then the problems again, each with what fixes it, and the
+  // verdict.
   std::string Ending() const {
-    if (problems.empty()) return "\nThe run can go ahead.\n";
-    std::string out = "\nThe problems, each with what fixes it:\n";
+    std::string out;
+    if (!warnings.empty()) {
+      out += "\nWarnings (the run can still go ahead):\n";
+      int number = 0;
+      for (const std::string& w : warnings) {
+        std::string lead = "  " + std::to_string(++number) + ". ";
+        out += Wrapped(lead, w, lead.size());
+      }
+    }
+    if (problems.empty()) return out + "\nThe run can go ahead.\n";
+    out += "\nThe problems, each with what fixes it:\n";
     int number = 0;
     for (const Problem& p : problems) {
       std::string lead = "  " + std::to_string(++number) + ". ";
@@ -157,6 +170,7 @@ class Table {
   bool shows = true;
   std::string text{};
   std::vector<Problem> problems{};
+  std::vector<std::string> warnings{};
   std::set<std::string> problem_paths{};
 };
 
@@ -515,10 +529,20 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     std::string line = "Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
                        " lines) fits " + fit.Said() + ".";
     if (!fit.known) line = "Renegade version: EXTENDED.DAT cannot be read to tell.";
-    if (fit.known && run.answers.extended_lines && !fit.fits(*run.answers.extended_lines)) {
-      line += std::string(" --renegade-version ") +
-              (*run.answers.extended_lines == 9 ? "10-31" : "10-05") +
-              " does not: extended descriptions would be read wrong.";
+    // The version the run would take: the one given, else the one that
+    // fits alone (the prompt's default), else 10-05.
+    const int taken = run.answers.extended_lines ? *run.answers.extended_lines
+                                                 : fit.only().value_or(4);
+    const std::string version = taken == 9 ? "10-31" : "10-05";
+    if (fit.known && !fit.fits(taken)) {
+      line += run.answers.extended_lines
+                  ? " --renegade-version " + version +
+                        " does not: extended descriptions would be read wrong."
+                  : " The prompt offers 10-05: choose the version the board runs.";
+      table.Warning("Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) + " lines) fits " +
+                    fit.Said() + ", not " + version +
+                    (run.answers.extended_lines ? " (given with --renegade-version)" : "") +
+                    ": the extended descriptions may be converted wrong.");
     }
     table.text += "\n";
     table.Line(line);
