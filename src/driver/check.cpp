@@ -531,16 +531,16 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     if (!fit.known) line = "Renegade version: EXTENDED.DAT cannot be read to tell.";
     // The version the run would take: the one given, else the one that
     // fits alone (the prompt's default), else 10-05.
-    const int taken = run.answers.extended_lines ? *run.answers.extended_lines
-                                                 : fit.only().value_or(4);
+    const int taken =
+        run.answers.extended_lines ? *run.answers.extended_lines : fit.only().value_or(4);
     const std::string version = taken == 9 ? "10-31" : "10-05";
     if (fit.known && !fit.fits(taken)) {
       line += run.answers.extended_lines
                   ? " --renegade-version " + version +
                         " does not: extended descriptions would be read wrong."
                   : " The prompt offers 10-05: choose the version the board runs.";
-      table.Warning("Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) + " lines) fits " +
-                    fit.Said() + ", not " + version +
+      table.Warning("Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
+                    " lines) fits " + fit.Said() + ", not " + version +
                     (run.answers.extended_lines ? " (given with --renegade-version)" : "") +
                     ": the extended descriptions may be converted wrong.");
     }

@@ -89,7 +89,8 @@ void ChooseVersion(Run& run) {
   // When EXTENDED.DAT fits one version only, that one is offered and taken
   // by Enter (and by --yes): 10-05 would cut 10-line descriptions short.
   const char fitting = fit && fit->only() == 9 ? '2' : '1';
-  WritePipe(run.console, fitting == '2' ? "|12Selection? [10-31]: |15" : "|12Selection? [10-05]: |15");
+  WritePipe(run.console,
+            fitting == '2' ? "|12Selection? [10-31]: |15" : "|12Selection? [10-05]: |15");
   std::string how;
   char key = '\0';
   if (run.answers.extended_lines) {
@@ -104,7 +105,7 @@ void ChooseVersion(Run& run) {
   while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
     if (key == '\0') run.console.ReadKey();  // a two-part key is ignored whole
-    how = key != kEnter       ? "typed at the prompt"
+    how = key != kEnter    ? "typed at the prompt"
           : fitting == '2' ? "the prompt's default, the version EXTENDED.DAT fits, taken with Enter"
                            : "the prompt's default, taken with Enter";
   }

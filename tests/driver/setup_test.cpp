@@ -205,8 +205,8 @@ TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
     EXPECT_EQ(fresh.run.report.renegade_version, c.version_used) << c.what;
     std::string screen;
     for (int row = 1; row <= 19; ++row) screen += fresh.WindowRow(row) + "\n";
-    EXPECT_NE(screen.find("Selection? [" + c.offered + "]: "), std::string::npos)
-        << c.what << "\n" << screen;
+    EXPECT_NE(screen.find("Selection? [" + c.offered + "]: "), std::string::npos) << c.what << "\n"
+                                                                                  << screen;
     ASSERT_EQ(fresh.run.report.warnings.size(), c.warnings) << c.what;
     if (c.warnings > 0) {
       EXPECT_NE(fresh.run.report.warnings[0].find("fits 10-31, not 10-05"), std::string::npos)
