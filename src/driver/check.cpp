@@ -11,6 +11,7 @@
 
 #include "console/pipe.h"
 #include "convert/menus.h"
+#include "driver/changed_since.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
@@ -429,6 +430,27 @@ void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
   }
 }
 
+// An installation korva converted before: when, and which files the run
+// would replace have changed since (the run asks before replacing them;
+// under --yes it stops unless --replace-changed is given): a warning.
+void CheckLastConversion(const Run& run, const RunPlan& plan, Table& table) {
+  const std::optional<LastConversion> last = FindLastConversion(run, plan);
+  if (!last) return;
+  table.text += "\n";
+  table.Line("This Telegard installation was converted by korva on " + last->converted_on + " (" +
+             SplitHostPath(last->safety_folder).second + ").");
+  if (last->changed.empty()) {
+    table.Line("No file the run would replace has changed since.");
+    return;
+  }
+  table.Line(last->ChangedCount() + " the run would replace have changed since:");
+  for (const std::string& group : last->GroupTexts()) table.text += Wrapped("  ", group, 4);
+  table.Warning(last->ChangedCount() + " the run would replace have changed since korva converted "
+                "this installation on " + last->converted_on +
+                " (listed above): the run asks before replacing them, and under --yes stops "
+                "unless --replace-changed is given.");
+}
+
 // The rows of the plan: every file and directory, the cuts and refused
 // paths, the Renegade version, the menus and the --area-format names.
 void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped,
@@ -609,6 +631,7 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     }
   }
   if (!for_run) CheckEarlierRuns(run, plan, table);
+  if (!for_run) CheckLastConversion(run, plan, table);
   if (!unmapped.empty()) {
     table.text += "\nUnmapped drive letters:";
     for (char letter : unmapped) table.text += std::string(" ") + letter + ":";

@@ -11,20 +11,23 @@ std::string Counted(std::size_t count) {
 }
 
 // A warning as lines within 80 columns: "  " before its first line, four
-// blanks before each further one, broken at blanks (a word longer than a
-// line, such as a long path, keeps a line of its own).
-std::string Listed(std::string_view warning) {
+// blanks before each further one.
+std::string Listed(std::string_view warning) { return LinesOf(warning, 2, 4); }
+
+}  // namespace
+
+std::string LinesOf(std::string_view text, std::size_t first_indent, std::size_t indent) {
   constexpr std::size_t kWidth = 79;
-  std::string out, line = "  ";
+  std::string out, line(first_indent, ' ');
   std::size_t at = 0;
-  while (at < warning.size()) {
-    std::size_t end = warning.find(' ', at);
-    if (end == std::string_view::npos) end = warning.size();
-    std::string_view word = warning.substr(at, end - at);
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
     const bool first_of_line = line.find_first_not_of(' ') == std::string::npos;
     if (!first_of_line && line.size() + 1 + word.size() > kWidth) {
       out += line + "\n";
-      line = "    ";
+      line = std::string(indent, ' ');
     }
     if (line.find_first_not_of(' ') != std::string::npos) line += ' ';
     line += word;
@@ -32,8 +35,6 @@ std::string Listed(std::string_view warning) {
   }
   return out + line + "\n";
 }
-
-}  // namespace
 
 std::string WithWarnings(const RunReport& report, const std::string& summary, bool dry_run) {
   if (report.warnings.empty()) return summary;

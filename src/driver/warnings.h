@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "convert/run.h"
 
@@ -17,6 +18,12 @@ namespace korva {
 // lines even when the list is longer than the screen. `dry_run` names the
 // dry run in the count. The summary as it is when there are none.
 std::string WithWarnings(const RunReport& report, const std::string& summary, bool dry_run);
+
+// `text` as lines within 79 columns, each ended by "\n": `first_indent`
+// blanks before the first, `indent` before each further one, broken at
+// blanks (a word longer than a line, such as a long path, keeps a line of
+// its own).
+std::string LinesOf(std::string_view text, std::size_t first_indent, std::size_t indent);
 
 // The report's list of the warnings, under a heading of its own; nothing
 // when there are none.
