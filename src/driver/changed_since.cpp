@@ -103,7 +103,10 @@ std::size_t LastConversion::ChangedFiles() const {
   return files;
 }
 
-std::string LastConversion::ChangedCount() const { return CountOf(ChangedFiles()); }
+std::string LastConversion::ChangedCount(std::string_view replaces) const {
+  return CountOf(ChangedFiles()) + " the run " + std::string(replaces) +
+         (ChangedFiles() == 1 ? " has" : " have");
+}
 
 std::vector<std::string> LastConversion::GroupTexts() const {
   std::vector<std::string> texts;
@@ -191,9 +194,8 @@ bool ConfirmReplacingChanged(Run& run, const RunPlan& plan, bool dry_run, std::s
     run.report.Say(converted + " No file the run replaces has changed since.");
     return true;
   }
-  const std::string since = last->ChangedCount() + " the run " +
-                            (dry_run ? "would replace" : "replaces") +
-                            " have changed since (another program, or the board, wrote them):";
+  const std::string since = last->ChangedCount(dry_run ? "would replace" : "replaces") +
+                            " changed since (another program, or the board, wrote them):";
   run.report.Say(converted + " " + since);
   for (const std::string& text : last->GroupTexts()) run.report.Say("  " + text);
   Console& console = run.console;
@@ -230,7 +232,7 @@ bool ConfirmReplacingChanged(Run& run, const RunPlan& plan, bool dry_run, std::s
                                     "last conversion: give --replace-changed to replace them.",
                                     0, 0) +
                             "\r\n");
-    complaint = "--yes: " + last->ChangedCount() + " changed since korva converted " +
+    complaint = "--yes: " + CountOf(last->ChangedFiles()) + " changed since korva converted " +
                 run.telegard_path + " on " + last->converted_on + " would be replaced: " + files +
                 "; give --replace-changed to replace them (the old files go into the safety "
                 "folder)";

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/plan.h"
@@ -30,8 +31,9 @@ struct LastConversion {
   std::vector<Group> changed;
 
   std::size_t ChangedFiles() const;
-  // "1 file" / "12 files".
-  std::string ChangedCount() const;
+  // "1 file the run replaces has" / "12 files the run replaces have", or
+  // with `would replace`.
+  std::string ChangedCount(std::string_view replaces) const;
   // Each group as one text: "users: C:\TG\DATA\USERS.DAT".
   std::vector<std::string> GroupTexts() const;
 };

@@ -443,10 +443,10 @@ void CheckLastConversion(const Run& run, const RunPlan& plan, Table& table) {
     table.Line("No file the run would replace has changed since.");
     return;
   }
-  table.Line(last->ChangedCount() + " the run would replace have changed since:");
+  table.Line(last->ChangedCount("would replace") + " changed since:");
   for (const std::string& group : last->GroupTexts()) table.text += Wrapped("  ", group, 4);
-  table.Warning(last->ChangedCount() + " the run would replace have changed since korva converted "
-                "this installation on " + last->converted_on +
+  table.Warning(last->ChangedCount("would replace") +
+                " changed since korva converted this installation on " + last->converted_on +
                 " (listed above): the run asks before replacing them, and under --yes stops "
                 "unless --replace-changed is given.");
 }
