@@ -6,7 +6,8 @@ import re
 import subprocess
 import sys
 
-from harness import SOURCE, Terminal, finish_pass, make_board, program, row_colours, run_tests
+from harness import (SOURCE, Terminal, answer_setup, finish_pass, make_board, program, row_colours,
+                     run_tests)
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import fileareas  # noqa: E402
@@ -212,6 +213,41 @@ def test_the_readme_scripted_run_keeps_every_description():
         assert "Renegade version" not in term.text(), term.text()  # no warning of it
     check_file_areas(board, 9)
     assert os.path.getsize(board.host("C:\\RG\\FILES\\UTILS\\UTILS.FBE")) == 1028
+
+
+def test_a_rerun_asks_before_replacing_what_changed_since():
+    """At a second run over a board used since, the files changed are named
+    before anything is written; Enter (No) ends the run with nothing
+    changed, Y goes on."""
+    from test_unattended import tree_sums, use_the_telegard_side
+    board = make_board()
+    with Terminal("korva", env=board.env) as term:
+        answer_setup(term, "\r")
+        assert finish_pass(term) == 0, term.text()
+    use_the_telegard_side(board)
+    before = tree_sums(board.drive, skip=r"KORVA-")
+    for key, code in (("Enter", 0), ("Y", None)):
+        with Terminal("korva", env=board.env) as term:
+            answer_setup(term, "\r")
+            term.wait_for(r"Replace them\? \[No\]:")
+            screen = term.text()
+            assert re.search(r"This Telegard installation was converted by korva on "
+                             r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\. 3\s+files the run replaces have "
+                             r"changed since", screen), screen
+            for group in ("  users: C:\\TG\\DATA\\USERS.DAT",
+                          "  configuration: C:\\TG\\CONFIG.TG",
+                          "  message area GENERAL: C:\\TG\\MSGS\\GENERAL.JDT"):
+                assert "\n" + group + "\n" in screen, screen
+            assert "The old files go into the safety folder" in screen
+            if key == "Enter":
+                term.send_key("Enter")
+                assert term.wait_exit() == 0, term.text()
+                assert "Replace them? [No]: No" in term.text()
+                assert tree_sums(board.drive, skip=r"KORVA-") == before
+            else:
+                term.send("Y")
+                assert finish_pass(term) == 0, term.text()
+    assert tree_sums(board.drive, skip=r"KORVA-") != before
 
 
 def test_the_command_line_is_refused_before_anything_is_read():
