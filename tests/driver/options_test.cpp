@@ -9,7 +9,8 @@ TEST(Options, GoodCommandLines) {
   ParsedOptions p = ParseOptions({"--renegade", "C:\\RG", "--telegard=C:\\TG", "--renegade-version",
                                   "10-31", "--messages", "Squish", "--area-format", "general=skip",
                                   "--area-format=NETMAIL=jam", "--yes", "--drive", "c=/srv/bbs",
-                                  "--report", "out.txt", "--no-backup", "--log", "korva.log"});
+                                  "--report", "out.txt", "--no-backup", "--log", "korva.log",
+                                  "--replace-changed"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_EQ(*o.renegade, "C:\\RG");
@@ -20,6 +21,7 @@ TEST(Options, GoodCommandLines) {
   EXPECT_EQ(o.area_formats.at("NETMAIL"), 'J');
   EXPECT_TRUE(o.yes);
   EXPECT_TRUE(o.no_backup);
+  EXPECT_TRUE(o.replace_changed);
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0], (std::pair<char, std::string>{'C', "/srv/bbs"}));
   EXPECT_EQ(*o.report_file, "out.txt");
@@ -48,6 +50,7 @@ TEST(Options, BadCommandLinesNameTheOption) {
       {{"--drive", "CC=/x"}, "--drive"},
       {{"--drive", "1=/x"}, "--drive"},
       {{"--yes=no"}, "--yes"},
+      {{"--replace-changed=1"}, "--replace-changed"},
       {{"--report"}, "--report"},
       {{"--log"}, "--log"},
       {{"--log="}, "--log"},
@@ -65,7 +68,7 @@ TEST(Options, HelpAndVersion) {
   const std::string usage = KorvaUsage();
   for (const char* option :
        {"-h, --help", "--version", "--log FILE", "--report FILE", "--check", "--dry-run",
-        "--no-backup", "--yes", "--drive", "KORVA_THREADS", "TMPDIR"}) {
+        "--no-backup", "--yes", "--replace-changed", "--drive", "KORVA_THREADS", "TMPDIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(ParseOptions({"-h"}).options.help);
