@@ -16,6 +16,7 @@
 #include "driver/setup.h"
 #include "driver/staging.h"
 #include "platform/host/canonical_path.h"
+#include "platform/host/commit.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/environment.h"
@@ -439,6 +440,15 @@ void CheckLastConversion(const Run& run, const RunPlan& plan, Table& table) {
   table.text += "\n";
   table.Line("This Telegard installation was converted by korva on " + last->converted_on + " (" +
              SplitHostPath(last->safety_folder).second + ").");
+  // The next run finishes a commit stopped part way first, and compares
+  // with what that one put in place.
+  const std::optional<std::string> main = ResolveDosPath(run.host, run.telegard_path);
+  if (main && !UnfinishedCommits(run.host.volume(), *main).empty()) {
+    table.Line(
+        "A later commit was stopped part way: the next run finishes it first, and then "
+        "asks about the files changed since.");
+    return;
+  }
   if (last->changed.empty()) {
     table.Line("No file the run would replace has changed since.");
     return;

@@ -123,14 +123,18 @@ void ChooseVersion(Run& run) {
                                 (run.extended_lines_per_file == 9 ? " (10-line descriptions), "
                                                                   : " (5-line descriptions), ") +
                                 how;
+  // "fits 10-31, not 10-05", or "fits neither 10-05 nor 10-31, and 10-05
+  // was taken".
+  const std::string misfit =
+      "fits " + fit.value_or(VersionFit{}).Said() +
+      (fit && fit->only() ? ", not " + chosen : ", and " + chosen + " was taken");
   if (fit && !fit->fits(run.extended_lines_per_file)) {
-    run.report.renegade_version += "; EXTENDED.DAT fits " + fit->Said() + ", not " + chosen;
+    run.report.renegade_version += "; EXTENDED.DAT " + misfit;
   }
   if (fit && !fit->fits(run.extended_lines_per_file)) {
     // A warning of the run: the last screen, the log and the report list it.
-    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) fits " +
-                             fit->Said() + ", not " + chosen + " (" + how +
-                             "): the extended descriptions may be converted wrong.";
+    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) " + misfit +
+                             " (" + how + "): the extended descriptions may be converted wrong.";
     WritePipe(run.console, "|14");
     WritePlain(run.console, said + "\r\n");
     run.report.Warn("Renegade version: " + said);
