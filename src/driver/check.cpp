@@ -572,7 +572,7 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
                         " does not: extended descriptions would be read wrong."
                   : " The prompt offers 10-05: choose the version the board runs.";
       table.Warning("Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
-                    " lines) fits " + fit.Said() + ", not " + version +
+                    " lines) fits " + fit.Said() + (fit.only() ? ", not " + version : "") +
                     (run.answers.extended_lines ? " (given with --renegade-version)" : "") +
                     ": the extended descriptions may be converted wrong.");
     }
