@@ -108,12 +108,14 @@ std::string LastConversion::ChangedCount(std::string_view replaces) const {
          (ChangedFiles() == 1 ? " has" : " have");
 }
 
-std::vector<std::string> LastConversion::GroupTexts() const {
+std::vector<std::string> LastConversion::GroupTexts(bool names_only) const {
   std::vector<std::string> texts;
   for (const Group& group : changed) {
     std::string text = group.name + ":";
     for (std::size_t i = 0; i < group.files.size(); ++i) {
-      text += (i == 0 ? " " : ", ") + ShownDosPath(group.files[i]);
+      const std::string& file = group.files[i];
+      text += (i == 0 ? " " : ", ") +
+              ShownDosPath(names_only ? SplitDosPath(file).second : file);
     }
     texts.push_back(std::move(text));
   }
@@ -201,10 +203,10 @@ bool ConfirmReplacingChanged(Run& run, const RunPlan& plan, bool dry_run, std::s
   Console& console = run.console;
   WritePipe(console, "|14");
   WritePlain(console, ScreenLines(converted + " " + since, 0, 0));
-  // On the screen a group a line, as many as leave the question in view;
-  // the report lists them all.
+  // On the screen a group a line, its files by their names, as many as
+  // leave the question in view; the report lists them all with their paths.
   constexpr std::size_t kShown = 8;
-  const std::vector<std::string> texts = last->GroupTexts();
+  const std::vector<std::string> texts = last->GroupTexts(/*names_only=*/true);
   WritePipe(console, "|07");
   for (std::size_t i = 0; i < texts.size() && i < kShown; ++i) {
     std::string line = texts[i];

@@ -34,8 +34,9 @@ struct LastConversion {
   // "1 file the run replaces has" / "12 files the run replaces have", or
   // with `would replace`.
   std::string ChangedCount(std::string_view replaces) const;
-  // Each group as one text: "users: C:\TG\DATA\USERS.DAT".
-  std::vector<std::string> GroupTexts() const;
+  // Each group as one text: "users: C:\TG\DATA\USERS.DAT", or with the
+  // file names alone ("users: USERS.DAT").
+  std::vector<std::string> GroupTexts(bool names_only = false) const;
 };
 
 // The last conversion of the installation at run.telegard_path: the newest

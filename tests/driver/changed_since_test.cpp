@@ -136,7 +136,7 @@ TEST_F(ChangedSince, AsksBeforeReplacingWhatChanged) {
       {"", false, true, false, true, "Replace them? [No]: Yes"},
       {"", true, true, false, true, "Replace them? [No]: Yes"},
       {"", true, false, false, false, "give --replace-changed"},
-      {"", true, false, true, true, "users: C:\\TG\\DATA\\USERS.DAT"},
+      {"", true, false, true, true, "  users: USERS.DAT  "},
   };
   for (const Case& c : cases) {
     ClearWindow(board.console);  // the question writes nothing but the screen

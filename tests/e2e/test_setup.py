@@ -234,9 +234,8 @@ def test_a_rerun_asks_before_replacing_what_changed_since():
             assert re.search(r"This Telegard installation was converted by korva on "
                              r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\. 3\s+files the run replaces have "
                              r"changed since", screen), screen
-            for group in ("  users: C:\\TG\\DATA\\USERS.DAT",
-                          "  configuration: C:\\TG\\CONFIG.TG",
-                          "  message area GENERAL: C:\\TG\\MSGS\\GENERAL.JDT"):
+            for group in ("  users: USERS.DAT", "  configuration: CONFIG.TG",
+                          "  message area GENERAL: GENERAL.JDT"):
                 assert "\n" + group + "\n" in screen, screen
             assert "The old files go into the safety folder" in screen
             if key == "Enter":
