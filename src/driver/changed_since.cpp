@@ -217,10 +217,6 @@ bool ConfirmReplacingChanged(Run& run, const RunPlan& plan, bool dry_run, std::s
     WritePlain(console, "  and " + std::to_string(texts.size() - kShown) +
                             " more groups (the report lists them all)\r\n");
   }
-  if (dry_run) {
-    WritePlain(console, "\r\n");
-    return true;
-  }
   const std::string question = "Replace files changed since the last conversion?";
   if (run.answers.take_defaults && !run.answers.replace_changed) {
     std::string files;
@@ -241,7 +237,9 @@ bool ConfirmReplacingChanged(Run& run, const RunPlan& plan, bool dry_run, std::s
     run.report.Answered(question, "No", "--yes without --replace-changed");
     return false;
   }
-  WritePlain(console, "The old files go into the safety folder, as every file replaced does.\r\n");
+  WritePlain(console, dry_run ? "The dry run changes none of them: it rehearses the run.\r\n"
+                              : "The old files go into the safety folder, as every file "
+                                "replaced does.\r\n");
   WritePipe(console, "|12Replace them? [No]: |15");
   char key = run.answers.replace_changed ? 'Y' : '\0';
   while (key != kEnter && key != kEsc && key != 'Y' && key != 'N') {

@@ -52,7 +52,8 @@ std::optional<LastConversion> FindLastConversion(const Run& run, const RunPlan& 
 // replace them ("Replace them? [No]: "); --replace-changed answers Yes.
 // Under --yes without it the run cannot go ahead: false, with the complaint
 // for standard error in `complaint`. False too when the sysop says No (an
-// empty complaint). A dry run only says so, and goes ahead.
+// empty complaint). A dry run rehearses the same: it asks, or stops, as the
+// run would, and says that it replaces nothing.
 bool ConfirmReplacingChanged(Run& run, const RunPlan& plan, bool dry_run, std::string& complaint);
 
 }  // namespace korva

@@ -117,7 +117,7 @@ TEST_F(ChangedSince, TheLastConversionIsTheNewestFinishedOne) {
 
 // The question before replacing what changed: No unless the sysop says Y
 // or gives --replace-changed; --yes alone stops with a complaint naming the
-// files; a dry run only says so.
+// files; a dry run asks or stops as the run would.
 TEST_F(ChangedSince, AsksBeforeReplacingWhatChanged) {
   ConvertAndCommit();
   std::string complaint;
@@ -136,7 +136,8 @@ TEST_F(ChangedSince, AsksBeforeReplacingWhatChanged) {
       {"", false, true, false, true, "Replace them? [No]: Yes"},
       {"", true, true, false, true, "Replace them? [No]: Yes"},
       {"", true, false, false, false, "give --replace-changed"},
-      {"", true, false, true, true, "  users: USERS.DAT  "},
+      {"", true, false, true, false, "  users: USERS.DAT"},
+      {"y", false, false, true, true, "The dry run changes none of them"},
   };
   for (const Case& c : cases) {
     ClearWindow(board.console);  // the question writes nothing but the screen
@@ -152,7 +153,7 @@ TEST_F(ChangedSince, AsksBeforeReplacingWhatChanged) {
               std::string::npos)
         << screen;
     EXPECT_NE(screen.find(c.shown), std::string::npos) << c.keys << "\n" << screen;
-    const bool refused = c.yes && !c.replace_changed && !c.dry_run;
+    const bool refused = c.yes && !c.replace_changed;
     EXPECT_EQ(complaint.empty(), !refused) << complaint;
     if (refused) {
       EXPECT_NE(complaint.find("1 file changed since korva converted C:\\TG\\ on 2026-12-22 "
