@@ -42,13 +42,15 @@ constexpr GroupRow kGroups[] = {
     {"Telegard history", "history", 0},
 };
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // "KORVA-20270103-140000" (or "...-2") as "2027-01-03 14:00:00"; the name
 // as it stands when it is not one of korva's stamps.
 std::string DateOfFolder(const std::string& name) {
   const std::string_view stamp = std::string_view(name).substr(6);
   if (stamp.size() < 15 || stamp[8] != '-' ||
-      !std::all_of(stamp.begin(), stamp.begin() + 8, ::isdigit) ||
-      !std::all_of(stamp.begin() + 9, stamp.begin() + 15, ::isdigit)) {
+      !std::all_of(stamp.begin(), stamp.begin() + 8, IsDigit) ||
+      !std::all_of(stamp.begin() + 9, stamp.begin() + 15, IsDigit)) {
     return name;
   }
   const std::string s(stamp.substr(0, 15));
@@ -63,7 +65,7 @@ std::pair<std::string, long> FolderOrder(const std::string& name) {
   long number = 1;
   if (name.size() > stamp_end + 1 && name[stamp_end] == '-') {
     const std::string rest = name.substr(stamp_end + 1);
-    if (!rest.empty() && rest.size() < 9 && std::all_of(rest.begin(), rest.end(), ::isdigit)) {
+    if (!rest.empty() && rest.size() < 9 && std::all_of(rest.begin(), rest.end(), IsDigit)) {
       number = std::stol(rest);
     }
   }
@@ -169,7 +171,14 @@ std::optional<LastConversion> FindLastConversion(const Run& run, const RunPlan& 
     if (!identity.known || !identity.exists) continue;
     const std::pair<unsigned long long, unsigned long long> key{identity.device, identity.inode};
     if (!changed.contains(key) || !listed.insert(key).second) continue;
-    const std::size_t order = row != nullptr ? static_cast<std::size_t>(row - kGroups) : 99;
+    // A group's place: the first row of the table that names it.
+    std::size_t order = std::size(kGroups);
+    if (row != nullptr) {
+      order = static_cast<std::size_t>(
+          std::find_if(std::begin(kGroups), std::end(kGroups),
+                       [&](const GroupRow& r) { return r.group == row->group; }) -
+          std::begin(kGroups));
+    }
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const auto& g) { return g.second.name == name; });
     if (group == groups.end()) {
@@ -179,10 +188,8 @@ std::optional<LastConversion> FindLastConversion(const Run& run, const RunPlan& 
     group->second.files.push_back(file.dos_path);
   }
   // The table's order; the message areas among themselves in the plan's.
-  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-    auto rank = [](std::size_t order) { return order == 7 ? 6 : order; };  // JAM, Squish: one
-    return rank(a.first) < rank(b.first);
-  });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [order, group] : groups) conversion.changed.push_back(std::move(group));
   return conversion;
 }
