@@ -56,9 +56,11 @@ std::string KorvaUsage() {
          "\n"
          "Other runs:\n"
          "  --check                     check that the run can go ahead; write nothing\n"
-         "  --dry-run                   convert into a scratch copy of the Telegard files,\n"
-         "                              check it, say what would be written, delete it\n"
+         "  --dry-run                   convert into staged files under a scratch\n"
+         "                              directory, read them back, say what would be\n"
+         "                              written, delete them\n"
          "  --keep DIR                  with --dry-run: leave the converted files in DIR\n"
+         "                              (empty or new), as DIR/C/TG/DATA/USERS.DAT\n"
          "  --no-backup                 keep no safety folder: the old Telegard files go\n"
          "                              at the commit\n"
          "  --restore FOLDER            put back what the run of that safety folder\n"
@@ -72,14 +74,15 @@ std::string KorvaUsage() {
          "Environment: KORVA_DRIVE_X maps drive X:; RENEGADE, RG, BBS and TELEGARD, TG,\n"
          "BBS offer the two directories; KORVA_SHARE=0 runs without region locks;\n"
          "KORVA_THREADS=N uses at most N threads for each kind of work; TMPDIR is where\n"
-         "the dry run's scratch copy goes; NO_COLOR draws the screens without colours;\n"
-         "TERM names the terminal (its terminfo entry says what it can do).\n"
+         "the dry run's scratch directory goes; NO_COLOR draws the screens without\n"
+         "colours; TERM names the terminal (its terminfo entry says what it can do).\n"
          "\n"
          "Exit codes: 0 done, or N at the confirmation; 1 the read-back found a\n"
          "mismatch, the keys ran out or the terminal is too small; 2 bad options, an\n"
-         "unwritable report, a question --yes cannot answer, or a missing RENEGADE.DAT\n"
-         "or CONFIG.TG; 3 a missing directory; 15 an unmapped drive; other numbers are\n"
-         "DOS error numbers of a failed file operation (Runtime error NNN).\n";
+         "unwritable report, a --keep DIR that is not empty, a question --yes cannot\n"
+         "answer, or a missing RENEGADE.DAT or CONFIG.TG; 3 a missing directory; 15 an\n"
+         "unmapped drive; other numbers are DOS error numbers of a failed file\n"
+         "operation (Runtime error NNN).\n";
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
