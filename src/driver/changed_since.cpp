@@ -44,7 +44,7 @@ constexpr GroupRow kGroups[] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "KORVA-20270103-140000" (or "...-2") as "2027-01-03 14:00:00"; the name
+// "KORVA-20270103-140000" (or "...-002") as "2027-01-03 14:00:00"; the name
 // as it stands when it is not one of korva's stamps.
 std::string DateOfFolder(const std::string& name) {
   const std::string_view stamp = std::string_view(name).substr(6);
@@ -59,7 +59,7 @@ std::string DateOfFolder(const std::string& name) {
 }
 
 // A folder's order among korva's: its stamp, then the number a second
-// folder of the same second gets ("-2", "-10").
+// folder of the same second gets ("-002"; "-2" of earlier versions).
 std::pair<std::string, long> FolderOrder(const std::string& name) {
   const std::size_t stamp_end = std::min<std::size_t>(name.size(), 6 + 15);
   long number = 1;
@@ -126,9 +126,14 @@ std::vector<std::string> LastConversion::GroupTexts(bool names_only) const {
 
 std::optional<LastConversion> FindLastConversion(const Run& run, const RunPlan& plan) {
   const SafetyFolder* last = nullptr;
-  const std::vector<SafetyFolder> folders = SafetyFolders(run);
+  const std::vector<SafetyFolder> folders = SafetyFolders(run, plan);
   for (const SafetyFolder& folder : folders) {
-    if (!folder.finished || folder.undone) continue;
+    // A safety folder whose commit finished, and that korva trusts (one
+    // put back since is no longer the installation's last conversion).
+    if (!SplitHostPath(folder.host_path).second.starts_with(kSafetyFolderPrefix) ||
+        folder.state.state != CommitState::kDone || !folder.state.untrusted.empty()) {
+      continue;
+    }
     if (last == nullptr || FolderOrder(SplitHostPath(last->host_path).second) <
                                FolderOrder(SplitHostPath(folder.host_path).second)) {
       last = &folder;

@@ -40,7 +40,7 @@ struct LastConversion {
 };
 
 // The last conversion of the installation at run.telegard_path: the newest
-// safety folder whose commit finished (and was not undone by RESTORE.SH),
+// trusted safety folder whose commit finished (and was not put back since),
 // with the files of `plan` that the run replaces and that have changed
 // since that commit; nothing when korva has not converted it (or kept no
 // safety folder). A message area whose format the answers decide counts

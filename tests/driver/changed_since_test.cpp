@@ -27,6 +27,7 @@ class ChangedSince : public ::testing::Test {
   void ConvertAndCommit() {
     StagedRun staged(board.run, plan);
     for (const PlannedFile& file : plan.files) {
+      if (!file.written) continue;
       File created = File::Create(board.run.host, file.dos_path, 1);
       created.Write("converted", 9);
       created.Close();
@@ -99,20 +100,20 @@ TEST_F(ChangedSince, GroupsTheFilesChangedSinceTheLastConversion) {
   EXPECT_EQ(last->ChangedCount("replaces"), "3 files the run replaces have");
 }
 
-// Several runs in one second get KORVA-...-2 up to -10: the last is the
-// tenth, not the ninth that sorts last by name. A conversion undone by
-// RESTORE.SH is no longer the installation's last.
+// Several runs in one second get KORVA-...-002 up to -010: the last is the
+// tenth. A conversion undone by RESTORE.SH is no longer the installation's
+// last.
 TEST_F(ChangedSince, TheLastConversionIsTheNewestFinishedOne) {
   for (int run = 1; run <= 10; ++run) ConvertAndCommit();
   std::optional<LastConversion> last = FindLastConversion(board.run, plan);
   ASSERT_TRUE(last.has_value());
-  EXPECT_TRUE(last->safety_folder.ends_with("KORVA-20261222-093000-10")) << last->safety_folder;
+  EXPECT_TRUE(last->safety_folder.ends_with("KORVA-20261222-093000-010")) << last->safety_folder;
   EXPECT_TRUE(last->changed.empty());
   ASSERT_EQ(std::system(("sh '" + last->safety_folder + "/RESTORE.SH' >/dev/null 2>&1").c_str()),
             0);
   last = FindLastConversion(board.run, plan);
   ASSERT_TRUE(last.has_value());
-  EXPECT_TRUE(last->safety_folder.ends_with("KORVA-20261222-093000-9")) << last->safety_folder;
+  EXPECT_TRUE(last->safety_folder.ends_with("KORVA-20261222-093000-009")) << last->safety_folder;
 }
 
 // The question before replacing what changed: No unless the sysop says Y

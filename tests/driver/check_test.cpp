@@ -141,6 +141,17 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
          p.files.push_back({"C:\\TG\\DATA\\HISTORY.DAT", "Telegard history", false, false, true});
        },
        5, "CLASH C:\\TG\\DATA\\HISTORY.DAT: Telegard history is, through a link, the same"},
+      {"a Telegard directory that is Renegade's message directory, spelt otherwise",
+       [](TestBoard&, RunPlan& p) {
+         p.files.push_back({"c:\\rg\\msgs\\GENERAL.JHR", "JAM base GENERAL", false, false, true});
+         p.directories.push_back("c:\\rg\\msgs\\");
+       },
+       5, "CLASH c:\\rg\\msgs\\: directory: it is Renegade's message directory"},
+      {"a Renegade file one byte larger than a DOS file holds",
+       [](TestBoard& b, RunPlan&) {
+         fs::resize_file(b.Host("C:\\RG\\DATA\\USERS.DAT"), std::int64_t{1} << 31);
+       },
+       201, "TOO LARGE C:\\RG\\DATA\\USERS.DAT: Renegade user list: 2,147,483,648 bytes"},
       {"an --area-format name of no area",
        [](TestBoard& b, RunPlan& p) {
          p.message_bases = {"EMAIL", "GENERAL"};
@@ -165,6 +176,32 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
   }
 }
 
+// A Renegade file of the largest size DOS gives a file is read as any other.
+TEST_F(RunCheck, ARenegadeFileAsLargeAsDosHoldsGoesAhead) {
+  fs::resize_file(board.Host("C:\\RG\\DATA\\USERS.DAT"), (std::int64_t{1} << 31) - 1);
+  EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(board.run, plan, true); }), 0) << Screen();
+}
+
+// Every entry of Renegade's menu directory that a menu's name matches is in
+// the plan, an ordinary file or not (the check then names what is in the
+// way); a directory of such a name is no menu.
+TEST(Plan, ListsEveryRenegadeMenuThatIsNoDirectory) {
+  TestBoard board;
+  board.WriteFile("C:\\RG\\MENUS\\MAIN.MNU", "Main\r\n");
+  const std::string menus = board.Host("C:\\RG\\MENUS\\");
+  ASSERT_EQ(mkfifo((menus + "FIFO.MNU").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", menus + "ZERO.MNU");
+  fs::create_symlink("GONE.MNU", menus + "DANGLING.MNU");
+  fs::create_directory(menus + "FOLDER.MNU");
+  std::vector<std::string> listed;
+  for (const PlannedFile& file : PlanRun(board.run).files) {
+    if (file.renegade && file.what.starts_with("Renegade menu ")) listed.push_back(file.dos_path);
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"C:\\RG\\MENUS\\DANGLING.MNU", "C:\\RG\\MENUS\\FIFO.MNU",
+                                      "C:\\RG\\MENUS\\MAIN.MNU", "C:\\RG\\MENUS\\ZERO.MNU"}));
+}
+
 // What earlier runs left: --check lists the safety folders with their sizes,
 // says what becomes of a commit that was stopped, and names the staged files
 // of a run that was killed. Notes, not problems: the run can go ahead.
@@ -184,7 +221,10 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
   }
   board.WriteFile("C:\\TG\\DATA\\HISTORY.DAT", "");
   board.WriteFile("C:\\TG\\KORVA-19960320-120000\\0001-USERS.DAT", std::string(1234567, 'u'));
-  board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "");
+  board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "korva commit finished\n");
+  CommitJournal finished;
+  finished.folder = board.Host("C:\\TG\\") + "KORVA-19960320-120000";
+  WriteJournal(run.host.volume(), finished);
   // A commit killed part way, its journal whole; and a run killed before its
   // journal was.
   fs::create_directories(board.Host("C:\\TG\\") + "KORVA-19960321-120000");
@@ -200,7 +240,7 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
   CheckResult result = CheckInstallations(run);
   const std::string table = result.table;
   EXPECT_NE(table.find("Safety folders of earlier runs in C:\\TG\\"), std::string::npos) << table;
-  EXPECT_NE(table.find("\n  kept      KORVA-19960320-120000       1,234,567 bytes\n"),
+  EXPECT_NE(table.find("\n  kept      KORVA-19960320-120000       1,234,623 bytes\n"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("\n  NOTE      KORVA-19960321-120000       "), std::string::npos) << table;

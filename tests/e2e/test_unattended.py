@@ -4,7 +4,6 @@ the pre-flight check, the dry run, the safety copy and its restore, the report."
 import hashlib
 import os
 import re
-import shutil
 import subprocess
 import time
 
@@ -257,18 +256,6 @@ def test_a_rerun_over_a_used_board_stops_unless_told():
     assert re.search(r"Warnings \(the run can still go ahead\):\n  1\. 3 files the run would "
                      r"replace have changed since korva converted", out.stdout), out.stdout
     assert all(len(line) <= 80 for line in out.stdout.splitlines())
-    # A later commit stopped part way (its journal, no DONE) is finished by
-    # the next run before it compares: --check lists nothing then.
-    stopped = os.path.join(board.drive, "TG", ".korva-commit-stopped")
-    os.mkdir(stopped)
-    open(os.path.join(stopped, "JOURNAL"), "w").write("korva commit journal 1\n")
-    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
-                          "C:\\TG"], capture_output=True, text=True,
-                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
-    assert re.search(r"A later commit was stopped part way: the next run finishes it first,",
-                     out.stdout), out.stdout
-    assert "have changed since" not in out.stdout, out.stdout
-    shutil.rmtree(stopped)
     time.sleep(1.1)  # a safety folder of its own
     code, screen = run_unattended(board, *answers(board, "--replace-changed"))
     assert code == 0, screen
@@ -279,6 +266,21 @@ def test_a_rerun_over_a_used_board_stops_unless_told():
     report = open(os.path.join(board.drive, "TG", folder, "REPORT.TXT")).read()
     assert "Replace files changed since the last conversion?: Yes (given with " \
         "--replace-changed)" in report, report
+    # A later commit stopped part way is finished by the next run before it
+    # compares: --check says so, and lists nothing as changed.
+    use_the_telegard_side(board)
+    time.sleep(1.1)
+    stopped = subprocess.run([program("korva_faults"), *answers(board, "--replace-changed")],
+                             capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120,
+                             env={**os.environ, "KORVA_DRIVE_C": board.drive,
+                                  "KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "2"})
+    assert stopped.returncode != 0, stopped.stderr
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG"], capture_output=True, text=True,
+                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert re.search(r"A later commit was stopped part way: the next run finishes it first,",
+                     out.stdout), out.stdout
+    assert "have changed since" not in out.stdout, out.stdout
 
 
 def test_the_stage_times_leave_out_the_prompts():
