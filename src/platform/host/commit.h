@@ -68,7 +68,8 @@ struct CommitJournal {
   static constexpr const char* kRestoreText = "RESTORE.TXT";
   static constexpr const char* kRestoreScript = "RESTORE.SH";
   static constexpr std::string_view kKeptPrefix = ".korva-old-";
-  // A kept file's copy while it is put back.
+  // A kept file's second name (or, from another mount, its copy) while it
+  // is put back.
   static constexpr std::string_view kRestorePrefix = ".korva-restore-";
   // The most that a JOURNAL or DONE may hold: a board of a million files.
   static constexpr std::int64_t kMostBytes = 256ll << 20;
