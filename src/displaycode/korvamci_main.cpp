@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The environment is read here, once (the drive map); the run is handed it.
-  const korva::Host host(korva::ReadHostSettings());
+  std::string refused;
+  const korva::Host host(korva::ReadHostSettings(refused));
+  if (!refused.empty()) {
+    std::fprintf(stderr, "korvamci: %s\n", refused.c_str());
+    return 2;
+  }
   std::string complaint;
   const int code =
       korva::RunOnTerminal("korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {

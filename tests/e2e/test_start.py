@@ -85,6 +85,24 @@ def test_small_terminal_is_refused():
         assert "needs a terminal of at least 80 x 25" in term.text()
 
 
+def test_a_bad_setting_is_one_line_naming_it_before_anything_is_drawn():
+    cases = [
+        ("korva", "KORVA_THREADS", "abc", "give a number of threads from 1 to 9999"),
+        ("korva", "KORVA_THREADS", "0", "give a number of threads"),
+        ("korva", "KORVA_NOW", "garbage", 'give a date and time "YYYY-MM-DD HH:MM:SS"'),
+        ("korva", "KORVA_SHARE", "maybe", "give 0 (no region locks"),
+        ("korvamci", "KORVA_SHARE", "maybe", "give 0 (no region locks"),
+    ]
+    for name, variable, value, accepted in cases:
+        with Terminal(name, args=["*.ANS"] if name == "korvamci" else [],
+                      env={variable: value}) as term:
+            assert term.wait_exit() == 2, term.text()
+            # One line (wrapped by the terminal when long), and no banner or prompt.
+            said = term.text().replace("\n", "").strip()
+            assert said.startswith("%s: %s=%s: %s" % (name, variable, value, accepted)), said
+            assert said.endswith(")") and "WARNING" not in said, said
+
+
 def path_without(*names, failing_gxx=False):
     """A PATH directory holding every program of this machine's but `names`;
     with `failing_gxx`, a g++ that finds no header (as without its -dev package)."""
