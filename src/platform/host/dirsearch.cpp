@@ -38,6 +38,14 @@ bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != name.npos;
 }
 
+// By name, case ignored (names differing only in case in their own order).
+void SortByName(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string ua = UpperCase(a), ub = UpperCase(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+}
+
 }  // namespace
 
 bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
@@ -67,10 +75,7 @@ std::vector<std::string> FindFiles(const Host& host, std::string_view dos_spec) 
     if (!IsOrdinaryFile(volume, prefix + name)) continue;
     names.push_back(std::move(name));
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string ua = UpperCase(a), ub = UpperCase(b);
-    return ua != ub ? ua < ub : a < b;
-  });
+  SortByName(names);
   return names;
 }
 
@@ -89,6 +94,28 @@ std::string ProgramDirectory() {
   if (n <= 0) return "./";
   std::string path(buffer, static_cast<std::size_t>(n));
   return path.substr(0, path.find_last_of('/') + 1);
+}
+
+std::vector<std::string> DirectoriesStartingWith(const Host& host, std::string_view dos_path) {
+  std::vector<std::string> names;
+  auto [dir, start] = SplitDosPath(dos_path);
+  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
+  if (!host_dir) return names;
+  std::string prefix = *host_dir;
+  if (prefix.back() != '/') prefix += '/';
+  Volume& volume = host.volume();
+  std::vector<std::string> entries;
+  if (volume.ListDirectory(prefix, entries) != 0) return names;
+  const std::string wanted = UpperCase(start);
+  for (std::string& name : entries) {
+    if (name.empty() || name[0] == '.') continue;
+    if (UpperCase(name).rfind(wanted, 0) != 0) continue;
+    struct stat st;
+    if (volume.Status(prefix + name, st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    names.push_back(std::move(name));
+  }
+  SortByName(names);
+  return names;
 }
 
 }  // namespace korva
