@@ -267,7 +267,7 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
   WriteBanner(console,
               "|15 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility     ",
               "KORVAMCI - the Renegade to Telegard v3.0 display-code converter of KORVA",
-              "Help and support: README.md in the KORVA folder");
+              "Help and support: man korvamci, and the README in share/doc/korva");
   if (arguments.file_specs.empty() || !FileExists(host, kSchemeFile)) {
     WriteSyntax(console);
     if (arguments.file_specs.empty()) return 0;

@@ -186,7 +186,7 @@ TEST_F(KorvaMciTest, BannerInFiveRowsThenAnEmptyRow) {
   EXPECT_EQ(Row(3).front(), kDarkShade);
   EXPECT_NE(Row(3).find("KORVAMCI"), std::string::npos);
   EXPECT_EQ(Row(4).front(), kMediumShade);
-  EXPECT_NE(Row(4).find("README.md"), std::string::npos);
+  EXPECT_NE(Row(4).find("man korvamci"), std::string::npos);
   EXPECT_EQ(Row(5), std::string(80, kUpperHalfBlock));
   EXPECT_EQ(Row(6), "");
   // Colours, as korvamci's pipe codes give them.

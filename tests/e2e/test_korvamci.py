@@ -62,7 +62,7 @@ def test_banner_and_syntax_without_an_argument():
             assert rows[1] == ("\u2588 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code"
                                " Conversion Utility     \u2588")
             assert rows[2][0] == "\u2593" and rows[2][-1] == "\u2588" and len(rows[2]) == 80
-            assert rows[3][0] == "\u2592" and "README.md" in rows[3]
+            assert rows[3][0] == "\u2592" and "man korvamci" in rows[3]
             assert rows[4] == "\u2580" * 80
             assert rows[5].strip() == ""
             assert rows[6].rstrip() == SYNTAX_FIRST
