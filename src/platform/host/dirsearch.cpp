@@ -46,6 +46,29 @@ void SortByName(std::vector<std::string>& names) {
   });
 }
 
+// The names (as stored, by name) in the DOS directory `dir` (empty: the
+// current one) that are not hidden and that `wanted` takes, given the
+// volume, the entry's host path and its name; none when it cannot be listed.
+template <typename Wanted>
+std::vector<std::string> SearchDirectory(const Host& host, const std::string& dir,
+                                         const Wanted& wanted) {
+  std::vector<std::string> names;
+  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
+  if (!host_dir) return names;
+  std::string prefix = *host_dir;
+  if (prefix.back() != '/') prefix += '/';
+  Volume& volume = host.volume();
+  std::vector<std::string> entries;
+  if (volume.ListDirectory(prefix, entries) != 0) return names;
+  for (std::string& name : entries) {
+    if (name.empty() || name[0] == '.') continue;
+    if (!wanted(volume, prefix + name, name)) continue;
+    names.push_back(std::move(name));
+  }
+  SortByName(names);
+  return names;
+}
+
 }  // namespace
 
 bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
@@ -59,24 +82,11 @@ bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> FindFiles(const Host& host, std::string_view dos_spec) {
-  std::vector<std::string> names;
   auto [dir, pattern] = SplitDosPath(dos_spec);
-  if (pattern.empty()) return names;
-  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
-  if (!host_dir) return names;
-  std::string prefix = *host_dir;
-  if (prefix.back() != '/') prefix += '/';
-  Volume& volume = host.volume();
-  std::vector<std::string> entries;
-  if (volume.ListDirectory(prefix, entries) != 0) return names;
-  for (std::string& name : entries) {
-    if (name.empty() || name[0] == '.') continue;
-    if (!MatchesDosWildcard(pattern, name)) continue;
-    if (!IsOrdinaryFile(volume, prefix + name)) continue;
-    names.push_back(std::move(name));
-  }
-  SortByName(names);
-  return names;
+  if (pattern.empty()) return {};
+  return SearchDirectory(host, dir, [&](Volume& volume, const std::string& path, const auto& name) {
+    return MatchesDosWildcard(pattern, name) && IsOrdinaryFile(volume, path);
+  });
 }
 
 bool FileExists(const Host& host, std::string_view dos_name) {
@@ -97,25 +107,13 @@ std::string ProgramDirectory() {
 }
 
 std::vector<std::string> DirectoriesStartingWith(const Host& host, std::string_view dos_path) {
-  std::vector<std::string> names;
   auto [dir, start] = SplitDosPath(dos_path);
-  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
-  if (!host_dir) return names;
-  std::string prefix = *host_dir;
-  if (prefix.back() != '/') prefix += '/';
-  Volume& volume = host.volume();
-  std::vector<std::string> entries;
-  if (volume.ListDirectory(prefix, entries) != 0) return names;
   const std::string wanted = UpperCase(start);
-  for (std::string& name : entries) {
-    if (name.empty() || name[0] == '.') continue;
-    if (UpperCase(name).rfind(wanted, 0) != 0) continue;
+  return SearchDirectory(host, dir, [&](Volume& volume, const std::string& path, const auto& name) {
     struct stat st;
-    if (volume.Status(prefix + name, st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    names.push_back(std::move(name));
-  }
-  SortByName(names);
-  return names;
+    return UpperCase(name).rfind(wanted, 0) == 0 && volume.Status(path, st) == 0 &&
+           S_ISDIR(st.st_mode);
+  });
 }
 
 }  // namespace korva
