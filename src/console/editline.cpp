@@ -174,7 +174,7 @@ void Editor::Backspace() {
   if (text_.size() < field_.max_length) Fill(field_.max_length - text_.size());
 }
 
-// The last name before the cursor (after the last "\\", "/" or ":") goes on
+// The last name before the cursor (after the last \, / or :) goes on
 // as far as every name the completion offers agrees; a single one gets its
 // separator too. Nothing to add, or no room in the field, is the tone.
 void Editor::Complete() {
@@ -196,9 +196,8 @@ void Editor::Complete() {
     const bool separator_follows =
         offset_ < text_.size() && (text_[offset_] == '\\' || text_[offset_] == '/');
     if (names.size() == 1 && !separator_follows) {
-      const bool slashes =
-          before.find('/') != std::string::npos && before.find('\\') == std::string::npos;
-      added += slashes ? '/' : '\\';
+      // The separator the text uses: "/" in a host path written with it.
+      added = AddBackslash(before.substr(0, start) + added).substr(start);
     }
     if (field_.upper_case) added = UpperCase(added);
   }
