@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 from harness import SOURCE, Terminal, finish_pass, make_board, program, row_colours, run_tests
 
@@ -201,6 +202,23 @@ def test_without_environment_the_current_directory_is_offered():
                          timeout=60)
     assert "Renegade: " + renegade.lower() + "/X/\n" in out.stdout, out.stdout
     assert "\\RENEGADE.DAT" not in out.stdout.replace("C:\\", ""), out.stdout
+
+
+def test_started_in_a_removed_directory_the_program_directory_is_offered():
+    board = make_board()
+    env = {"KORVA_DRIVE_C": board.env["KORVA_DRIVE_C"]}
+    gone = tempfile.mkdtemp(prefix="korva-gone-")
+    with Terminal("/bin/sh", args=["-c", 'rmdir "$PWD" && exec "$0"', program("korva")],
+                  env=env, cwd=gone) as term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        build_dir = os.path.dirname(program("korva")) + "/"
+        term.wait_for("Renegade path: " + build_dir + "\n")
+        term.send("c:\\rg")
+        term.send_key("Enter")
+        term.wait_for("Telegard path: " + build_dir + "\n")
+        term.send_key("C-c")
+        assert term.wait_exit() == 255
 
 
 def test_a_host_path_is_said_as_given():

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -79,6 +80,20 @@ TEST(HostSettings, GoodValuesAreTaken) {
   ASSERT_FALSE(settings.current_directory.empty());
   EXPECT_EQ(settings.current_directory.front(), '/');
   EXPECT_EQ(settings.current_directory.back(), '/');
+}
+
+// A directory removed under the program cannot be offered.
+TEST(HostSettings, ARemovedCurrentDirectoryIsNotOffered) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  char scratch[] = "/tmp/korva-cwd-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  ASSERT_EQ(chdir(scratch), 0);
+  std::string refused;
+  EXPECT_EQ(ReadHostSettings(refused).current_directory, std::string(scratch) + "/");
+  rmdir(scratch);
+  EXPECT_EQ(ReadHostSettings(refused).current_directory, "");
+  ASSERT_EQ(chdir(here), 0);
 }
 
 }  // namespace
