@@ -110,14 +110,14 @@ inline constexpr Field kSystemCalls = LongField(5902);     // into SYSTEM.DAT: c
 
 inline constexpr Field kNetworkNode = WordField(5954);      // the board's network node
 inline constexpr Field kInboundPath = TextField(5956, 40);  // inbound mail directory
-inline constexpr Field kUploadPath = TextField(5997, 85);   // uploads directory (by its length)
-inline constexpr Field kMiscPath = TextField(6083, 44);  // miscellaneous directory (by its length)
+inline constexpr Field kUploadPath = TextFieldToNext(5997, 60, 6083);  // uploads directory
+inline constexpr Field kMiscPath = TextFieldToNext(6083, 40, 6128);    // miscellaneous directory
 inline constexpr Field kChatPort = ByteField(6128);      // the chat setting of CONFIG.TG 1572
 inline constexpr Field kBbsListName = TextField(6158, 8);    // the board list's file
 inline constexpr Field kBbsListText = TextField(6167, 50);   // the board list's text file
 inline constexpr Field kNewFilesName = TextField(6218, 50);  // the new files list
 inline constexpr Field kAllFilesName = TextField(6269, 50);  // the list of all files
-inline constexpr Field kDoorPath = TextField(6320, 41);      // door directory (by its length)
+inline constexpr Field kDoorPath = TextFieldToNext(6320, 40, 6362);  // door directory
 inline constexpr Field kNetworkLock = ByteField(6362);       // the network lock setting
 inline constexpr Field kOrigin = TextField(6387, 58);        // the origin line (by its length)
 inline constexpr Field kNetworkFlags = ByteField(6446);      // bits 1 and 7 are read

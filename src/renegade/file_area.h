@@ -16,9 +16,8 @@ inline constexpr std::size_t kRecordSize = 237;
 
 inline constexpr Field kAreaName = TextField(0, 40);  // with Renegade colour and MCI codes
 inline constexpr Field kFileName = TextField(41, 8);  // base name of the area's file lists
-// The area's directory. Its capacity is not fixed: it is read by its length
-// byte (the bytes up to the archiver number are its room).
-inline constexpr Field kAreaDirectory = TextField(54, 104);
+// The area's directory, read by its length byte as far as the archiver number.
+inline constexpr Field kAreaDirectory = TextFieldToNext(54, 40, 159);
 inline constexpr Field kArchiver = ByteField(159);  // archiver n (1 to 8) of RENEGADE.DAT
 // Bits 0, 1, 4 and 5 are carried over; bit 2 (kListInAreaDirectory) says
 // where the file list lies.

@@ -16,7 +16,9 @@ namespace rg::file_entry {
 inline constexpr std::size_t kRecordSize = 146;
 
 inline constexpr Field kFileName = TextField(0, 12);      // "NAME.EXT"
-inline constexpr Field kDescription = TextField(13, 60);  // the first line of the description
+// The first line of the description, read by its length byte as far as the
+// download count.
+inline constexpr Field kDescription = TextFieldToNext(13, 45, 74);
 inline constexpr Field kDownloads = WordField(74);        // times downloaded
 inline constexpr Field kFilePoints = WordField(76);       // file points the file costs
 inline constexpr Field kSizeRemainder = ByteField(78);    // the bytes past the last whole block

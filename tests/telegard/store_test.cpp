@@ -212,13 +212,22 @@ TEST_F(StoreTest, MissingFilesAreCreatedExceptHistory) {
 }
 
 TEST_F(StoreTest, ClosingWhatIsNotOpenDoesNothing) {
-  store.CloseUsers();
-  store.CloseHistory();
-  store.CloseMessageAreas();
-  store.CloseFileAreas();
+  EXPECT_NO_THROW({
+    store.CloseUsers();
+    store.CloseHistory();
+    store.CloseMessageAreas();
+    store.CloseFileAreas();
+  });
+  for (const char* name : {"USERS.DAT", "HISTORY.DAT", "MAREAS.DAT", "FAREAS.DAT"}) {
+    EXPECT_FALSE(Exists(std::string("TG/DATA/") + name)) << name << " was made by a close";
+  }
   store.OpenUsers();
-  store.CloseUsers();
-  store.CloseUsers();  // a second close is as harmless as the first
+  store.CloseUsers();  // cut to the records written: none
+  EXPECT_EQ(Read("TG/DATA/USERS.DAT").size(), 0u);
+  // A second close neither raises nor cuts what another hand wrote since.
+  WriteNumbered("TG/DATA/USERS.DAT", tg::user::kRecordSize, 2);
+  EXPECT_NO_THROW(store.CloseUsers());
+  EXPECT_EQ(RecordFills("TG/DATA/USERS.DAT", tg::user::kRecordSize), (std::vector<int>{1, 2}));
 }
 
 // A close writes what the store held back: when the disk fills as it does,

@@ -19,6 +19,7 @@ class Field:
     def __init__(self, offset, size, kind):
         self.offset, self.size, self.kind = offset, size, kind
         self.name = None
+        self.next_offset = None  # set for a text read as far as the next field
 
     @property
     def capacity(self):
@@ -30,6 +31,17 @@ class Field:
 
 def text(offset, capacity):
     return Field(offset, capacity + 1, "text")
+
+
+def text_to_next(offset, capacity, next_offset):
+    """A text the record declares `capacity` characters long that korva reads
+    by its length byte as far as the next field, at `next_offset` (the
+    generator writes at most `capacity` characters)."""
+    if next_offset <= offset or capacity + 1 > next_offset - offset:
+        raise ValueError("the declared text does not fit before the next field")
+    field = text(offset, capacity)
+    field.next_offset = next_offset
+    return field
 
 
 def u8(offset):
@@ -181,14 +193,14 @@ class Config:
     SYSTEM_CALLS = u32(5902)
     NETWORK_NODE = u16(5954)
     INBOUND_PATH = text(5956, 40)
-    UPLOAD_PATH = text(5997, 60)
-    MISC_PATH = text(6083, 40)
+    UPLOAD_PATH = text_to_next(5997, 60, 6083)
+    MISC_PATH = text_to_next(6083, 40, 6128)
     CHAT_PORT = u8(6128)
     BBS_LIST_NAME = text(6158, 8)
     BBS_LIST_TEXT = text(6167, 50)
     NEW_FILES_NAME = text(6218, 50)
     ALL_FILES_NAME = text(6269, 50)
-    DOOR_PATH = text(6320, 40)
+    DOOR_PATH = text_to_next(6320, 40, 6362)
     NETWORK_LOCK = u8(6362)
     ORIGIN = text(6387, 58)
     NETWORK_FLAGS = u8(6446)
@@ -282,7 +294,7 @@ class FileArea:
     SIZE = 237
     AREA_NAME = text(0, 40)
     FILE_NAME = text(41, 8)
-    AREA_DIRECTORY = text(54, 40)
+    AREA_DIRECTORY = text_to_next(54, 40, 159)
     ARCHIVER = u8(159)
     FLAGS = u8(163)
     ACCESS = text(164, 20)
@@ -295,7 +307,7 @@ class FileEntry:
     """An area's .DIR list, a record a file."""
     SIZE = 146
     FILE_NAME = text(0, 12)
-    DESCRIPTION = text(13, 45)
+    DESCRIPTION = text_to_next(13, 45, 74)
     DOWNLOADS = u16(74)
     FILE_POINTS = u16(76)
     SIZE_REMAINDER = u8(78)

@@ -40,6 +40,15 @@ constexpr Field LongField(std::uint16_t offset) {
 constexpr Field TextField(std::uint16_t offset, std::uint16_t capacity) {
   return {offset, static_cast<std::uint16_t>(capacity + 1)};
 }
+// A counted string that its record declares `capacity` characters long but
+// that is read by its length byte as it stands, as far as the next field
+// (at `next`): it takes every byte up to there.
+constexpr Field TextFieldToNext(std::uint16_t offset, std::uint16_t capacity, std::uint16_t next) {
+  if (next <= offset || capacity + 1 > next - offset) {
+    throw "the declared text does not fit before the next field";
+  }
+  return {offset, static_cast<std::uint16_t>(next - offset)};
+}
 // `count` bytes: a table, a gap, bytes copied as they stand.
 constexpr Field BytesField(std::uint16_t offset, std::uint16_t count) {
   return {offset, count};
