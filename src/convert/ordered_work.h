@@ -41,7 +41,7 @@ class Host;
 // How many of the run's threads a stage gives `jobs` jobs: the host's
 // setting (KORVA_THREADS) or one a usable processor, at most `most` and
 // `jobs`, at least 1; 1 (in turn) when the run's volume is not to be shared
-// between threads (the dry run's overlay, a test's volume).
+// between threads (a test's volume).
 std::size_t ThreadsFor(const Host& host, std::size_t jobs, std::size_t most);
 
 class OrderedWork {

@@ -135,10 +135,18 @@ struct Run {
   // The volume, the settings from the environment, and SharePresent and
   // DefaultOpenMode: everything that opens a file is handed this.
   Host host;
-  // The volumes the run's files may be open through besides the host's (the
-  // staging volume, the dry run's overlay): kept here, before every member
-  // that holds a file, so that they outlive each file of the run, whichever
-  // way it ends.
+  // The volumes the run's files may be open through besides the host's: the
+  // staging volume of each StagedRun (driver/staging.h), a run's or a dry
+  // run's. Kept here, before every member that holds a file, so that they
+  // outlive each file of the run, whichever way it ends: a stage stopped by
+  // an error leaves the writers' files (jam, squish, telegard) open past the
+  // StagedRun, and they are closed when the run goes. The staging volume
+  // cannot be handed to the run when it is built instead: it resolves the
+  // plan's directories, and a dry run's places for them, when it is made,
+  // so that the stages' threads look them up without a lock, and the plan is
+  // known only once the set-up has found the installations and read
+  // CONFIG.TG; before it (the recovery of a stopped commit, the run lock) and
+  // after it (the commit, the report) the run works on the host's files.
   std::vector<std::shared_ptr<Volume>> volumes;
 
   // Set-up: the two installations, with trailing backslashes.

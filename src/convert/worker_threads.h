@@ -12,7 +12,7 @@ namespace korva {
 
 // The host's setting (KORVA_THREADS) or one a usable processor, at most
 // `most` and `jobs`, at least 1; 1 (in turn) when the run's volume is not to
-// be shared between threads (the dry run's overlay, a test's volume).
+// be shared between threads (a test's volume).
 inline std::size_t WorkerThreadsFor(const Run& run, std::size_t jobs, std::size_t most) {
   return ThreadsFor(run.host, jobs, most);
 }

@@ -213,7 +213,6 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   run.report.Begin("set-up");
   const std::size_t set_up_stage = run.report.stages.size() - 1;
   const StageClock set_up_clock(run.console);
-  std::unique_ptr<ScratchCopy> scratch;
   SetUpResult set_up = SetUpInstallations(run);
   if (!set_up.ok()) {
     said.complaint = set_up.complaint;
@@ -262,12 +261,13 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   RequireMappedDrives(run.host, plan);
   const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
-  std::unique_ptr<StagedRun> staged;
-  if (settings.dry_run) {
-    scratch = std::make_unique<ScratchCopy>(run.host, plan, run.volumes, settings.keep_directory);
-    run.report.Say("Dry run: the Telegard files are written into " + scratch->directory());
-  } else {
-    staged = std::make_unique<StagedRun>(run, plan);
+  // A dry run stages its files under a scratch directory, and discards or
+  // keeps them there in place of the commit.
+  std::optional<Rehearsal> rehearsal;
+  if (settings.dry_run) rehearsal = Rehearsal{settings.keep_directory};
+  auto staged = std::make_unique<StagedRun>(run, plan, rehearsal);
+  if (rehearsal) {
+    run.report.Say("Dry run: the Telegard files are written into " + staged->scratch_directory());
   }
 
   run.report.stages[set_up_stage].seconds = set_up_clock.Seconds();
@@ -285,18 +285,19 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
   std::string body;
-  said.ending = scratch ? "The dry run finished." : "The run finished: every stage ran.";
+  said.ending = rehearsal ? "The dry run finished." : "The run finished: every stage ran.";
   if (settings.read_back) {
     run.report.Begin("read-back");
     // What the read-back reads: the staged files.
-    if (staged) {
+    {
       const StagingVolume::Copies copies = staged->staging().copies();
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
       run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
-                     " files written beside their places; " + std::to_string(copies.files) +
-                     " changed in place were copied first, " + std::to_string(copies.bytes) +
-                     " bytes (" + seconds + ").");
+                     (rehearsal ? " files written into the scratch directory; "
+                                : " files written beside their places; ") +
+                     std::to_string(copies.files) + " changed in place were copied first, " +
+                     std::to_string(copies.bytes) + " bytes (" + seconds + ").");
     }
     const StageClock clock(run.console);
     std::vector<std::string> problems = ReadBack(run);
@@ -308,12 +309,12 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       for (const std::string& p : problems) body += "\n  " + p;
       said.ending = "The run stopped: the read-back found " + std::to_string(problems.size()) +
                     " mismatch(es) (listed above)." +
-                    (staged ? " Nothing of either installation was changed." : "");
+                    (rehearsal ? "" : " Nothing of either installation was changed.");
       code = 1;
     }
     said.summary += body + "\n";
   }
-  if (staged && code == 0) {
+  if (!rehearsal && code == 0) {
     progress.where = "in the commit, after the read-back had passed";
     run.report.Begin("commit");
     const StageClock clock(run.console);
@@ -334,16 +335,16 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       ClearInterrupt();
       said.summary += "Ctrl-C came while the commit put the files in place: it was finished.\n";
     }
-  } else if (staged) {
+  } else if (!rehearsal) {
     said.summary += "Nothing of either installation was changed.\n";
   }
-  if (scratch) {
+  if (rehearsal) {
     std::string written = "The dry run would write:\n";
-    for (const std::string& line : scratch->Written()) written += "  " + line + "\n";
+    for (const std::string& line : staged->Rehearsed()) written += "  " + line + "\n";
     written += "Nothing of the Telegard installation was changed.\n";
     if (settings.keep_directory) {
-      written += "The converted files are kept in " + scratch->directory() +
-                 ", each under its host path.\n";
+      written += "The converted files are kept in " + staged->scratch_directory() +
+                 ", each under its drive letter and DOS path.\n";
     }
     said.summary += written;
     body += "\n" + written;
@@ -357,7 +358,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     body += (body.empty() ? "" : "\n") + list.substr(0, list.size() - 1);
   }
   if (!body.empty()) said.ending = body + "\n" + said.ending;
-  said.summary = WithWarnings(run.report, said.summary, scratch != nullptr);
+  said.summary = WithWarnings(run.report, said.summary, rehearsal.has_value());
   return code;
 }
 

@@ -1,6 +1,7 @@
-// korva's main sequence: start-up, banner, confirmation, set-up, the safety
-// copy (or the dry run's scratch copy), the stages in their fixed order, the
-// read-back, and the end of the run.
+// korva's main sequence: start-up, banner, confirmation, set-up, the staging
+// (beside the files, or a dry run's under a scratch directory), the stages in
+// their fixed order, the read-back, the commit (or the dry run's discarding),
+// and the end of the run.
 #pragma once
 
 #include <optional>

@@ -15,7 +15,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool check = false;      // --check: resolve everything, write nothing
-  bool dry_run = false;    // --dry-run: convert into a scratch copy of the Telegard side
+  bool dry_run = false;    // --dry-run: stage under a scratch directory, never commit
   bool no_backup = false;  // --no-backup: skip the safety copy
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;

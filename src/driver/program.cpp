@@ -94,6 +94,15 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
       return 2;
     }
   }
+  if (options.keep_directory) {
+    // Said before anything is read: a dry run's files among others' would
+    // be mistaken for its result.
+    const Host host(host_settings, volume);
+    if (auto refused = KeepDirectoryRefused(host, *options.keep_directory)) {
+      std::fprintf(stderr, "korva: %s\n", refused->c_str());
+      return 2;
+    }
+  }
   // The plain-text log of --log, written through the run's volume.
   int log_fd = -1;
   std::int64_t log_written = 0;

@@ -1,8 +1,11 @@
 #include "driver/safety.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "console/pipe.h"
 #include "platform/host/clock.h"
@@ -53,73 +56,44 @@ void RequireMappedDrives(const Host& host, const RunPlan& plan) {
   }
 }
 
-namespace {
-
-// The directory a dry run writes into: --keep's, which must be empty (it is
-// made when it is not there), or a new scratch directory.
-std::string DryRunDirectory(const Host& host, const std::optional<std::string>& keep) {
-  if (!keep) return MakeScratchDirectory(host, "korva-dry-run-");
-  std::string directory = AbsoluteHostPath(*keep);
-  MakeDirectories(host, directory);
+std::optional<std::string> KeepDirectoryRefused(const Host& host, const std::string& keep) {
+  const std::string directory = AbsoluteHostPath(keep);
+  struct stat status;
+  if (host.volume().Status(directory, status) != 0) return std::nullopt;
+  if (!S_ISDIR(status.st_mode)) return "--keep " + directory + ": it is no directory";
   std::vector<std::string> names;
   if (host.volume().ListDirectory(directory, names) != 0 || !names.empty()) {
-    RaiseRuntimeError(kAccessDenied, "--keep " + directory +
-                                         ": the directory must be empty, so that nothing in "
-                                         "it is mistaken for the dry run's result");
+    return "--keep " + directory +
+           ": the directory must be empty, so that nothing in it is mistaken for the dry run's "
+           "result";
   }
+  return std::nullopt;
+}
+
+namespace {
+
+std::string MadeScratchDirectory(const Host& host, const std::optional<std::string>& keep) {
+  if (!keep) return MakeScratchDirectory(host, "korva-dry-run-");
+  // Said before the run began (KeepDirectoryRefused); the directory may have
+  // been filled since.
+  if (auto refused = KeepDirectoryRefused(host, *keep)) RaiseRuntimeError(kAccessDenied, *refused);
+  std::string directory = AbsoluteHostPath(*keep);
+  MakeDirectories(host, directory);
   return directory;
 }
 
 }  // namespace
 
-ScratchCopy::ScratchCopy(Host& host, const RunPlan& plan,
-                         std::vector<std::shared_ptr<Volume>>& volumes,
-                         const std::optional<std::string>& keep)
-    : host_(host),
-      previous_(host.volume()),
-      directory_(DryRunDirectory(host, keep)),
-      keep_(keep.has_value()),
-      overlay_(std::make_shared<OverlayVolume>(host.volume(), directory_)) {
-  volumes.push_back(overlay_);
-  for (const PlannedFile& file : plan.files) {
-    if (!file.written) continue;
-    auto host_path = ResolveDosPath(host, file.dos_path);
-    if (!host_path) continue;  // an unmapped drive stops the run on its own
-    auto stand_in = overlay_->StandIn(*host_path);
-    if (!stand_in) continue;  // a path no host can name stops the run on its own
-    bool duplicate = false;
-    for (const Entry& e : entries_)
-      duplicate = duplicate || UpperCase(e.stand_in) == UpperCase(*stand_in);
-    if (duplicate) continue;
-    long long size = HostFileSize(host, *host_path);
-    if (size >= 0) {
-      MakeDirectories(host, stand_in->substr(0, stand_in->find_last_of('/')));
-      CopyWholeFile(host, *host_path, *stand_in);
-    }
-    entries_.push_back({file.dos_path, *stand_in, size});
-  }
-  host.set_volume(*overlay_);
-}
+ScratchDirectory::ScratchDirectory(const Host& host, const std::optional<std::string>& keep)
+    : host_(host), path_(MadeScratchDirectory(host, keep)), kept_(keep.has_value()) {}
 
-ScratchCopy::~ScratchCopy() {
-  host_.set_volume(previous_);
-  if (keep_) return;
+ScratchDirectory::~ScratchDirectory() {
+  if (kept_) return;
   try {
-    RemoveTree(host_, directory_);
+    RemoveTree(host_, path_);
   } catch (const RuntimeError&) {
     // Left in the temporary directory: the run has ended already.
   }
-}
-
-std::vector<std::string> ScratchCopy::Written() const {
-  std::vector<std::string> lines;
-  for (const Entry& e : entries_) {
-    long long size = HostFileSize(host_, e.stand_in);
-    if (size < 0) continue;
-    std::string how = e.size_before < 0 ? "new" : "replaced";
-    lines.push_back(e.dos_path + "  " + std::to_string(size) + " bytes (" + how + ")");
-  }
-  return lines;
 }
 
 }  // namespace korva

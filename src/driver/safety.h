@@ -1,17 +1,14 @@
 // Keeping the Telegard installation safe: the lock that lets one run at a
-// time convert into it, and the dry run's scratch copy that the whole pass
-// writes into instead of the installation (a real run stages its files,
-// driver/staging.h).
+// time convert into it, and the scratch directory that a dry run stages its
+// files into instead of beside their places (driver/staging.h).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "convert/plan.h"
 #include "convert/run.h"
-#include "platform/host/overlay_volume.h"
+#include "platform/host/host.h"
 #include "platform/host/runlock.h"
 
 namespace korva {
@@ -30,38 +27,28 @@ RunLock TakeInstallationLock(Run& run);
 // naming the file, when a path of the plan is refused (RefusedDosPath).
 void RequireMappedDrives(const Host& host, const RunPlan& plan);
 
-// The scratch copy of a dry run: while it lives, the run's host goes through
-// an overlay volume (platform/overlay_volume.h) that sends every write into a
-// temporary directory, which starts with a copy of every Telegard file of the
-// plan; nothing outside that directory is written.
-class ScratchCopy {
- public:
-  // `keep`: the directory to write into and leave (--keep), else a new one
-  // that goes with the copy.
-  // The overlay is kept in `volumes` too (Run::volumes), so that a file
-  // still open through it when the copy goes is closed through it.
-  ScratchCopy(Host& host, const RunPlan& plan, std::vector<std::shared_ptr<Volume>>& volumes,
-              const std::optional<std::string>& keep = {});
-  ScratchCopy(const ScratchCopy&) = delete;
-  ScratchCopy& operator=(const ScratchCopy&) = delete;
-  ~ScratchCopy();
+// Why --keep DIR cannot take a dry run's files: DIR is there and is not an
+// empty directory, so that something in it could be mistaken for the dry
+// run's result. Nothing when it can (it is made when it is not there).
+std::optional<std::string> KeepDirectoryRefused(const Host& host, const std::string& keep);
 
-  // What the run wrote, one line per file: its DOS path and size.
-  std::vector<std::string> Written() const;
-  const std::string& directory() const { return directory_; }
+// The directory a dry run stages its files into (driver/staging.h): --keep's,
+// which must be empty (it is made when it is not there) and stays, or a new
+// one under the temporary directory that goes with this.
+class ScratchDirectory {
+ public:
+  ScratchDirectory(const Host& host, const std::optional<std::string>& keep);
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory();
+
+  const std::string& path() const { return path_; }
+  bool kept() const { return kept_; }
 
  private:
-  struct Entry {
-    std::string dos_path;
-    std::string stand_in;
-    long long size_before;
-  };
-  Host& host_;
-  Volume& previous_;  // the volume the run had before
-  std::string directory_;
-  bool keep_;
-  std::shared_ptr<OverlayVolume> overlay_;
-  std::vector<Entry> entries_;
+  const Host& host_;
+  std::string path_;
+  bool kept_;
 };
 
 }  // namespace korva

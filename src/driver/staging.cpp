@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
 #include "platform/host/lookup_cache.h"
+#include "platform/host/text.h"
 
 namespace korva {
 
@@ -138,7 +140,31 @@ std::vector<SafetyFolder> SafetyFolders(const Run& run) {
   return folders;
 }
 
-StagedRun::StagedRun(Run& run, const RunPlan& plan)
+namespace {
+
+// Where a dry run stages the files of each of the plan's host directories
+// that a drive reaches: its drive letter and its path on the drive
+// (C/TG/DATA); a directory that no drive reaches keeps its whole host path.
+std::vector<std::pair<std::string, std::string>> ScratchPlaces(
+    const Host& host, const std::vector<std::pair<std::string, std::string>>& planned) {
+  std::vector<std::pair<std::string, std::string>> places;
+  for (const auto& [dos_path, host_path] : planned) {
+    if (!HasDriveLetter(dos_path)) continue;
+    const char letter = UpperChar(dos_path[0]);
+    auto root = DriveMapping(host, letter);
+    const std::string directory = SplitHostPath(host_path).first;
+    auto canonical_root = root ? CanonicalHostPath(host.volume(), *root) : std::nullopt;
+    auto canonical = CanonicalHostPath(host.volume(), directory);
+    if (!canonical_root || !canonical || !HostPathInside(*canonical, *canonical_root)) continue;
+    const std::size_t on_drive = *canonical_root == "/" ? 0 : canonical_root->size();
+    places.emplace_back(directory, std::string(1, letter) + canonical->substr(on_drive));
+  }
+  return places;
+}
+
+}  // namespace
+
+StagedRun::StagedRun(Run& run, const RunPlan& plan, const std::optional<Rehearsal>& rehearsal)
     : run_(run),
       previous_(run.host.volume()),
       stamp_(CompactStamp(run.host.Now())),
@@ -153,14 +179,21 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan)
       if (!file.written) continue;
       if (auto host = ResolveDosPath(run.host, file.dos_path)) {
         directories.insert(SplitHostPath(*host).first);
+        planned_.emplace_back(file.dos_path, *host);
         written.push_back(std::move(*host));
       }
     }
   }
-  const std::vector<std::string> stale = StagedFilesIn(run.host.volume(), directories);
-  for (const std::string& path : stale) run.host.volume().Remove(path);
+  std::optional<StagingVolume::Scratch> scratch;
+  if (rehearsal) {
+    scratch_.emplace(run.host, rehearsal->keep);
+    scratch = StagingVolume::Scratch{scratch_->path(), ScratchPlaces(run.host, planned_)};
+  } else {
+    const std::vector<std::string> stale = StagedFilesIn(run.host.volume(), directories);
+    for (const std::string& path : stale) run.host.volume().Remove(path);
+  }
   staging_ = std::make_shared<StagingVolume>(
-      previous_, tag_, std::vector<std::string>(directories.begin(), directories.end()));
+      previous_, tag_, std::vector<std::string>(directories.begin(), directories.end()), scratch);
   run.volumes.push_back(staging_);
   for (const std::string& host : written) staging_->Remember(host);
   run.host.set_volume(*staging_);
@@ -168,7 +201,33 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan)
 
 StagedRun::~StagedRun() {
   run_.host.set_volume(previous_);
-  staging_->Discard();
+  if (scratch_ && scratch_->kept()) {
+    staging_->Committed();  // the dry run's files stay where they are
+  } else {
+    staging_->Discard();
+  }
+}
+
+std::vector<std::string> StagedRun::Rehearsed() const {
+  std::map<std::string, StagingVolume::Entry> entries;
+  for (StagingVolume::Entry& entry : staging_->Entries()) {
+    entries.emplace(entry.target, std::move(entry));
+  }
+  std::vector<std::string> lines;
+  std::set<std::string> told;
+  for (const auto& [dos_path, host_path] : planned_) {
+    auto target = CanonicalHostPath(previous_, host_path);
+    if (!target || !told.insert(*target).second) continue;
+    auto entry = entries.find(*target);
+    struct stat status;
+    if (entry == entries.end() || entry->second.staged.empty() ||
+        previous_.Status(entry->second.staged, status, /*follow_links=*/false) != 0) {
+      continue;
+    }
+    lines.push_back(dos_path + "  " + std::to_string(status.st_size) + " bytes (" +
+                    (entry->second.before.exists ? "replaced" : "new") + ")");
+  }
+  return lines;
 }
 
 void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {

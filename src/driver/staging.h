@@ -2,15 +2,19 @@
 // that no other program opens, reads them back, and only then puts them in
 // place (platform/commit.h), keeping the old ones in the run's safety
 // folder. Whatever stops the run before the commit leaves both installations
-// as they were.
+// as they were. A dry run is the same staged run with its staged files under
+// a scratch directory, discarded or kept instead of committed.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/plan.h"
 #include "convert/run.h"
+#include "driver/safety.h"
 #include "platform/host/commit.h"
 #include "platform/host/staging_volume.h"
 
@@ -35,18 +39,34 @@ struct SafetyFolder {
 };
 std::vector<SafetyFolder> SafetyFolders(const Run& run);
 
+// What makes a staged run a dry run: its files are staged under a scratch
+// directory, each under its drive letter and DOS path there (C/TG/DATA/
+// USERS.DAT), or its host path when no drive reaches it, and never
+// committed. `keep`: --keep's directory, where they stay; else a new
+// scratch directory that goes with the run.
+struct Rehearsal {
+  std::optional<std::string> keep;
+};
+
 class StagedRun {
  public:
   // From now on the run's files go through the staging volume; every file
   // of the plan is remembered as it is now. What killed runs staged in the
-  // plan's directories goes first.
-  StagedRun(Run& run, const RunPlan& plan);
+  // plan's directories goes first; a dry run touches neither installation.
+  StagedRun(Run& run, const RunPlan& plan, const std::optional<Rehearsal>& rehearsal = {});
   StagedRun(const StagedRun&) = delete;
   StagedRun& operator=(const StagedRun&) = delete;
-  // Puts the run's volume back; whatever was not committed is discarded.
+  // Puts the run's volume back; whatever was not committed is discarded,
+  // but what a dry run keeps.
   ~StagedRun();
 
   StagingVolume& staging() { return *staging_; }
+
+  // A dry run's scratch directory.
+  const std::string& scratch_directory() const { return scratch_->path(); }
+  // What a dry run wrote, one line for each file of the plan it wrote: its
+  // DOS path, size, and whether it is new or replaces a file.
+  std::vector<std::string> Rehearsed() const;
 
   // The commit: stops (the run-time error, nothing changed) when another
   // program changed a file the run replaces or holds a base's lock past its
@@ -68,6 +88,10 @@ class StagedRun {
   Volume& previous_;
   std::string stamp_;
   std::string tag_;
+  // A dry run's; made before the staging volume, gone after it.
+  std::optional<ScratchDirectory> scratch_;
+  // The written files of the plan: DOS path, host path.
+  std::vector<std::pair<std::string, std::string>> planned_;
   // Shared with the run (Run::volumes), so that a file of the run still open
   // when this goes is closed through a volume that is there.
   std::shared_ptr<StagingVolume> staging_;

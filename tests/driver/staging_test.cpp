@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "driver/conversion.h"
 #include "driver/safety.h"
 #include "msgbase/msgbase_support.h"
 #include "platform/host/clock.h"
@@ -191,6 +193,48 @@ TEST_F(SafetyCopy, NothingChangesBeforeTheCommitAndAStoppedRunLeavesNothing) {
   }
   EXPECT_EQ(Tree(), before);
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// A dry run stages the same files under its scratch directory, by drive
+// letter and DOS path, and says what it wrote; whether it ends or stops, its
+// files go with it, or stay for --keep, and the board is as it was.
+TEST_F(SafetyCopy, ADryRunStagesUnderItsScratchDirectoryAndCommitsNothing) {
+  korva::testing::TempDir beside;
+  board.run.host.settings.temporary_directory = beside.path();
+  const std::string keep = beside.path() + "/keep";
+  const auto before = Tree();
+  for (const bool kept : {false, true}) {
+    for (const bool stopped : {false, true}) {
+      SCOPED_TRACE(std::string(kept ? "kept" : "discarded") + (stopped ? ", stopped" : ""));
+      fs::remove_all(keep);
+      std::string scratch;
+      try {
+        StagedRun staged(board.run, plan,
+                         Rehearsal{kept ? std::optional<std::string>(keep) : std::nullopt});
+        scratch = staged.scratch_directory();
+        Convert("after");
+        EXPECT_EQ(ThroughRun("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+        EXPECT_EQ(Text(scratch + "/C/TG/CONFIG.TG"), "after");
+        EXPECT_EQ(staged.Rehearsed(),
+                  (std::vector<std::string>{"C:\\TG\\CONFIG.TG  5 bytes (replaced)",
+                                            "C:\\TG\\DATA\\USERS.DAT  19 bytes (replaced)",
+                                            "C:\\TG\\DATA\\NETWORK.DAT  13 bytes (new)"}));
+        if (stopped) RaiseRuntimeError(kDiskWriteError, "a stage stopped");
+      } catch (const RuntimeError&) {
+        EXPECT_TRUE(stopped);
+      }
+      EXPECT_EQ(Tree(), before);
+      EXPECT_EQ(Folders(), std::vector<std::string>{});
+      EXPECT_EQ(fs::exists(scratch), kept);
+      if (kept) {
+        EXPECT_EQ(Text(keep + "/C/TG/DATA/NETWORK.DAT"), "network after");
+        EXPECT_EQ(Text(keep + "/C/TG/DATA/USERS.DAT"), "users before, after");
+      }
+    }
+  }
+  // A --keep DIR that holds anything is refused before the run begins.
+  EXPECT_NE(KeepDirectoryRefused(board.run.host, keep), std::nullopt);
+  EXPECT_EQ(KeepDirectoryRefused(board.run.host, keep + "/NEW"), std::nullopt);
 }
 
 // A link stays the link it was: its target is staged and replaced, and
@@ -414,6 +458,97 @@ TEST_F(SafetyCopy, ASecondRunOnTheInstallationIsRefusedAndWritesNothing) {
   }
   EXPECT_FALSE(board.Exists("C:\\TG\\KORVA.LCK"));
   EXPECT_TRUE(Folders().empty());
+}
+
+// The files below a directory and what each holds, by their paths below it.
+std::map<std::string, std::string> FilesBelow(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    auto bytes = korva::testing::ReadHostFile(entry.path().string());
+    files[fs::relative(entry.path(), root).string()] = std::string(bytes.begin(), bytes.end());
+  }
+  return files;
+}
+
+// The sample board converted without a question, on four threads, with the
+// clock fixed: a dry run when `keep` is given (--keep), else the run itself.
+int ConvertSampleBoard(const std::string& board, const std::string& temporary,
+                       std::optional<std::string> keep, bool dry_run, RunOutcome& outcome) {
+  ScriptedKeyboard no_keys;
+  Console console(no_keys);
+  HostSettings settings;
+  settings.MapDrive('C', board + "/C");
+  settings.fixed_now = DateTime{1996, 3, 20, 12, 0, 0};
+  settings.threads = 4;
+  settings.temporary_directory = temporary;
+  korva::Run run(console, settings);
+  run.answers.proceed = true;
+  run.answers.take_defaults = true;
+  run.answers.renegade_path = "C:\\RG";
+  run.answers.telegard_path = "C:\\TG";
+  run.answers.extended_lines = 9;
+  run.answers.all_areas_format = '1';
+  RunSettings run_settings;
+  run_settings.dry_run = dry_run;
+  run_settings.no_backup = true;
+  run_settings.keep_directory = std::move(keep);
+  return RunConversion(run, run_settings, &outcome);
+}
+
+// A dry run rehearses the run on the run's threads, through the staging and
+// the read-back: what it keeps for --keep, under each file's drive letter
+// and DOS path, is byte for byte what the run then puts in place, and it
+// changes nothing of the board meanwhile, not even a killed run's staged
+// file. Without --keep its scratch directory goes with it.
+TEST(DryRun, KeepsWhatTheRunThenCommitsAndChangesNothing) {
+  korva::testing::TempDir dir;
+  const std::string board = dir.path() + "/board";
+  const std::string command =
+      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + board + " > /dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  const std::string stale = board + "/C/TG/DATA/.korva-new-19960320-115900-1-USERS.DAT";
+  korva::testing::WriteHostFile(stale, "killed", 6);
+  const std::string temporary = dir.path() + "/tmp";
+  fs::create_directories(temporary);
+  const auto before = FilesBelow(board);
+
+  RunOutcome discarded;
+  ASSERT_EQ(ConvertSampleBoard(board, temporary, std::nullopt, true, discarded), 0)
+      << discarded.summary;
+  EXPECT_EQ(FilesBelow(board), before);
+  EXPECT_TRUE(fs::is_empty(temporary));
+
+  const std::string keep = dir.path() + "/keep";
+  RunOutcome kept_outcome;
+  ASSERT_EQ(ConvertSampleBoard(board, temporary, keep, true, kept_outcome), 0)
+      << kept_outcome.summary;
+  EXPECT_EQ(FilesBelow(board), before);
+  EXPECT_NE(kept_outcome.summary.find("  C:\\TG\\DATA\\USERS.DAT  "), std::string::npos)
+      << kept_outcome.summary;
+  EXPECT_NE(kept_outcome.summary.find("each under its drive letter and DOS path"),
+            std::string::npos)
+      << kept_outcome.summary;
+  const auto kept = FilesBelow(keep);
+  ASSERT_TRUE(kept.contains("C/TG/DATA/USERS.DAT"));
+
+  RunOutcome committed;
+  ASSERT_EQ(ConvertSampleBoard(board, temporary, std::nullopt, false, committed), 0)
+      << committed.summary;
+  EXPECT_FALSE(fs::exists(stale));  // the run itself removes it
+  const auto after = FilesBelow(board);
+  for (const auto& [path, bytes] : kept) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(after.contains(path));
+    EXPECT_TRUE(after.at(path) == bytes);
+  }
+  // Every file the run changed was rehearsed.
+  for (const auto& [path, bytes] : after) {
+    auto was = before.find(path);
+    if (was == before.end() || was->second != bytes) {
+      EXPECT_TRUE(kept.contains(path)) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -137,6 +137,28 @@ def test_dry_run_leaves_everything_as_it_was():
     assert not any(d.startswith("korva-dry-run-") and made_since(d) for d in os.listdir("/tmp"))
 
 
+def test_dry_run_keeps_its_files_under_their_drive_and_dos_path():
+    board = make_board()
+    before = tree_sums(board.drive)
+    keep = os.path.join(board.out, "keep")
+
+    def said(text, screen):  # across the terminal's line ends
+        return re.sub(r"\s", "", text) in re.sub(r"\s", "", screen)
+    code, screen = run_unattended(board, *answers(board, "--dry-run", "--keep", keep))
+    assert code == 0, screen
+    assert said("kept in %s, each under its drive letter and DOS path." % keep, screen), screen
+    assert tree_sums(board.drive) == before
+    # DIR/C/TG/...: the drive letter, then the path on the drive.
+    assert os.listdir(keep) == ["C"], os.listdir(keep)
+    assert os.path.isfile(os.path.join(keep, "C", "TG", "MENUS", "SYSOP.MNU"))
+    kept = tree_sums(keep)
+    # The same DIR again holds files: a usage error before anything is read.
+    code, screen = run_unattended(board, *answers(board, "--dry-run", "--keep", keep))
+    assert code == 2, screen
+    assert said("korva: --keep %s: the directory must be empty" % keep, screen), screen
+    assert tree_sums(keep) == kept and tree_sums(board.drive) == before
+
+
 def test_safety_copy_puts_the_installation_back():
     board = make_board()
     telegard = os.path.join(board.drive, "TG")

@@ -106,7 +106,7 @@ class WatchedVolume : public korva::ForwardingVolume {
 
   // A file opened for writing is noted by its descriptor: opening it
   // changes nothing (the run opens CONFIG.TG read-write, as DOS programs
-  // do, before its scratch copy is made); writing to it, cutting it or
+  // do, before its staging begins); writing to it, cutting it or
   // changing its permissions does. Truncating or making a file is a write.
   int Open(const std::string& path, int flags, mode_t mode) override {
     struct stat st {};
@@ -505,7 +505,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(Look(board.Drive()) == board_before, "the board is as it was");
   Check(Look(board.Outside()) == outside_before, "the directory outside the board is as it was");
   Check(Names(board.Here()) == here_before, "nothing is made in the current directory");
-  Check(Names(board.Scratch()).empty(), "the scratch copy goes with the dry run");
+  Check(Names(board.Scratch()).empty(), "the scratch directory goes with the dry run");
   if (go != (code == 0)) {
     std::fprintf(stderr, "--check says %s, the dry run ends with %d\n", go ? "go" : "no-go", code);
   }

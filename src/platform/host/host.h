@@ -24,8 +24,9 @@ class Host {
 
   // Every file operation of the run goes through this volume.
   Volume& volume() const { return *volume_; }
-  // Puts another volume in place (the dry run's overlay, for its pass).
-  // Files already open stay with the volume that opened them.
+  // Puts another volume in place (the staging volume, for the stages of a
+  // run or a dry run; the lookup cache, for a check). Files already open
+  // stay with the volume that opened them.
   void set_volume(Volume& volume_in) { volume_ = &volume_in; }
 
   // The run's one pool of threads, made on first use with at most

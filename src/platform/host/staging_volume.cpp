@@ -47,12 +47,28 @@ Fingerprint Fingerprint::Now(Volume& volume, const std::string& path) {
 }
 
 StagingVolume::StagingVolume(Volume& base, std::string tag,
-                             const std::vector<std::string>& directories)
+                             const std::vector<std::string>& directories,
+                             const std::optional<Scratch>& scratch)
     : ForwardingVolume(base), tag_(std::move(tag)), shared_(base.SharedByThreads()) {
   for (const std::string& directory : directories) {
     if (known_directories_.contains(directory)) continue;
     if (auto resolved = CanonicalHostPath(base, directory)) {
       known_directories_.emplace(directory, *resolved);
+    }
+  }
+  if (scratch) {
+    // A scratch directory that cannot be resolved leaves its path as given:
+    // the first staged file then fails to be made there.
+    scratch_ = CanonicalHostPath(base, scratch->directory).value_or(scratch->directory);
+    if (scratch_.empty()) scratch_ = "/";  // stages nothing (ScratchDirectoryOf)
+    for (const auto& [directory, place] : scratch->places) {
+      auto resolved = CanonicalHostPath(base, directory);
+      if (!resolved) continue;
+      std::string in_scratch = scratch_;
+      for (const std::string& part : HostPathComponents(place)) {
+        if (part != "." && part != "..") in_scratch += "/" + part;
+      }
+      if (scratch_places_.emplace(*resolved, in_scratch).second) placed_.insert(in_scratch);
     }
   }
 }
@@ -125,8 +141,23 @@ std::mutex& StagingVolume::StagingLockOf(const std::string& target) {
   return staging_locks_[std::hash<std::string>{}(target) % kStagingLocks];
 }
 
+std::string StagingVolume::ScratchDirectoryOf(const std::string& directory) const {
+  if (scratch_ == "/") return std::string();  // never the whole host
+  if (auto place = scratch_places_.find(directory); place != scratch_places_.end()) {
+    return place->second;
+  }
+  std::string in_scratch = scratch_ + (directory == "/" ? "" : directory);
+  return placed_.contains(in_scratch) ? std::string() : in_scratch;
+}
+
 std::string StagingVolume::StagedName(const std::string& target) const {
   auto [directory, name] = SplitHostPath(target);
+  if (!scratch_.empty()) {
+    const std::string in_scratch = ScratchDirectoryOf(directory);
+    // A directory whose place another one has is staged nowhere: the open
+    // that would stage it fails (MakeScratchDirectories).
+    return in_scratch.empty() ? std::string() : in_scratch + "/" + name;
+  }
   return (directory == "/" ? "" : directory) + "/" + std::string(kStagedPrefix) + tag_ + "-" + name;
 }
 
@@ -298,6 +329,27 @@ int StagingVolume::Open(const std::string& path, int flags, mode_t mode) {
   return StageNew(*canonical, seen, flags, mode);
 }
 
+int StagingVolume::MakeScratchDirectories(const std::string& target, const std::string& staged) {
+  if (staged.empty()) return -EEXIST;
+  // A directory the host does not have is not made for the dry run: the run
+  // would have found it missing.
+  struct stat status;
+  if (int result = base().Status(SplitHostPath(target).first, status); result != 0) return result;
+  if (!S_ISDIR(status.st_mode)) return -ENOTDIR;
+  const std::string directory = SplitHostPath(staged).first;
+  std::string made = scratch_;
+  for (const std::string& part : HostPathComponents(directory.substr(scratch_.size()))) {
+    made += "/" + part;
+    int result = base().MakeDirectory(made);
+    if (result != 0 && result != -EEXIST) return result;
+    // Only a directory of its own, never a link, holds a staged file.
+    if (base().Status(made, status, /*follow_links=*/false) != 0 || !S_ISDIR(status.st_mode)) {
+      return -ENOTDIR;
+    }
+  }
+  return 0;
+}
+
 int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mode_t mode) {
   const bool removed = StagedFileOf(target).has_value();
   if (seen.result == 1) seen.result = base().Status(target, seen.status);
@@ -309,6 +361,9 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
   // file's own.
   const Fingerprint before = seen.result == 0 ? Fingerprint::Of(seen.status) : Fingerprint{};
   const std::string staged = StagedName(target);
+  if (!scratch_.empty()) {
+    if (int result = MakeScratchDirectories(target, staged); result != 0) return result;
+  }
   int fd;
   if (visible && (flags & O_TRUNC) == 0) {
     if (int result = CopyIn(target, staged); result != 0) return result;

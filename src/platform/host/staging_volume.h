@@ -10,6 +10,11 @@
 // (no DOS name begins with a full stop), and the volume's own listings leave
 // them out and show the staged files under their final names.
 //
+// A dry run's volume stages under a scratch directory instead (Scratch): a
+// target's staged file is its own name in the directory given for its
+// directory there (C/TG/DATA for C:\TG\DATA\), else under its whole
+// canonical host path, so that nothing at all is written outside it.
+//
 // What is staged goes with Discard (or the volume's end) unless the commit
 // has taken it. How each target looked when the run first saw it is kept,
 // so that a change another program makes meanwhile is found before the
@@ -28,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/host/volume.h"
@@ -57,10 +63,20 @@ class StagingVolume final : public ForwardingVolume {
   // The names of staged files begin with this, followed by the run's tag.
   static constexpr std::string_view kStagedPrefix = ".korva-new-";
 
+  // Where a dry run's staged files go: under `directory` (it exists), the
+  // files of each host directory of `places` in the directory given beside
+  // it, relative to `directory`, made when the first one is staged.
+  struct Scratch {
+    std::string directory;
+    std::vector<std::pair<std::string, std::string>> places;
+  };
+
   // `tag` tells this run's staged files from any other's (a killed run's).
   // `directories` are those the run is known to write into: resolved here,
-  // they are looked up by every thread without a lock.
-  StagingVolume(Volume& base, std::string tag, const std::vector<std::string>& directories = {});
+  // they are looked up by every thread without a lock. With `scratch`, the
+  // staged files go there instead of beside their targets.
+  StagingVolume(Volume& base, std::string tag, const std::vector<std::string>& directories = {},
+                const std::optional<Scratch>& scratch = {});
   StagingVolume(const StagingVolume&) = delete;
   StagingVolume& operator=(const StagingVolume&) = delete;
   ~StagingVolume() override;
@@ -107,6 +123,10 @@ class StagingVolume final : public ForwardingVolume {
   int RemoveDirectory(const std::string& path) override;
   int MakeTemporaryFile(std::string&) override { return -EPERM; }
   int CopyPermissions(int, mode_t, uid_t, gid_t) override { return -EPERM; }
+  // Nor do they make or remove trees: refused, so that a dry run's staging
+  // keeps everything it writes under its scratch directory.
+  int MakeUniqueDirectory(std::string&) override { return -EPERM; }
+  int RemoveTree(const std::string&) override { return -EPERM; }
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::optional<std::string> FindIgnoringCase(const std::string& directory,
                                               const std::string& name) override;
@@ -135,8 +155,14 @@ class StagingVolume final : public ForwardingVolume {
     struct stat status {};
   };
   std::optional<std::string> Canonical(const std::string& path, Seen* seen = nullptr);
-  // The staged file of a target, beside it.
+  // The staged file of a target, beside it (or in the scratch directory).
   std::string StagedName(const std::string& target) const;
+  // A dry run's: where the staged files of a target's directory go; empty
+  // when that would be the place of another directory.
+  std::string ScratchDirectoryOf(const std::string& directory) const;
+  // Makes the directories of a dry run's staged file, below the scratch
+  // directory, once its target's directory is found on the host.
+  int MakeScratchDirectories(const std::string& target, const std::string& staged);
   // The staged file of a target, if the run has one: "" when the run removed
   // it, nothing when the run has not written it.
   std::optional<std::string> StagedFileOf(const std::string& target) const;
@@ -158,6 +184,12 @@ class StagingVolume final : public ForwardingVolume {
 
   const std::string tag_;
   const bool shared_;
+  // A dry run's scratch directory, canonical (empty: the files are staged
+  // beside their targets), and the place there of each canonical directory
+  // given to the constructor; never changed after it, so read without a lock.
+  std::string scratch_;
+  std::unordered_map<std::string, std::string> scratch_places_;
+  std::set<std::string> placed_;  // the values of scratch_places_
   // The canonical forms of the directories given at the start: never
   // changed after the constructor, so read without a lock.
   std::unordered_map<std::string, std::string> known_directories_;

@@ -3,8 +3,9 @@
 // host paths and on the descriptors the volume opened. Every file operation
 // of both programs goes through the volume the run hands down:
 //  - the real one (RealVolume), the host's own files;
-//  - the dry run's overlay (OverlayVolume, platform/overlay_volume.h), which
-//    sends every write into a scratch copy;
+//  - the staging volume (StagingVolume, platform/host/staging_volume.h),
+//    which stages every write beside its target, or under a dry run's
+//    scratch directory;
 //  - a test volume that injects failures (tests/support/fault_volume.h).
 //
 // A volume speaks the host's language: results are 0 (or a count, or a

@@ -14,7 +14,6 @@
 #include "platform/host/error.h"
 #include "platform/host/fileops.h"
 #include "platform/host/host.h"
-#include "platform/host/overlay_volume.h"
 #include "platform/host/probe.h"
 #include "platform/host/runlock.h"
 #include "support/board.h"
@@ -118,23 +117,6 @@ TEST_F(HostCalls, TheProbesAskTheVolume) {
   EXPECT_FALSE(HostFileWritable(volume, At("REPORT.TXT"), &why));
   EXPECT_NE(why.find("REPORT.TXT"), std::string::npos) << why;
   EXPECT_FALSE(HostFileWritable(volume, At("USERS.DAT"), &why));
-}
-
-// The dry run's overlay keeps these calls' changes among its stand-ins too.
-TEST_F(HostCalls, TheOverlayKeepsThemInItsScratchDirectory) {
-  TempDir scratch;
-  std::filesystem::create_directory(At("TREE"));
-  WriteHostFile(At("TREE/FILE"), "a", 1);
-  OverlayVolume overlay(RealVolume(), scratch.path());
-  std::string pattern = At("NEWXXXXXX");
-  ASSERT_EQ(overlay.MakeUniqueDirectory(pattern), 0);
-  EXPECT_EQ(pattern.rfind(std::filesystem::canonical(scratch.path()).string(), 0), 0u) << pattern;
-  EXPECT_TRUE(std::filesystem::is_directory(pattern));
-  EXPECT_EQ(overlay.RemoveTree(At("TREE")), 0);
-  EXPECT_TRUE(std::filesystem::exists(At("TREE/FILE")));  // the host's tree stays
-  struct stat st;
-  EXPECT_NE(overlay.Status(At("TREE"), st), 0);  // hidden from the run
-  EXPECT_EQ(overlay.Access(At("TREE"), F_OK), -ENOENT);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The volumes under the files: the dry run's overlay, which never lets a
+// The volumes under the files: a dry run's staging, which never lets a
 // write out of its scratch directory whatever the path, and the test volume
 // that fails as full, read-only or slow disks do.
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/host/dirsearch.h"
@@ -16,7 +17,7 @@
 #include "platform/host/error.h"
 #include "platform/host/file.h"
 #include "platform/host/host.h"
-#include "platform/host/overlay_volume.h"
+#include "platform/host/staging_volume.h"
 #include "support/board.h"
 #include "support/errors.h"
 #include "support/fault_volume.h"
@@ -40,24 +41,31 @@ void Put(const std::string& host_path, const std::string& text) {
   WriteHostFile(host_path, text.data(), text.size());
 }
 
-// Drive C: is the board; beside it, outside, a directory no dry run may
-// touch; the overlay's scratch directory is a third.
-class Overlay : public ::testing::Test {
+// A dry run's staging. Drive C: is the board; beside it, outside, a
+// directory no dry run may touch; the scratch directory is a third, where
+// the files of C:\TG\DATA go under C/TG/DATA.
+class DryRunStaging : public ::testing::Test {
  protected:
-  Overlay() {
+  DryRunStaging() {
     fs::create_directories(board + "/TG/DATA");
     fs::create_directories(outside + "/srv/out");
     fs::create_directories(scratch);
     Put(board + "/TG/DATA/USERS.DAT", "old users");
     Put(outside + "/srv/out/KEEP.DAT", "keep");
     host.settings.MapDrive('C', board);
-    host.set_volume(overlay);
+    staging.emplace(RealVolume(), "TEST-1", std::vector<std::string>{board + "/TG/DATA"},
+                    StagingVolume::Scratch{scratch, {{board + "/TG/DATA", "C/TG/DATA"}}});
+    host.set_volume(*staging);
   }
-  // Every file under the board and outside, with its contents.
+  // Every file under a directory, with its contents; links as links.
   std::map<std::string, std::string> Tree(const std::string& root) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file()) files[entry.path().string()] = Text(entry.path().string());
+      if (entry.is_symlink()) {
+        files[entry.path().string()] = "-> " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file()) {
+        files[entry.path().string()] = Text(entry.path().string());
+      }
     }
     return files;
   }
@@ -72,16 +80,19 @@ class Overlay : public ::testing::Test {
     file.Read(text.data(), text.size());
     return text;
   }
+  std::string InScratch(const std::string& path) const {
+    return fs::canonical(scratch).string() + path;
+  }
 
   TempDir dir;
   const std::string board = dir.path() + "/board";
   const std::string outside = dir.path() + "/outside";
   const std::string scratch = dir.path() + "/scratch";
-  OverlayVolume overlay{RealVolume(), scratch};
+  std::optional<StagingVolume> staging;  // made once its directories are there
   Host host;
 };
 
-TEST_F(Overlay, WritesLandInTheScratchCopyAndReadsSeeThem) {
+TEST_F(DryRunStaging, WritesLandInTheScratchDirectoryAndReadsSeeThem) {
   const auto board_before = Tree(board);
   Write("C:\\TG\\DATA\\USERS.DAT", "new users");
   Write("C:\\TG\\DATA\\MAREAS.DAT", "areas");
@@ -91,27 +102,41 @@ TEST_F(Overlay, WritesLandInTheScratchCopyAndReadsSeeThem) {
   EXPECT_EQ(FindFiles(host, "C:\\TG\\DATA\\*.DAT"),
             (std::vector<std::string>{"MAREAS.DAT", "USERS.DAT"}));
   EXPECT_EQ(Tree(board), board_before);
-  const std::string canonical = fs::canonical(board).string();
-  EXPECT_EQ(Text(fs::canonical(scratch).string() + canonical + "/TG/DATA/MAREAS.DAT"), "areas");
+  // Under their drive letter and DOS path, with their own names.
+  EXPECT_EQ(Text(InScratch("/C/TG/DATA/MAREAS.DAT")), "areas");
+  EXPECT_EQ(Text(InScratch("/C/TG/DATA/USERS.DAT")), "new users");
 
-  // An existing file opened for writing starts as the host's; a removed one
-  // is gone for the run and still there on the host.
-  File users = File::Open(host, "C:\\TG\\DATA\\USERS.DAT", 1, kOpenReadWrite);
-  users.WriteAt(0, "N", 1);
-  users.Close();
-  EXPECT_EQ(Read("C:\\TG\\DATA\\USERS.DAT"), "New users");
+  // A removed file is gone for the run and still there on the host; one
+  // opened for writing again starts as the run left it.
   File::Delete(host, "C:\\TG\\DATA\\USERS.DAT");
   EXPECT_FALSE(FileExists(host, "C:\\TG\\DATA\\USERS.DAT"));
   EXPECT_EQ(ErrorOf([&] { Read("C:\\TG\\DATA\\USERS.DAT"); }), kFileNotFound);
+  File areas = File::Open(host, "C:\\TG\\DATA\\MAREAS.DAT", 1, kOpenReadWrite);
+  areas.WriteAt(0, "A", 1);
+  areas.Close();
+  EXPECT_EQ(Read("C:\\TG\\DATA\\MAREAS.DAT"), "Areas");
   EXPECT_EQ(Tree(board), board_before);
+  staging->Discard();
+  EXPECT_FALSE(fs::exists(InScratch("/C/TG/DATA/MAREAS.DAT")));
+}
+
+// A file the run changes in place is copied into the scratch directory
+// first: the host's stays as it was.
+TEST_F(DryRunStaging, AFileChangedInPlaceStartsAsTheHostsCopy) {
+  File users = File::Open(host, "C:\\TG\\DATA\\USERS.DAT", 1, kOpenReadWrite);
+  users.WriteAt(0, "N", 1);
+  users.Close();
+  EXPECT_EQ(Read("C:\\TG\\DATA\\USERS.DAT"), "Nld users");
+  EXPECT_EQ(Text(board + "/TG/DATA/USERS.DAT"), "old users");
 }
 
 // Paths that climb, through "..", through links, or in ways a host would
 // cut short, still write only inside the scratch directory. A DOS path that
 // climbs above its drive's root is refused before it reaches any volume; the
-// overlay keeps even the raw host paths that climb inside.
-TEST_F(Overlay, NoPathWritesOutsideTheScratchCopy) {
+// staging keeps even the raw host paths that climb inside.
+TEST_F(DryRunStaging, NoPathWritesOutsideTheScratchDirectory) {
   fs::create_directory_symlink(outside + "/srv", board + "/TG/LINK");
+  fs::create_symlink(outside + "/srv/out/KEEP.DAT", board + "/TG/DATA/LINKED.DAT");
   const auto board_before = Tree(board);
   const auto outside_before = Tree(outside);
   const int depth = static_cast<int>(std::count(board.begin(), board.end(), '/'));
@@ -126,6 +151,7 @@ TEST_F(Overlay, NoPathWritesOutsideTheScratchCopy) {
       {"C:\\TG\\..\\..\\outside\\srv\\out\\KEEP.DAT", kPathNotFound},
       {"C:\\TG\\NEW\\..\\..\\..\\outside\\srv\\out\\NEW.DAT", kPathNotFound},
       {"C:\\TG\\LINK\\out\\KEEP.DAT", 0},
+      {"C:\\TG\\DATA\\LINKED.DAT", 0},
       {outside + "/srv/out/KEEP.DAT", 0},
   };
   for (const Case& c : climbing) {
@@ -140,39 +166,50 @@ TEST_F(Overlay, NoPathWritesOutsideTheScratchCopy) {
   for (const std::string& path : {scratch + "/" + raw_up + outside.substr(1) + "/srv/out/KEEP.DAT",
                                   board + "/TG/LINK/../../outside/srv/out/NEW.DAT"}) {
     SCOPED_TRACE(path);
-    const int fd = overlay.Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = staging->Open(path, O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, "overwritten", 11), 11);
-    ::close(fd);
+    EXPECT_EQ(staging->WriteAt(fd, "overwritten", 11, 0), 11);
+    staging->Close(fd);
   }
+  // What no drive reaches is under its whole host path.
+  EXPECT_EQ(Text(InScratch(fs::canonical(outside).string() + "/srv/out/NEW.DAT")), "overwritten");
   EXPECT_EQ(Tree(outside), outside_before);
   EXPECT_EQ(Tree(board), board_before);
   // A name with a NUL in it names nothing, rather than the part before it.
   EXPECT_EQ(ErrorOf([&] { Write(std::string("C:\\TG\\DATA\\USERS.DAT\0.BAK", 25), "x"); }),
             kPathNotFound);
-  EXPECT_EQ(overlay.Canonical(std::string("/tmp\0/x", 7)), std::nullopt);
+  // Nor do the calls that would reach around the staging.
+  std::string pattern = board + "/TG/NEWXXXXXX";
+  EXPECT_EQ(staging->MakeUniqueDirectory(pattern), -EPERM);
+  EXPECT_EQ(staging->RemoveTree(board + "/TG/DATA"), -EPERM);
+  EXPECT_EQ(staging->Rename(board + "/TG/DATA/USERS.DAT", outside + "/USERS.DAT"), -EPERM);
   EXPECT_EQ(Tree(board), board_before);
-}
-
-TEST_F(Overlay, CanonicalPathsComparedByComponents) {
-  const std::string root = fs::canonical(dir.path()).string();
-  EXPECT_EQ(overlay.Canonical(root + "/board/./TG//DATA/../DATA/USERS.DAT"),
-            root + "/board/TG/DATA/USERS.DAT");
-  EXPECT_EQ(overlay.Canonical("/../../x/y/../z"), "/x/z");
-  // A neighbour whose name starts like the scratch directory's is not inside it.
-  fs::create_directories(scratch + "2");
-  EXPECT_EQ(overlay.StandIn(scratch + "2/F"), root + "/scratch" + root + "/scratch2/F");
-  EXPECT_EQ(overlay.StandIn(scratch + "/F"), root + "/scratch/F");
-  // A loop of links is no path.
-  fs::create_symlink(board + "/LOOP", board + "/LOOP");
-  EXPECT_EQ(overlay.Canonical(board + "/LOOP/X"), std::nullopt);
+  EXPECT_EQ(Tree(outside), outside_before);
 }
 
 // A directory the host lacks is not made for a new file: the run would have
 // stopped there, so the dry run does too.
-TEST_F(Overlay, MissingDirectoriesStayMissing) {
+TEST_F(DryRunStaging, MissingDirectoriesStayMissing) {
   EXPECT_EQ(ErrorOf([&] { Write("C:\\TG\\NOWHERE\\NEW.DAT", "x"); }), kPathNotFound);
   EXPECT_FALSE(fs::exists(board + "/TG/NOWHERE"));
+  EXPECT_FALSE(fs::exists(InScratch(fs::canonical(board).string() + "/TG/NOWHERE")));
+}
+
+// Two directories never share their place in the scratch directory: one
+// whose host path is another's place is staged nowhere.
+TEST(DryRunStagingPlaces, ADirectoryWhosePlaceIsTakenStagesNothing) {
+  TempDir dir;
+  fs::create_directories(dir.path() + "/a");
+  fs::create_directories(dir.path() + "/scratch");
+  const std::string b = fs::canonical(dir.path()).string() + "/b";
+  fs::create_directories(b);
+  StagingVolume staging(RealVolume(), "TEST-1", {dir.path() + "/a"},
+                        StagingVolume::Scratch{dir.path() + "/scratch", {{dir.path() + "/a", b}}});
+  int fd = staging.Open(dir.path() + "/a/F", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  staging.Close(fd);
+  EXPECT_EQ(staging.Open(b + "/F", O_WRONLY | O_CREAT | O_TRUNC, 0644), -EEXIST);
+  EXPECT_EQ(staging.Entries().size(), 1u);
 }
 
 class Faults : public ::testing::Test {
