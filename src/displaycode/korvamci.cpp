@@ -1,8 +1,10 @@
 #include "displaycode/korvamci.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -77,14 +79,50 @@ bool IsBackupName(std::string_view name) {
   return false;
 }
 
-// The backup name of a file: its base name with the first backup extension
-// that no file in `directory` has yet; none when all are taken.
-std::optional<std::string> FreeBackupName(const Host& host, const std::string& directory,
-                                          const std::string& name) {
+// A name written in lower case: the letters of its extension are all lower
+// case, or, when the extension has no letter, those of its base name.
+bool WrittenInLowerCase(const std::string& name) {
+  auto lower_only = [](std::string_view part, bool& any) {
+    bool lower = false;
+    bool upper = false;
+    for (char c : part) {
+      lower = lower || (c >= 'a' && c <= 'z');
+      upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    any = lower || upper;
+    return lower && !upper;
+  };
+  bool any = false;
+  const bool extension = lower_only(FileExtension(name), any);
+  return any ? extension : lower_only(FileBaseName(name), any);
+}
+
+// Backup n of a file: its base name with the n-th backup extension, in the
+// case the name is written in ("welcome2.ans" gives "welcome2.bak").
+std::string BackupName(const std::string& name, int n) {
+  const std::string extension = BackupExtension(n);
+  return FileBaseName(name) + (WrittenInLowerCase(name) ? LowerCase(extension) : extension);
+}
+
+// Where a file's original is kept: the backup's name and, on the host, its
+// path and whether a new name can be made in its directory.
+struct Backup {
+  std::string name;
+  std::string host_path;
+  bool directory_writable = false;
+};
+
+// The backup of a file: the first backup name that no file in `directory`
+// has yet; none when all are taken.
+std::optional<Backup> FreeBackup(const Host& host, const std::string& directory,
+                                 const std::string& name) {
   for (int n = 0; n < kBackupNames; ++n) {
-    std::string candidate = FileBaseName(name) + BackupExtension(n);
+    std::string candidate = BackupName(name, n);
     // Free: no entry of the name in any case, not even a directory.
-    if (ProbePath(host, directory + candidate).kind == PathProbe::kMissing) return candidate;
+    const PathProbe probe = ProbePath(host, directory + candidate);
+    if (probe.kind == PathProbe::kMissing) {
+      return Backup{candidate, probe.host_path, probe.directory_writable};
+    }
   }
   return std::nullopt;
 }
@@ -109,19 +147,97 @@ FileState StateOf(const struct stat& st) {
   RaiseRuntimeError(code, what + ": " + DosErrorText(code));
 }
 
-// Gives the file at `host_path` its new content in one step: the content goes
-// into a new hidden file in the same directory (which a directory search never
-// finds), which takes the old file's permissions and is renamed over it, but
-// only when the file is still as it was read (`read`); false, and nothing
-// changed, when it is not. On any failure the old file is as it was and the
-// new one is removed. Every call goes through the host's volume.
-bool ReplaceContent(const Host& host, const std::string& host_path, std::string_view content,
+// A descriptor of the file as it was read, held until its new content has
+// taken its place: what another program writes into the file meanwhile is
+// read through it afterwards.
+class HeldFile {
+ public:
+  HeldFile(Volume& volume, const std::string& host_path) : volume_(volume) {
+    fd_ = volume_.Open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) RaiseHostError(fd_, "reading " + host_path);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { volume_.Close(fd_); }
+
+  struct stat Status(const std::string& host_path) const {
+    struct stat st;
+    if (int failed = volume_.StatusOf(fd_, st); failed != 0) {
+      RaiseHostError(failed, "reading " + host_path);
+    }
+    return st;
+  }
+  // Its whole content as it is now.
+  std::string Content(const std::string& host_path) const {
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got =
+          volume_.ReadAt(fd_, buffer, sizeof buffer, static_cast<std::int64_t>(content.size()));
+      if (got == -EINTR) continue;
+      if (got < 0) RaiseHostError(static_cast<int>(got), "reading " + host_path);
+      if (got == 0) return content;
+      content.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  Volume& volume_;
+  int fd_ = -1;
+};
+
+// How a file's original was kept.
+enum class Kept {
+  kSecondName,  // the file itself, under the backup's name
+  kCopy,        // a copy of what was read
+  kChanged,     // not at all: the file is no longer the one read
+};
+
+// Keeps the original of the file at `target` (a link's file, not the link)
+// as its backup: the file itself under the backup's name, a second name made
+// before the new content takes the file's place, so that what another
+// program goes on writing into the file it holds open lands in the backup
+// too. Where the file system has no second names (or none across the
+// directories of a link and its file), the backup is a copy of what was
+// read.
+Kept KeepOriginal(const Host& host, const std::string& directory, const Backup& backup,
+                  const std::string& target, const FileState& read, std::string_view content) {
+  Volume& volume = host.volume();
+  if (backup.directory_writable) {
+    const int linked = volume.Link(target, backup.host_path);
+    if (linked == 0) {
+      struct stat st;
+      if (volume.Status(backup.host_path, st, /*follow_links=*/false) == 0 &&
+          st.st_dev == read.device && st.st_ino == read.inode) {
+        return Kept::kSecondName;
+      }
+      // Another program put another file in the place of the one read.
+      volume.Remove(backup.host_path);
+      return Kept::kChanged;
+    }
+    if (linked != -EPERM && linked != -EXDEV && linked != -EMLINK && linked != -ENOTSUP &&
+        linked != -ENOSYS) {
+      RaiseHostError(linked, "keeping " + target + " as " + backup.host_path);
+    }
+  }
+  // The copy is made through the DOS path, which refuses a directory
+  // without write permissions as DOS did.
+  File copy = File::Create(host, directory + backup.name, 1);
+  copy.Write(content.data(), content.size());
+  copy.Close();
+  return Kept::kCopy;
+}
+
+// Gives the file at `target` (a link's file, not the link) its new content
+// in one step: the content goes into a new hidden file in the same directory
+// (which a directory search never finds), which takes the old file's
+// permissions and is renamed over it, but only when the file is still as it
+// was read (`read`); false, and nothing changed, when it is not. On any
+// failure the old file is as it was and the new one is removed. Every call
+// goes through the host's volume.
+bool ReplaceContent(const Host& host, const std::string& target, std::string_view content,
                     const FileState& read) {
   Volume& volume = host.volume();
-  std::string target;  // a link's file, not the link
-  if (int failed = volume.RealPath(host_path, target); failed != 0) {
-    RaiseHostError(failed, "finding the file " + host_path + " stands for");
-  }
   std::string temporary = target.substr(0, target.find_last_of('/') + 1) + ".korvamci-XXXXXX";
   int fd = volume.MakeTemporaryFile(temporary);
   if (fd < 0) RaiseHostError(fd, "creating a new file beside " + target);
@@ -168,49 +284,65 @@ void ShowNote(Console& console, const std::string& note) {
 // read again before it is left as it is.
 constexpr int kReadAttempts = 4;
 
-enum class Converted { kDone, kNoBackupName, kChangedMeanwhile };
+enum class Converted { kDone, kNoBackupName, kChangedMeanwhile, kChangedLate };
 
 // One file, its name shown: opened, backed up, converted. A file that
 // changes between its reading and its replacing is read again (and its
 // backup made again), up to kReadAttempts times; then it is left as it is,
-// its backup of this run removed.
+// its backup of this run removed. A file that changes after the check, as
+// its new content takes its place, has its late changes in the backup,
+// which the screen names.
 Converted ConvertFile(Console& console, const Host& host, const std::string& directory,
                       const std::string& name, const ColourScheme& scheme) {
-  std::optional<std::string> backup_name;
+  Volume& volume = host.volume();
+  std::optional<Backup> backup;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    // Opened for writing first: a read-only file stops the run untouched.
     File file = File::Open(host, directory + name, 1, kOpenReadWrite);
-    struct stat st;
-    if (int failed = host.volume().Status(file.host_path(), st); failed != 0) {
-      RaiseHostError(failed, "reading " + file.host_path());
+    std::string target;  // a link's file, not the link
+    if (int failed = volume.RealPath(file.host_path(), target); failed != 0) {
+      RaiseHostError(failed, "finding the file " + file.host_path() + " stands for");
     }
-    const FileState read = StateOf(st);
-    std::string content(static_cast<std::size_t>(file.SizeInBytes()), '\0');
-    content.resize(file.ReadSome(content.data(), content.size()));
     file.Close();
+    const HeldFile held(volume, target);
+    const FileState read = StateOf(held.Status(target));
+    const std::string content = held.Content(target);
 
-    const std::string usual_backup = FileBaseName(name) + ".BAK";
-    if (!backup_name) {
-      backup_name = FreeBackupName(host, directory, name);
-      if (!backup_name) {
-        ShowNote(console, "every backup name from " + usual_backup + " to " + FileBaseName(name) +
-                              BackupExtension(kBackupNames - 1) + " is taken: left as it is");
+    const std::string usual_backup = BackupName(name, 0);
+    if (!backup) {
+      backup = FreeBackup(host, directory, name);
+      if (!backup) {
+        ShowNote(console, "every backup name from " + usual_backup + " to " +
+                              BackupName(name, kBackupNames - 1) + " is taken: left as it is");
         return Converted::kNoBackupName;
       }
-      if (*backup_name != usual_backup) {
-        ShowNote(console, usual_backup + " is kept; this file's backup is " + *backup_name);
+      if (backup->name != usual_backup) {
+        ShowNote(console, usual_backup + " is kept; this file's backup is " + backup->name);
       }
     }
     // The backup holds what was read (this run's own backup is made again
     // when the file is read again).
-    File backup = File::Create(host, directory + *backup_name, 1);
-    backup.Write(content.data(), content.size());
-    backup.Close();
-
-    if (ReplaceContent(host, file.host_path(), TranslateDisplayBuffer(content, scheme), read)) {
-      return Converted::kDone;
+    const Kept kept = KeepOriginal(host, directory, *backup, target, read, content);
+    if (kept == Kept::kChanged) continue;
+    if (!ReplaceContent(host, target, TranslateDisplayBuffer(content, scheme), read)) {
+      volume.Remove(backup->host_path);
+      continue;
     }
+    // What another program wrote as the new content took the file's place,
+    // or writes since into the file it holds open, went into the old file:
+    // the backup, or (a copy) copied into it now.
+    const std::string now = held.Content(target);
+    if (now == content && StateOf(held.Status(target)) == read) return Converted::kDone;
+    if (kept == Kept::kCopy) {
+      File copy = File::Create(host, directory + backup->name, 1);
+      copy.Write(now.data(), now.size());
+      copy.Close();
+    }
+    ShowNote(console,
+             "it kept changing while it was converted; the late lines are in " + backup->name);
+    return Converted::kChangedLate;
   }
-  File::Delete(host, directory + *backup_name);
+  // Each attempt's backup went with it.
   ShowNote(console, "another program kept changing it while it was converted: left as it is");
   return Converted::kChangedMeanwhile;
 }
@@ -248,18 +380,19 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
 const char* KorvaMciUsage() {
   return "Usage: korvamci FILESPEC...\n"
          "Rewrites display files in place, turning Renegade's MCI codes (%BN) and caret\n"
-         "colour codes (^3) into Telegard's. Each file's original is kept as NAME.BAK,\n"
-         "or NAME.BK1, NAME.BK2 ... when an earlier backup holds that name: no backup\n"
-         "is ever replaced. FILESPEC may hold the DOS wildcards * and ? and a directory:\n"
-         "korvamci 'C:\\RG\\TEXT\\*.ANS'. Renegade's SCHEME.DAT must be in the current\n"
-         "directory.\n"
+         "colour codes (^3) into Telegard's. Each file's original is kept as NAME.BAK\n"
+         "(name.bak for a name in lower case), or NAME.BK1, NAME.BK2 ... when an\n"
+         "earlier backup holds that name: no backup is ever replaced. FILESPEC may\n"
+         "hold the DOS wildcards * and ? and a directory: korvamci 'C:\\RG\\TEXT\\*.ANS'.\n"
+         "Renegade's SCHEME.DAT must be in the current directory.\n"
          "\n"
          "  -h, --help  show this text\n"
          "  --version   show the version\n"
          "\n"
          "Exit codes: 0 done (or the syntax shown, given no FILESPEC); 1 no SCHEME.DAT,\n"
-         "or a FILESPEC matched no file; 2 bad options; other numbers are DOS error\n"
-         "numbers of a failed file operation.\n";
+         "a FILESPEC matched no file, or another program changed a file meanwhile (the\n"
+         "screen says which); 2 bad options; other numbers are DOS error numbers of a\n"
+         "failed file operation.\n";
 }
 
 int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments,

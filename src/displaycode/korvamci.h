@@ -38,22 +38,29 @@ const char* KorvaMciUsage();
 //
 // A file is never left half written: it is opened for reading and writing
 // first (a read-only file stops the run before anything is touched), its
-// backup is written and closed, and only then does the converted content,
-// written to a new file beside it, take its place in one step. Files and
-// backups lie in the directory that the file specification names.
+// backup is made, and only then does the converted content, written to a
+// new file beside it, take its place in one step. The backup is the
+// original file itself under a second name (a copy where the file system
+// has no second names), so that what a program holding the file open goes
+// on writing into it is kept there. Files and backups lie in the directory
+// that the file specification names.
 //
 // No backup is ever deleted or overwritten: a file's backup is its base name
-// with ".BAK", or when that name is taken (by an earlier run, or by another
-// file of the same base name) the first free one of ".BK1" to ".BK9" and
-// ".B10" to ".B99", which the screen names. Names with one of these
-// extensions are passed over, and so is the SCHEME.DAT the run reads, which
-// is only ever read, and every other .DAT file (Renegade's data files are
-// records, which a rewrite would shift): each is named with a note.
+// with ".BAK" (".bak" for a name written in lower case), or when that name
+// is taken (by an earlier run, or by another file of the same base name) the
+// first free one of ".BK1" to ".BK9" and ".B10" to ".B99", which the screen
+// names. Names with one of these extensions are passed over, and so is the
+// SCHEME.DAT the run reads, which is only ever read, and every other .DAT
+// file (Renegade's data files are records, which a rewrite would shift):
+// each is named with a note.
 //
 // A file that another program changes while it is converted (its size,
 // modification time or identity differ, just before the new content takes
 // its place, from when it was read) is read again, up to a few times; then it
-// is left as it is with a note, and the exit code is 1.
+// is left as it is with a note, and the exit code is 1. A file that changes
+// after that check, as its new content takes its place, keeps the converted
+// content of what was read; its backup holds the original with the late
+// changes, which a note names, and the exit code is 1.
 //
 // Without SCHEME.DAT, `complaint` (when given) receives the line for
 // standard error that names the directory looked in.

@@ -28,6 +28,7 @@
 #include "platform/host/interrupt.h"
 #include "platform/host/text.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/signals.h"
 
 namespace korva {
 
@@ -318,7 +319,14 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     progress.where = "in the commit, after the read-back had passed";
     run.report.Begin("commit");
     const StageClock clock(run.console);
-    std::string folder = staged->Commit(!settings.no_backup, &progress.committing);
+    std::string folder;
+    {
+      // Ctrl-Z waits for the commit's end: a run stopped in it would keep a
+      // BBS out of the files not yet put in place, the installation half
+      // converted.
+      const StopsHeld stops_held;
+      folder = staged->Commit(!settings.no_backup, &progress.committing);
+    }
     progress.committing = false;
     run.report.stages.back().seconds = clock.Seconds();
     for (const std::string& line : staged->lines()) run.report.Say(line);
@@ -330,10 +338,20 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       said.summary += "The Telegard files as they were are in " + folder +
                       " (RESTORE.TXT says how to put them back).\n";
     }
-    // Ctrl-C while the commit put the files in place waited for it to end.
-    if (InterruptRequested()) {
-      ClearInterrupt();
-      said.summary += "Ctrl-C came while the commit put the files in place: it was finished.\n";
+    // A signal while the commit put the files in place waited for it to
+    // end. Ctrl-C then lets the run end as it would have; any other ends it
+    // with the signal's exit code.
+    if (const int signal_number = TakeInterrupt(); signal_number != 0) {
+      const std::string came = SignalName(signal_number) +
+                               " came while the commit put the files in place: it was finished";
+      if (signal_number == SIGINT) {
+        said.summary += came + ".\n";
+      } else {
+        said.summary += came + ", and the run ended there.\n";
+        said.complaint = came + ", and the run ended there";
+        said.ending += " " + came + ", and the run ended there.";
+        code = 128 + signal_number;
+      }
     }
   } else if (!rehearsal) {
     said.summary += "Nothing of either installation was changed.\n";

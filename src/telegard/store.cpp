@@ -58,14 +58,15 @@ void TelegardStore::WriteNetworkRecord(const NetworkRecord& network) {
 void TelegardStore::OpenHistory() {
   history_file_ =
       File::Open(host_, DataFile("HISTORY.DAT"), HistoryRecord::kSize, sharing_.default_open_mode);
+  history_written_ = 0;
 }
 
 void TelegardStore::WriteHistoryRecord(std::int32_t record, const HistoryRecord& day) {
-  WriteUnderRule(history_file_, record, day.data());
+  history_written_ = std::max(history_written_, WriteUnderRule(history_file_, record, day.data()));
 }
 
 void TelegardStore::CloseHistory() {
-  CloseFile(history_file_);
+  CutAndClose(history_file_, history_written_);
 }
 
 void TelegardStore::OpenMessageAreas() {

@@ -9,10 +9,11 @@
 // The read rule: a record number not less than the size reads nothing (the
 // caller keeps the record it had); a negative one becomes 0.
 //
-// USERS.DAT and MAREAS.DAT are opened with their contents (the stage reads
-// MAREAS.DAT's record 0 as its template), but what lies past the last record
-// the stage writes belongs to a board that is no longer there (a stale
-// account could still log in): their close cuts the file after that record.
+// USERS.DAT, MAREAS.DAT and HISTORY.DAT are opened with their contents (the
+// stage reads MAREAS.DAT's record 0 as its template), but what lies past the
+// last record the stage writes belongs to a board that is no longer there (a
+// stale account could still log in, stale days would stand in the history):
+// their close cuts the file after that record.
 // A close writes what is held and raises the run-time error when that or the
 // close fails; only a File's destructor, on the way out of an error, closes
 // quietly.
@@ -59,6 +60,8 @@ class TelegardStore {
   // HISTORY.DAT must exist (error 2 when it does not).
   void OpenHistory();
   void WriteHistoryRecord(std::int32_t record, const HistoryRecord& day);
+  // Cuts HISTORY.DAT after the last record written since OpenHistory (none:
+  // an empty file), then closes it.
   void CloseHistory();
 
   void OpenMessageAreas();
@@ -103,6 +106,7 @@ class TelegardStore {
   File user_file_;
   std::int64_t message_areas_written_ = 0;  // records up to the last one written
   std::int64_t users_written_ = 0;
+  std::int64_t history_written_ = 0;
   File file_area_file_;
 };
 

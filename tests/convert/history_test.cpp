@@ -136,25 +136,28 @@ TEST_F(HistoryTest, DateTextIsCarriedAsItStands) {
   }
 }
 
-TEST_F(HistoryTest, LongerTelegardFileKeepsItsExtraRecords) {
-  board.WriteRecords(kRenegadeHistory, std::vector{Day("02/01/95", 7), Day("02/02/95", 8)});
-  WriteTelegard(5);
-  std::vector<HistoryRecord> before = Converted();
-  ConvertHistory(board.run);
-  std::vector<HistoryRecord> out = Converted();
-  ASSERT_EQ(out.size(), 5u);
-  EXPECT_EQ(TextIn(out[1], th::kDate), "02/02/95");
-  EXPECT_EQ(out[2], before[2]);
-  EXPECT_EQ(out[3], before[3]);
-  EXPECT_EQ(out[4], before[4]);
-}
-
-TEST_F(HistoryTest, EmptyRenegadeFileLeavesTelegardAsItWas) {
-  board.WriteFile(kRenegadeHistory, std::string());
-  WriteTelegard(2);
-  std::vector<std::uint8_t> before = board.ReadFile(kTelegardHistory);
-  ConvertHistory(board.run);
-  EXPECT_EQ(board.ReadFile(kTelegardHistory), before);
+// The days past the last Renegade record are an earlier board's: the file
+// ends after the last record converted, and after none for an empty
+// Renegade history.
+TEST_F(HistoryTest, LongerTelegardFileIsCutAfterTheLastRecord) {
+  struct Case {
+    int renegade;  // records
+    int telegard;
+  };
+  for (const Case c : {Case{2, 5}, Case{0, 3}, Case{3, 3}}) {
+    SCOPED_TRACE(std::to_string(c.renegade) + " over " + std::to_string(c.telegard));
+    std::vector<RenegadeHistoryRecord> days;
+    for (int d = 0; d < c.renegade; ++d)
+      days.push_back(Day("02/0" + std::to_string(d + 1) + "/95", d));
+    board.WriteRecords(kRenegadeHistory, days);
+    WriteTelegard(c.telegard);
+    ConvertHistory(board.run);
+    std::vector<HistoryRecord> out = Converted();
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(c.renegade));
+    for (int d = 0; d < c.renegade; ++d) {
+      EXPECT_EQ(TextIn(out[d], th::kDate), "02/0" + std::to_string(d + 1) + "/95");
+    }
+  }
 }
 
 TEST_F(HistoryTest, MissingTelegardFileStopsWithError2) {

@@ -361,11 +361,39 @@ TEST_F(KorvaMciTest, LowerCaseNames) {
   Write("old.bak", "%LO");
   EXPECT_EQ(Run({"*.*"}), 0);
   EXPECT_EQ(Read("welcome.ans"), "~UA");
-  EXPECT_EQ(Read("welcome.BAK"), "%LO");
+  EXPECT_EQ(Read("welcome.bak"), "%LO");
   EXPECT_EQ(Read("old.bak"), "%LO");
   EXPECT_EQ(Output(), (std::vector<std::string>{"SCHEME.DAT",
                                                 "  the colour scheme of this run: left as it is",
                                                 "welcome.ans", "*Done*"}));
+}
+
+// The backup's extension is written in the case of the name's extension, or
+// of its base name when the extension has no letter.
+TEST_F(KorvaMciTest, TheBackupsExtensionFollowsTheCaseOfTheName) {
+  struct Case {
+    const char* name;
+    const char* backup;
+    const char* second;  // the backup of a second run
+  };
+  for (const Case c :
+       {Case{"welcome2.ans", "welcome2.bak", "welcome2.bk1"},
+        Case{"NEWS.ANS", "NEWS.BAK", "NEWS.BK1"}, Case{"Menu.txt", "Menu.bak", "Menu.bk1"},
+        Case{"logo.Ans", "logo.BAK", "logo.BK1"}, Case{"readme", "readme.bak", "readme.bk1"},
+        Case{"Readme", "Readme.BAK", "Readme.BK1"}, Case{"screen.1", "screen.bak", "screen.bk1"}}) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Names()) fs::remove(name);
+    WriteScheme();
+    Write(c.name, "%LO");
+    EXPECT_EQ(Run({c.name}), 0);
+    EXPECT_EQ(Run({c.name}), 0);
+    std::vector<std::string> names = {"SCHEME.DAT", c.backup, c.second, c.name};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(Read(c.backup), "%LO");
+    EXPECT_EQ(Output().end()[-2],
+              std::string("  ") + c.backup + " is kept; this file's backup is " + c.second);
+  }
 }
 
 TEST_F(KorvaMciTest, TwoFilesOfOneBaseNameKeepBothBackups) {
@@ -392,7 +420,7 @@ TEST_F(KorvaMciTest, NamesThatDifferOnlyInCaseKeepTheirBackups) {
   EXPECT_EQ(Run({"NEWS.*"}), 0);
   EXPECT_EQ(Read("NEWS.BAK"), "1 %LO");
   EXPECT_EQ(Read("NEWS.BK1"), "2 %LO");
-  EXPECT_EQ(Read("news.BK2"), "3 %LO");
+  EXPECT_EQ(Read("news.bk2"), "3 %LO");
   EXPECT_EQ(Read("news.asc"), "3 ~UA");
 }
 
@@ -614,6 +642,68 @@ TEST_F(KorvaMciTest, AFileChangedWhileItIsConvertedIsReadAgainOrLeftAsItIs) {
   }
 }
 
+// Another program writes a line to the file just as its new content takes
+// its place: into the name, after korvamci's last look at the file and
+// before the rename; or, after the rename, through a descriptor it opened
+// before the run and holds.
+class LateWritingVolume final : public ForwardingVolume {
+ public:
+  LateWritingVolume(Volume& base, const std::string& file, bool after_rename)
+      : ForwardingVolume(base), file_(file), after_rename_(after_rename) {
+    held_ = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
+  ~LateWritingVolume() override { ::close(held_); }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (!after_rename_) std::ofstream(file_, std::ios::app) << "late\n";
+    const int renamed = ForwardingVolume::Rename(from, to);
+    if (after_rename_) {
+      EXPECT_EQ(::write(held_, "late\n", 5), 5);
+    }
+    return renamed;
+  }
+
+ private:
+  std::string file_;
+  bool after_rename_;
+  int held_ = -1;
+};
+
+TEST_F(KorvaMciTest, LinesWrittenAsTheNewContentTakesItsPlaceAreKeptInTheBackup) {
+  struct Case {
+    const char* what;
+    bool after_rename;
+    int link_error;  // EPERM: a file system without second names, the backup a copy
+  };
+  for (const Case c : {Case{"into the name, before the rename", false, 0},
+                       Case{"through a held descriptor, after the rename", true, 0},
+                       Case{"into the name, no second names", false, EPERM},
+                       Case{"through a held descriptor, no second names", true, EPERM}}) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names()) fs::remove(name);
+    WriteScheme();
+    Write("NEWS.ANS", "%LO\n");
+    struct stat original;
+    ASSERT_EQ(::stat("NEWS.ANS", &original), 0);
+    testing::FaultVolume fault;
+    fault.link_error = c.link_error;
+    LateWritingVolume volume(fault, fs::absolute("NEWS.ANS").string(), c.after_rename);
+    const Host host(HostSettings{}, volume);
+    std::vector<const char*> argv = {"korvamci", "NEWS.ANS"};
+    ScriptedKeyboard keys;
+    Console console(keys, nullptr, PipeDialect::kKorvaMci);
+    EXPECT_EQ(RunKorvaMci(console, host, ParseKorvaMciArguments(2, argv.data())), 1);
+    EXPECT_EQ(Read("NEWS.ANS"), "~UA\n");  // what was read, converted
+    EXPECT_EQ(Read("NEWS.BAK"), "%LO\nlate\n");
+    struct stat backup;
+    ASSERT_EQ(::stat("NEWS.BAK", &backup), 0);
+    EXPECT_EQ(backup.st_ino == original.st_ino, c.link_error == 0);
+    std::string note = console.screen().RowText(8);
+    note.erase(note.find_last_not_of(' ') + 1);
+    EXPECT_EQ(note, "  it kept changing while it was converted; the late lines are in NEWS.BAK");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"NEWS.ANS", "NEWS.BAK", "SCHEME.DAT"}));
+  }
+}
+
 // The replacing's host calls go through the volume, which can fail them:
 // each failure stops the run with its DOS error, the file as it was and no
 // temporary file left.
@@ -623,12 +713,14 @@ TEST_F(KorvaMciTest, TheReplacingsHostCallsFailThroughTheVolume) {
     int testing::FaultVolume::*error;
     int errno_value;
     int dos_error;
+    bool backed_up;  // the backup was made before the failure
   };
   const Case cases[] = {
-      {"realpath", &testing::FaultVolume::realpath_error, EACCES, kAccessDenied},
-      {"mkstemp", &testing::FaultVolume::temporary_error, ENOSPC, kDiskWriteError},
-      {"rename", &testing::FaultVolume::rename_error, EXDEV, kDiskReadError},
-      {"rename", &testing::FaultVolume::rename_error, EACCES, kAccessDenied},
+      {"realpath", &testing::FaultVolume::realpath_error, EACCES, kAccessDenied, false},
+      {"link", &testing::FaultVolume::link_error, EROFS, kAccessDenied, false},
+      {"mkstemp", &testing::FaultVolume::temporary_error, ENOSPC, kDiskWriteError, true},
+      {"rename", &testing::FaultVolume::rename_error, EXDEV, kDiskReadError, true},
+      {"rename", &testing::FaultVolume::rename_error, EACCES, kAccessDenied, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -648,7 +740,10 @@ TEST_F(KorvaMciTest, TheReplacingsHostCallsFailThroughTheVolume) {
       EXPECT_EQ(error.code(), c.dos_error);
     }
     EXPECT_EQ(Read("A.TXT"), "%LO a");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "SCHEME.DAT"}));
+    const std::vector<std::string> left =
+        c.backed_up ? std::vector<std::string>{"A.BAK", "A.TXT", "SCHEME.DAT"}
+                    : std::vector<std::string>{"A.TXT", "SCHEME.DAT"};
+    EXPECT_EQ(Names(), left);
   }
 }
 

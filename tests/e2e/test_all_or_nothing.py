@@ -83,6 +83,8 @@ STOPS = [
     ("a read-back mismatch", None, "korva_faults", {"KORVA_GARBLE": "MA001.JDX"}, None, {1}),
     ("Ctrl-C in the message stage", None, "korva", {}, signal.SIGINT, {255}),
     ("SIGTERM in the message stage", None, "korva", {}, signal.SIGTERM, {143, 255}),
+    ("SIGQUIT in the message stage", None, "korva", {}, signal.SIGQUIT, {131}),
+    ("SIGHUP in the message stage", None, "korva", {}, signal.SIGHUP, {129}),
     ("a full disk while staging", None, "korva_faults", {"KORVA_DISK_SPACE": "300000"}, None,
      {101}),
     ("a full disk at the commit's journal", None, "korva_faults",

@@ -23,6 +23,7 @@ from harness import SOURCE, Terminal, finish_pass, make_board, program, run_test
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import layouts as rg  # noqa: E402
+from sampleboard import telegard_layouts as tg  # noqa: E402
 from sampleboard.telegard_layouts import Config  # noqa: E402
 
 NOW = "1995-05-09 06:13:20"
@@ -208,6 +209,20 @@ def link_restored(board, snap, screen, report):
     assert os.readlink(os.path.join(data, "HISTORY.DAT")) == "HISTORY.ORG"
     restore(board, safety_folders(board)[0])
     assert os.readlink(os.path.join(data, "HISTORY.DAT")) == "HISTORY.ORG"
+    snap.telegard_unchanged()
+
+
+def long_telegard_history(board):
+    # An earlier conversion of a board with ten more years of history.
+    with open(os.path.join(board.drive, "TG", "DATA", "HISTORY.DAT"), "ab") as f:
+        f.write((b"\x0812/31/99" + bytes(tg.History.SIZE - 9)) * 3209)
+
+
+def history_cut(board, snap, screen, report):
+    renegade = os.path.getsize(os.path.join(board.drive, "RG", "DATA", "HISTORY.DAT"))
+    telegard = os.path.getsize(os.path.join(board.drive, "TG", "DATA", "HISTORY.DAT"))
+    assert telegard == renegade // rg.History.SIZE * tg.History.SIZE, (renegade, telegard)
+    restore(board, safety_folders(board)[0])
     snap.telegard_unchanged()
 
 
@@ -457,6 +472,8 @@ HOSTILE = [
     row("a relative Telegard path", lambda board: None, 0, DONE, relative_paths_restore,
         telegard="TG", cwd="C"),
     row("a lock file left by a killed run", stale_lock, 0, DONE, converted_and_lock_gone),
+    row("a Telegard history 3,209 days longer than Renegade's", long_telegard_history, 0, DONE,
+        history_cut),
     row("a NUL in a file area directory that holds its list", nul_in_area_directory, 0, DONE,
         area_skipped),
     row("a file area directory climbing above the drive's root", climbing_area_directory(

@@ -7,6 +7,8 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 from harness import SOURCE, Terminal, program, row_colours, run_tests
 
@@ -118,16 +120,18 @@ def test_converts_files_with_backups():
         "NEWS.ANS": b"%AB#00 ansi",
         "NEWS.ASC": b"^2ascii %LO",
         "OLD.BAK": b"%LO",
+        "welcome2.ans": b"%LO",
     }
     with board_dir(files) as path:
         with Terminal("korvamci", args=["*.A*"], cwd=path) as term:
             assert term.wait_exit() == 0
             rows = [r.rstrip() for r in term.rows()]
-            assert rows[6:11] == [
+            assert rows[6:12] == [
                 "NEWS.ANS",
                 "NEWS.ASC",
                 "  NEWS.BAK is kept; this file's backup is NEWS.BK1",
                 "WELCOME.ANS",
+                "welcome2.ans",
                 "*Done*",
             ], rows
         assert read(path, "WELCOME.ANS") == b"`0EWelcome ~SA!\r\nCaller ~EL05~CC\r\n"
@@ -137,6 +141,7 @@ def test_converts_files_with_backups():
         assert read(path, "NEWS.ASC") == b"`1Fascii ~UA"
         assert read(path, "NEWS.BK1") == files["NEWS.ASC"]
         assert read(path, "OLD.BAK") == b"%LO"
+        assert read(path, "welcome2.bak") == b"%LO"  # in the case of the name
         assert read(path, "SCHEME.DAT") == files["SCHEME.DAT"]
         assert not [n for n in os.listdir(path) if n.startswith(".")]
 
@@ -165,6 +170,43 @@ def test_three_runs_keep_every_original_and_every_argument_counts():
         with Terminal("korvamci", args=["*.TXT"], cwd=path) as term:
             assert term.wait_exit() == 1
             assert "No file matches *.TXT" in term.text()
+
+
+def test_a_writer_appending_meanwhile_loses_no_line():
+    """A program holds WELCOME.ANS open and appends 300 lines to it, one a
+    millisecond, while korvamci runs over it five times: every line is in the
+    file or in one of its backups."""
+    files = {"SCHEME.DAT": scheme_bytes(), "WELCOME.ANS": b"^1Welcome %BN!\r\n"}
+    lines = [b"line %03d\r\n" % n for n in range(300)]
+    with board_dir(files) as path:
+        go = os.path.join(path, "go")
+        codes = os.path.join(path, "codes")
+
+        def writer():
+            fd = os.open(os.path.join(path, "WELCOME.ANS"), os.O_WRONLY | os.O_APPEND)
+            try:
+                for n, line in enumerate(lines):
+                    os.write(fd, line)
+                    if n == 10:
+                        open(go, "w").close()
+                    time.sleep(0.001)
+            finally:
+                os.close(fd)
+
+        loop = ("while [ ! -e go ]; do sleep 0.001; done; for run in 1 2 3 4 5; do %s WELCOME.ANS; "
+                "echo $? >> codes; done" % program("korvamci"))
+        thread = threading.Thread(target=writer)
+        with Terminal("/bin/bash", args=["-c", loop], cwd=path) as term:
+            thread.start()
+            assert term.wait_exit(timeout=30) == 0, term.text()
+            thread.join()
+        with open(codes) as f:
+            ended = [int(c) for c in f.read().split()]
+        assert len(ended) == 5 and set(ended) <= {0, 1}, ended
+        kept = b"".join(read(path, name) for name in sorted(os.listdir(path))
+                        if name.startswith("WELCOME."))
+        lost = [line for line in lines if line not in kept]
+        assert not lost, "%d of %d lines lost (exit codes %s)" % (len(lost), len(lines), ended)
 
 
 def test_read_only_file_gives_the_run_time_error():

@@ -1,15 +1,20 @@
 """A run stopped with Ctrl-Z in its message stage holds no other program up:
 a BBS that opens one of the Telegard message bases meanwhile reads it at
-once, and the run, brought back with fg, goes on to its end."""
+once, and the run, brought back with fg, goes on to its end. Ctrl-Z and the
+signals that end a run wait, in the commit, for the commit to end: the
+installation is never left half converted by them."""
 
 import glob
 import os
 import re
 import shlex
+import shutil
+import signal
 import subprocess
 import time
 
-from harness import Terminal, make_board, program, run_tests
+from harness import Terminal, board_sums, korva_names, make_board, program, run_tests
+from test_all_or_nothing import copy_of
 
 NOW = "1995-05-09 06:13:20"
 ANSWERS = ["--yes", "--renegade", "C:\\RG", "--telegard", "C:\\TG", "--messages", "jam"]
@@ -24,14 +29,14 @@ def process_state(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
-def korva_pid(board):
+def korva_pid(board, name="korva"):
     """The korva run on the board (its environment names the board's drive)."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open("/proc/%s/comm" % entry) as f:
-                if f.read().strip() != "korva":
+                if f.read().strip() != name:
                     continue
             with open("/proc/%s/environ" % entry, "rb") as f:
                 if ("KORVA_DRIVE_C=" + board.drive).encode() in f.read().split(b"\0"):
@@ -103,6 +108,117 @@ def test_ctrl_z_in_the_message_stage_holds_no_other_program():
         code = int(re.search(r"EXIT=(\d+)", screen).group(1))
         assert code == 0, screen
     assert not staged_bases(board)
+
+
+# Each swap of the commit waits this long (korva_faults): a commit of the
+# sample board's 45 files lasts about two seconds.
+SLOW_COMMIT = {"KORVA_SWAP_DELAY_MS": "40"}
+
+
+def unfinished_journals(board):
+    return [j for j in glob.glob(os.path.join(board.drive, "TG", "KORVA-*", "JOURNAL"))
+            if not os.path.exists(os.path.join(os.path.dirname(j), "DONE"))]
+
+
+def wait_for_the_commit(board, process=None, timeout=120):
+    """Waits until the run's commit has begun: its journal whole, no DONE."""
+    deadline = time.time() + timeout
+    while not unfinished_journals(board):
+        assert time.time() < deadline, "the run never reached its commit"
+        assert process is None or process.poll() is None, "the run ended before its commit"
+        time.sleep(0.002)
+
+
+def unattended(board, name="korva", env=None):
+    version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
+    return subprocess.Popen(
+        [program(name), *ANSWERS, "--renegade-version", version], stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
+        env={**os.environ, "KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW, **(env or {})})
+
+
+def finished_sums(template):
+    """The board's checksums once a run that nothing stopped converted it."""
+    board = copy_of(template)
+    process = unattended(board)
+    _, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err
+    sums = board_sums(board)
+    shutil.rmtree(board.out, ignore_errors=True)
+    return sums
+
+
+def test_signals_in_the_commit_wait_for_its_end():
+    """(what, the signal sent while the commit puts the files in place, the
+    exit code, the words on standard error). The commit is finished first;
+    then Ctrl-C lets the run end as usual, and every other signal ends it
+    with its exit code, naming it."""
+    template = make_board()
+    after = finished_sums(template)
+    rows = [
+        ("Ctrl-C", signal.SIGINT, 0, None),
+        ("SIGTERM", signal.SIGTERM, 143, "SIGTERM came while the commit put the files in place: "
+         "it was finished, and the run ended there"),
+        ("kill -HUP", signal.SIGHUP, 129, "SIGHUP came while the commit"),
+        ("SIGQUIT", signal.SIGQUIT, 131, "SIGQUIT came while the commit"),
+    ]
+    failures = []
+    for what, sig, code, words in rows:
+        board = copy_of(template)
+        process = unattended(board, "korva_faults", SLOW_COMMIT)
+        wait_for_the_commit(board, process)
+        process.send_signal(sig)
+        out, err = process.communicate(timeout=120)
+        if process.returncode != code:
+            failures.append("%s: exit code %d, not %d (%s)" % (what, process.returncode, code, err))
+        if words and words not in err:
+            failures.append("%s: standard error is %r" % (what, err))
+        if sig == signal.SIGINT and "Ctrl-C came while the commit put the files in place: it " \
+                                    "was finished." not in out:
+            failures.append("%s: standard output is %r" % (what, out[-300:]))
+        if board_sums(board) != after:
+            failures.append("%s: the tree is not the finished run's" % what)
+        if unfinished_journals(board) or korva_names(board):
+            failures.append("%s: the commit was left part way" % what)
+        shutil.rmtree(board.out, ignore_errors=True)
+    assert not failures, "\n".join(failures)
+
+
+def test_ctrl_z_in_the_commit_stops_the_run_when_the_commit_ends():
+    template = make_board()
+    after = finished_sums(template)
+
+    board = copy_of(template)
+    version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
+    env = {"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW, **SLOW_COMMIT}
+    line = " ".join(shlex.quote(a) for a in [program("korva_faults"), *ANSWERS,
+                                             "--renegade-version", version])
+    # A shell without line editing, so that the modes seen while the run is
+    # stopped are the ones it gave back.
+    with Terminal("/bin/bash", args=["--norc", "--noprofile", "--noediting", "-i"],
+                  env={**env, "PS1": "$ "}) as term:
+        term.wait_for(r"(?m)^\$")
+        term.send(line + "\n")
+        wait_for_the_commit(board)
+        term.send_key("C-z")
+        pid = korva_pid(board, "korva_faults")
+        assert pid is not None
+        # Not stopped while the commit goes on: once it has ended.
+        deadline = time.time() + 60
+        while process_state(pid) != "T":
+            assert time.time() < deadline, "the run never stopped:\n" + term.text()
+            time.sleep(0.002)
+        assert not unfinished_journals(board), "stopped in the commit"
+        term.wait_for("Stopped", timeout=10)
+        modes = term.stty()
+        assert " icanon" in modes and " echo" in modes, modes  # the terminal given back
+        assert board_sums(board) == after
+        term.send("fg; echo EXIT=$?\n")
+        screen = term.wait_for(r"EXIT=\d+", timeout=60)
+        assert int(re.search(r"EXIT=(\d+)", screen).group(1)) == 0, screen
+    assert board_sums(board) == after
+    assert not korva_names(board)
+    shutil.rmtree(board.out, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import re
 import select
 import signal
 import subprocess
+import termios
 import time
 
 from harness import Terminal, make_board, program, row_colours, run_tests
@@ -247,12 +248,34 @@ def korva_child(pane_pid):
         return int(f.read().split()[0])
 
 
+def test_ctrl_backslash_and_kill_hup_give_the_terminal_back():
+    """(what, how it is sent, the exit code): the run stops with its run-time
+    error on the screen, and the terminal it was started on is as it was."""
+    def kill_hup(term):
+        pane = subprocess.run([*term.tmux, "display-message", "-t", term.session, "-p",
+                               "#{pane_pid}"], capture_output=True, text=True).stdout
+        os.kill(korva_child(int(pane)), signal.SIGHUP)
+
+    for what, send, code in [("Ctrl-\\", lambda term: term.send_key("C-\\"), 131),
+                             ("kill -HUP", kill_hup, 129)]:
+        with Terminal("korva") as term:
+            term.wait_for("Proceed with conversion?")
+            send(term)
+            assert term.wait_exit() == code, what + "\n" + term.text()
+            assert "Runtime error %d at " % code in term.text(), what + "\n" + term.text()
+            modes = term.stty()
+            assert " icanon" in modes and " echo" in modes, (what, modes)
+            assert term.cursor()[2], what + ": the cursor is hidden"
+
+
 def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
     """(what, how the run is ended, on a controlling terminal or not, when, exit
     code, the word on standard error and in the report's last line). Ctrl-C
     keeps the run-time error 255 (test_endings)."""
-    def sigterm(process, master):
-        process.send_signal(signal.SIGTERM)
+    def sending(sig):
+        return lambda process, master: process.send_signal(sig)
+    sigterm, sigquit, sighup = (sending(signal.SIGTERM), sending(signal.SIGQUIT),
+                                sending(signal.SIGHUP))
 
     def close_terminal(process, master):
         os.close(master)
@@ -264,6 +287,10 @@ def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
     cases = [
         ("SIGTERM", sigterm, True, at_confirmation, 143, "SIGTERM"),
         ("SIGTERM", sigterm, True, in_messages, 143, "SIGTERM"),
+        ("SIGQUIT (Ctrl-\\)", sigquit, True, at_confirmation, 131, "SIGQUIT"),
+        ("SIGQUIT (Ctrl-\\)", sigquit, True, in_messages, 131, "SIGQUIT"),
+        ("kill -HUP, the terminal still open,", sighup, True, at_confirmation, 129, "SIGHUP"),
+        ("kill -HUP, the terminal still open,", sighup, True, in_messages, 129, "SIGHUP"),
         ("the terminal closed (SIGHUP)", close_terminal, True, at_confirmation, 129, "SIGHUP"),
         ("the terminal closed (SIGHUP)", close_terminal, True, in_messages, 129, "SIGHUP"),
         ("the terminal gone under a key wait (EIO)", close_terminal, False, at_confirmation,
@@ -288,8 +315,12 @@ def test_signals_and_a_closed_terminal_end_the_run_with_their_codes():
             process.kill()
             returncode = "no end"
         err = process.stderr.read().decode()
-        if end is sigterm:
+        if end is not close_terminal:
+            # The terminal is still there: korva gave it back as it found it.
+            modes = termios.tcgetattr(master)
             os.close(master)
+            if not modes[3] & termios.ICANON or not modes[3] & termios.ECHO:
+                failures.append("%s: the terminal was left raw" % what)
         if returncode != code:
             failures.append("%s: exit code %s, not %d (%s)" % (what, returncode, code, err))
         if words not in err:

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/volume.h"
@@ -44,6 +46,9 @@ class FaultVolume final : public ForwardingVolume {
   // Swapping two names fails with this errno value (0: swaps work; EINVAL
   // as on a file system that cannot). A swap also counts as a rename.
   int exchange_error = 0;
+  // Each swap and rename waits this long first, as on a slow disk: a commit
+  // long enough to be stopped in (0: none).
+  int swap_delay_ms = 0;
   // Writes to a file whose name ends with this (ignoring case) land with
   // their last byte changed (empty: none).
   std::string garble_name;
@@ -104,11 +109,13 @@ class FaultVolume final : public ForwardingVolume {
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (read_only) return -EROFS;
+    SwapDelay();
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
     return ForwardingVolume::Rename(from, to);
   }
   int Exchange(const std::string& a, const std::string& b) override {
     if (read_only) return -EROFS;
+    SwapDelay();
     if (exchange_error != 0) return -exchange_error;
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
     return ForwardingVolume::Exchange(a, b);
@@ -183,6 +190,9 @@ class FaultVolume final : public ForwardingVolume {
   }
 
  private:
+  void SwapDelay() const {
+    if (swap_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(swap_delay_ms));
+  }
   bool OnTheDisk(const std::string& path) const {
     return disk_directory.empty() || path.rfind(disk_directory, 0) == 0;
   }

@@ -2,7 +2,9 @@
 // KORVA_DISK_SPACE gives the bytes the run may still write (a full disk);
 // KORVA_RENAME_ERROR an errno value that renames fail with, once
 // KORVA_RENAMES_BEFORE_FAILING renames have worked; KORVA_GARBLE a file name
-// whose writes land with their last byte changed (a disk that garbles). The
+// whose writes land with their last byte changed (a disk that garbles);
+// KORVA_SWAP_DELAY_MS the milliseconds each swap and rename waits (a slow
+// disk, so that a commit lasts long enough to be stopped in). The
 // programs themselves are the real ones; only the volume beneath differs.
 // The disk that fills up is the one of drive C: (KORVA_DRIVE_C), when mapped.
 #include <cstdio>
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
     volume.renames_before_failing = std::atoi(renames);
   }
   if (const char* name = std::getenv("KORVA_GARBLE")) volume.garble_name = name;
+  if (const char* delay = std::getenv("KORVA_SWAP_DELAY_MS")) {
+    volume.swap_delay_ms = std::atoi(delay);
+  }
   // The board's drive is the disk that fills up; a report elsewhere is not on it.
   if (const char* drive = std::getenv("KORVA_DRIVE_C")) volume.disk_directory = drive;
   std::string refused;

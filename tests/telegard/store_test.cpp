@@ -132,7 +132,7 @@ TEST_F(StoreTest, WriteRuleForUsersHistoryAndMessageAreas) {
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteHistoryRecord(n, Filled<HistoryRecord>(fill));
        },
-       &TelegardStore::CloseHistory, false},
+       &TelegardStore::CloseHistory, true},
       {"MAREAS.DAT", MessageAreaRecord::kSize, &TelegardStore::OpenMessageAreas,
        [](TelegardStore& s, std::int32_t n, std::uint8_t fill) {
          s.WriteMessageAreaRecord(n, Filled<MessageAreaRecord>(fill));

@@ -106,6 +106,8 @@ std::string DosErrorText(int code) {
       return "the terminal was closed (SIGHUP)";
     case 128 + SIGTERM:
       return "ended by SIGTERM";
+    case 128 + SIGQUIT:
+      return "ended by SIGQUIT";
     default:
       return "error";
   }

@@ -9,19 +9,14 @@ namespace korva {
 
 namespace {
 // Read by every thread of the run; lock-free atomics are safe to set in a
-// signal handler. The first signal decides the ending, except that SIGHUP
-// (the terminal gone) always does: then nothing may be written to it.
+// signal handler. The first signal decides the ending, except that a closed
+// terminal always does: then nothing may be written to it.
 std::atomic<int> interrupt_signal{0};
 std::atomic<bool> terminal_closed{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void Note(int signal_number) {
-  if (signal_number == SIGHUP) {
-    terminal_closed = true;
-    interrupt_signal = SIGHUP;
-    return;
-  }
   int none = 0;
   interrupt_signal.compare_exchange_strong(none, signal_number);
 }
@@ -41,12 +36,30 @@ int InterruptExitCode() {
   return signal_number == 0 || signal_number == SIGINT ? kBreak : 128 + signal_number;
 }
 
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "Ctrl-C";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "signal " + std::to_string(signal_number);
+  }
+}
+
 std::string InterruptText() {
   switch (interrupt_signal.load()) {
     case SIGTERM:
       return "the run was ended by SIGTERM (a request to terminate)";
     case SIGHUP:
-      return "the run was ended by SIGHUP: the terminal was closed";
+      return terminal_closed ? "the run was ended by SIGHUP: the terminal was closed"
+                             : "the run was ended by SIGHUP (a hangup)";
+    case SIGQUIT:
+      return "the run was ended by SIGQUIT (a request to quit, Ctrl-\\)";
     case 0:
     case SIGINT:
       return "the run was interrupted by Ctrl-C";
@@ -64,12 +77,17 @@ void ClearInterrupt() {
   terminal_closed = false;
 }
 
+int TakeInterrupt() {
+  return interrupt_signal.exchange(0);
+}
+
 bool TerminalClosed() {
   return terminal_closed;
 }
 
 void NoteTerminalClosed() {
-  Note(SIGHUP);
+  terminal_closed = true;
+  interrupt_signal = SIGHUP;
 }
 
 void CheckInterrupt(std::source_location where) {

@@ -202,7 +202,12 @@ void HostTerminal::Restore() {
 
 void HostTerminal::Write(std::string_view bytes) {
   if (!output_tty_) return;
-  if (TerminalClosed()) CheckInterrupt();
+  if (TerminalClosed()) {
+    // Nothing more is written to a terminal that has gone: the run ends,
+    // or (its ending taken after the commit) ends in order without it.
+    CheckInterrupt();
+    return;
+  }
   const int error = WriteAll(output_fd_, bytes);
   if (error == 0) return;
   if (error == EIO || error == ENXIO) {
