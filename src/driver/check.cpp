@@ -380,27 +380,34 @@ std::string BytesText(long long bytes) {
 // of a run killed before its commit (the next run removes them). Notes, not
 // problems: none of it stops a run.
 void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
-  const std::vector<SafetyFolder> folders = SafetyFolders(run);
+  const std::vector<SafetyFolder> folders = SafetyFolders(run, plan);
   if (!folders.empty()) {
     table.text += "\n";
     table.Line("Safety folders of earlier runs in " + run.telegard_path +
                " (RESTORE.SH in each puts that run's files back):");
     for (const SafetyFolder& folder : folders) {
       const std::string name = SplitHostPath(folder.host_path).second;
-      const std::string head = "  " + Table::PadTo(folder.finished ? "kept" : "NOTE", 9) + " ";
+      const CommitFolderState& state = folder.state;
+      const bool kept = state.untrusted.empty() && state.state == CommitState::kDone;
+      const std::string head = "  " + Table::PadTo(kept ? "kept" : "NOTE", 9) + " ";
       table.text += Wrapped(head + Table::PadTo(name, 27) + " ", BytesText(folder.bytes), kIndent);
-      if (folder.finished) continue;
-      // A folder without a whole journal is one whose commit never began,
-      // or one that RESTORE.SH has undone.
-      const bool journal = ReadJournal(run.host.volume(), folder.host_path).has_value();
-      table.text +=
-          Wrapped(std::string(kIndent, ' '),
-                  journal         ? "its commit was stopped part way: the next run finishes it"
-                  : folder.undone ? "its commit was stopped part way and RESTORE.SH has put "
-                                    "its files back"
-                                  : "its run stopped before its commit began: nothing of it "
-                                    "was put in place, and the folder may be removed",
-                  kIndent);
+      if (kept) continue;
+      std::string said;
+      if (!state.untrusted.empty()) {
+        said = "untrusted: " + state.untrusted +
+               ". korva never acts on it; if no korva run of yours made it, remove it (rm -r '" +
+               folder.host_path + "')";
+      } else if (state.state == CommitState::kUndone) {
+        said = "its files were put back on " + state.undone_on +
+               " (RESTORE.SH or --restore): the folder may be removed";
+      } else if (state.state == CommitState::kNeverBegun) {
+        said =
+            "its run stopped before its commit began: nothing of it was put in place, and the "
+            "folder may be removed";
+      } else {
+        said = "its commit was stopped part way: the next run finishes it";
+      }
+      table.text += Wrapped(std::string(kIndent, ' '), said, kIndent);
     }
   }
   const std::vector<std::string> stale = StaleStagedFiles(run, plan);

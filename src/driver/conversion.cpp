@@ -226,7 +226,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   std::optional<RunLock> lock;
   if (!settings.dry_run) {
     lock = TakeInstallationLock(run);
-    for (const std::string& line : FinishStoppedCommits(run)) {
+    // A stopped commit may act only on the directories this run writes.
+    run.telegard.LoadTelegardConfig();
+    for (const std::string& line : FinishStoppedCommits(run, PlanRun(run))) {
       run.report.Say(line);
       WritePipe(run.console, "|14");
       WritePlain(run.console, line + "\r\n");

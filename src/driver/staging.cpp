@@ -19,6 +19,7 @@
 #include "platform/host/fileops.h"
 #include "platform/host/lookup_cache.h"
 #include "platform/host/text.h"
+#include "telegard/store.h"
 
 namespace korva {
 
@@ -74,16 +75,77 @@ struct HeldBase {
 
 }  // namespace
 
-std::vector<std::string> FinishStoppedCommits(Run& run) {
+namespace {
+
+// The canonical form of a host directory, without a trailing slash.
+std::optional<std::string> CanonicalDirectory(Volume& volume, const std::string& directory) {
+  std::string path = directory;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return CanonicalHostPath(volume, path);
+}
+
+// The directories of this installation that a journal may act on: those
+// the plan writes into, and the Telegard main directory.
+CommitDirectories PlannedDirectories(const Run& run, const RunPlan& plan, const std::string& main) {
+  CommitDirectories directories;
+  for (const std::string& directory : WrittenDirectories(run, plan)) {
+    directories.directories.insert(directory);
+  }
+  if (auto canonical = CanonicalDirectory(run.host.volume(), main)) {
+    directories.directories.insert(*canonical);
+  }
+  return directories;
+}
+
+// How to get rid of a commit folder that korva will not act on.
+std::string UntrustedLine(const std::string& folder, const std::string& why) {
+  return "Left alone the commit folder " + folder + ": " + why +
+         ". korva never carries out a journal it cannot trust; if no korva run of yours "
+         "made the folder, remove it (rm -r '" +
+         folder + "').";
+}
+
+}  // namespace
+
+std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
   std::vector<std::string> lines;
   Volume& volume = run.host.volume();
   const std::string main = TelegardMain(run.host, run.telegard_path);
-  for (const std::string& folder : UnfinishedCommits(volume, main)) {
-    std::optional<CommitJournal> journal = ReadJournal(volume, folder);
-    if (!journal) continue;  // its journal was never whole: its commit never began
-    CarryOut(volume, *journal);
+  const CommitDirectories directories = PlannedDirectories(run, plan, main);
+  for (const std::string& folder : CommitFoldersIn(volume, main)) {
+    CommitFolderState state = StateOf(volume, folder, directories);
+    if (state.state != CommitState::kJournalWhole && state.state != CommitState::kPartDone) {
+      continue;
+    }
+    if (!state.untrusted.empty()) {
+      lines.push_back(UntrustedLine(folder, state.untrusted));
+      continue;
+    }
+    const CommitJournal& journal = *state.journal;
+    // A staged file that is not what the run staged (emptied or cut short
+    // by a lost power supply) is never put in place: what was put in place
+    // goes back from the kept files.
+    const std::vector<std::string> wrong = StagedFilesNotAsJournaled(volume, journal);
+    if (!wrong.empty()) {
+      PutBack(volume, journal);
+      std::string names;
+      for (const std::string& path : wrong) names += (names.empty() ? "" : ", ") + path;
+      if (!journal.keep_old) {
+        for (const CommitEntry& entry : journal.entries) {
+          if (!entry.kept.empty()) volume.Remove(entry.kept);
+        }
+        volume.Remove(folder + "/" + CommitJournal::kUndone);
+        volume.RemoveDirectory(folder);
+      }
+      lines.push_back(
+          "Undid the commit of an earlier run that was stopped part way, from its "
+          "kept files: its staged " +
+          names + " did not match its journal, so none of it was put in place (" + folder + ").");
+      continue;
+    }
+    CarryOut(volume, journal);
     lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
-                    std::to_string(journal->entries.size()) + " files put in place (" + folder +
+                    std::to_string(journal.entries.size()) + " files put in place (" + folder +
                     ").");
   }
   // A run killed between making its safety folder and finishing its journal
@@ -120,22 +182,19 @@ std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
   return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan));
 }
 
-std::vector<SafetyFolder> SafetyFolders(const Run& run) {
+std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan) {
   std::vector<SafetyFolder> folders;
   auto main = ResolveDosPath(run.host, run.telegard_path);
   if (!main) return folders;
   Volume& volume = run.host.volume();
-  std::vector<std::string> names;
-  if (volume.ListDirectory(*main, names) != 0) return folders;
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (!name.starts_with("KORVA-")) continue;
-    const std::string folder = WithSlash(*main) + name;
-    struct stat status;
-    if (volume.Status(folder, status, false) != 0 || !S_ISDIR(status.st_mode)) continue;
-    struct stat undone;
-    folders.push_back({folder, FolderBytes(volume, folder), CommitFinished(volume, folder),
-                       volume.Status(folder + "/" + CommitJournal::kUndone, undone, false) == 0});
+  const CommitDirectories directories = PlannedDirectories(run, plan, *main);
+  for (const std::string& folder : CommitFoldersIn(volume, WithSlash(*main))) {
+    CommitFolderState state = StateOf(volume, folder, directories);
+    // A run without a safety folder keeps its hidden one only while its
+    // commit is under way.
+    const bool hidden = SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix);
+    if (hidden && state.untrusted.empty() && state.state == CommitState::kNeverBegun) continue;
+    folders.push_back({folder, FolderBytes(volume, folder), std::move(state)});
   }
   return folders;
 }
@@ -249,17 +308,18 @@ void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
     file.Write(text.data(), text.size());
     file.Close();
   };
-  write("RESTORE.TXT", std::string(kRestoreTextBegins) +
-                           " converted the Renegade\nboard over them (" + stamp_ +
-                           ").\n\n"
-                           "To put the installation back as it was, run:  sh RESTORE.SH\n"
-                           "in this folder, or:  korva --restore " +
-                           host_folder +
-                           "\nIt puts each file back in its place and removes the files that the\n"
-                           "conversion made new. The files:\n\n" +
-                           list);
-  write("RESTORE.SH", RestoreScript(journal, std::string(kRestoreScriptHeadingBegins) +
-                                                 " as it was before korva ran (" + stamp_ + ")."));
+  write(CommitJournal::kRestoreText,
+        std::string(kRestoreTextBegins) + " converted the Renegade\nboard over them (" + stamp_ +
+            ").\n\n"
+            "To put the installation back as it was, run:  sh RESTORE.SH\n"
+            "in this folder, or:  korva --restore " +
+            host_folder +
+            "\nIt puts each file back in its place and removes the files that the\n"
+            "conversion made new. The files:\n\n" +
+            list);
+  write(CommitJournal::kRestoreScript,
+        RestoreScript(journal, std::string(kRestoreScriptHeadingBegins) +
+                                   " as it was before korva ran (" + stamp_ + ")."));
 }
 
 std::string StagedRun::Commit(bool keep_old, bool* begun) {
@@ -298,15 +358,14 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   std::string host_folder;
   if (keep_old) {
     for (int number = 1; host_folder.empty(); ++number) {
-      std::string name = "KORVA-" + stamp_;
-      if (number > 1) name += '-' + std::to_string(number);
+      const std::string name = SafetyFolderName(stamp_, number);
       if (MakeNewDirectory(run_.host, main + name)) {
         host_folder = main + name;
         folder = run_.telegard_path + name + "\\";
       }
     }
   } else {
-    host_folder = main + ".korva-commit-" + tag_;
+    host_folder = main + std::string(kHiddenCommitPrefix) + tag_;
     MakeNewDirectory(run_.host, host_folder);
   }
   CommitJournal journal = PlanCommit(volume, *staging_, host_folder, tag_, keep_old);
@@ -347,14 +406,109 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   return folder;
 }
 
-int RestoreSafetyFolder(const Host& host, const std::string& folder, std::string& said) {
+namespace {
+
+// The host directory of the drive that the DOS directory `dos` lies on, as
+// the Telegard main directory `main` implies it when `dos` lies below it:
+// /srv/bbs/TG and C:\TG\DATA\ make drive C: /srv/bbs.
+std::optional<std::string> DriveImplied(const std::string& main, const std::string& dos) {
+  if (!HasDriveLetter(dos)) return std::nullopt;
+  std::vector<std::string> names;
+  std::string name;
+  for (char c : dos.substr(2) + "\\") {
+    if (c == '\\' || c == '/') {
+      if (!name.empty()) names.push_back(UpperCase(name));
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  std::vector<std::string> host = HostPathComponents(main);
+  std::erase(host, std::string());
+  for (std::size_t k = std::min(names.size(), host.size()); k > 0; --k) {
+    bool same = true;
+    for (std::size_t i = 0; i < k && same; ++i)
+      same = UpperCase(host[host.size() - k + i]) == names[i];
+    if (!same) continue;
+    std::string root;
+    for (std::size_t i = 0; i + k < host.size(); ++i) root += "/" + host[i];
+    return root.empty() ? "/" : root;
+  }
+  return std::nullopt;
+}
+
+// The directories a safety folder's journal may act on, without a plan:
+// the Telegard main directory that holds the folder and those below it, the
+// directories its CONFIG.TG names, and those of the file lists in its
+// FAREAS.DAT. --restore may be given no drives: the drive of the Telegard
+// main directory is then the one its place implies.
+CommitDirectories InstallationDirectories(const Host& given, const std::string& folder) {
+  Volume& volume = given.volume();
+  CommitDirectories directories;
+  auto main = CanonicalDirectory(volume, SplitHostPath(folder).first);
+  if (!main) return directories;
+  directories.trees.push_back(*main);
+  try {
+    const std::string telegard_path = WithSlash(*main);  // the store keeps a reference
+    TelegardStore read(telegard_path, given);
+    read.LoadTelegardConfig();
+    const TelegardConfig& config = read.config();
+    HostSettings settings = given.settings;
+    for (const std::string& dos : {config.dataDir(), config.menuPath(), config.messagePath()}) {
+      if (!HasDriveLetter(dos) || settings.Drive(UpperChar(dos[0]))) continue;
+      if (auto root = DriveImplied(*main, dos)) settings.MapDrive(UpperChar(dos[0]), *root);
+    }
+    const Host host(settings, volume);
+    auto add = [&](const std::string& dos_file) {
+      auto path = ResolveDosPath(host, dos_file);
+      if (!path) return;
+      if (auto canonical = CanonicalDirectory(volume, SplitHostPath(*path).first)) {
+        directories.directories.insert(*canonical);
+      }
+    };
+    for (const std::string& directory :
+         {config.dataDir(), config.menuPath(), config.messagePath(), config.fileListPath()}) {
+      if (!directory.empty()) add(directory + "X");
+    }
+    const std::string areas_path = config.dataDir() + "FAREAS.DAT";
+    if (FileExists(host, areas_path)) {
+      File areas = File::OpenRead(host, areas_path, FileAreaRecord::kSize);
+      for (std::int64_t n = areas.Size(); n > 0; --n) {
+        FileAreaRecord area;
+        areas.Read(area.data(), 1);
+        add(FileListBaseName(area) + ".FB");
+      }
+    }
+  } catch (const RuntimeError&) {
+    // Without a readable CONFIG.TG only the main directory's tree is known.
+  }
+  return directories;
+}
+
+}  // namespace
+
+int RestoreSafetyFolder(const Host& host, const std::string& given, std::string& said) {
   Volume& volume = host.volume();
-  std::optional<CommitJournal> journal = ReadJournal(volume, folder);
-  if (!journal) {
+  std::string folder = given;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const CommitFolderState state = StateOf(volume, folder, InstallationDirectories(host, folder));
+  if (state.state == CommitState::kUndone && state.untrusted.empty()) {
+    said = "The files of " + folder + " were already put back on " + state.undone_on +
+           ": nothing more to do.";
+    return 0;
+  }
+  if (state.state == CommitState::kNeverBegun) {
     said = folder + " holds no commit journal of korva: nothing was put back.";
     return 2;
   }
-  if (!CommitFinished(volume, folder)) {
+  if (!state.untrusted.empty()) {
+    said = folder + " cannot be trusted: " + state.untrusted +
+           ". Nothing was put back. If the run had drives mapped, give them here too (--drive "
+           "X=DIR); if no korva run of yours made the folder, remove it (rm -r '" +
+           folder + "').";
+    return 2;
+  }
+  if (state.state != CommitState::kDone) {
     said = "The commit of " + folder +
            " was stopped part way: run korva on the installation first (it finishes the "
            "commit), or run sh RESTORE.SH there. Nothing was put back.";
@@ -367,9 +521,9 @@ int RestoreSafetyFolder(const Host& host, const std::string& folder, std::string
     said += "Nothing was put back: putting the old files back would lose those changes.";
     return 1;
   }
-  PutBack(volume, *journal);
-  said = "Put back " + std::to_string(journal->entries.size()) + " files as they were before " +
-         "that run.";
+  PutBack(volume, *state.journal);
+  said = "Put back " + std::to_string(state.journal->entries.size()) +
+         " files as they were before that run.";
   return 0;
 }
 

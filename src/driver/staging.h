@@ -22,22 +22,26 @@ namespace korva {
 
 // The commits of earlier runs that were stopped part way (kill -9, a lost
 // power supply), finished from their journals, their staged files having
-// been verified. Returns a line for each, for the screen and the report.
-std::vector<std::string> FinishStoppedCommits(Run& run);
+// been verified. Only a folder whose journal can be trusted is acted on
+// (platform/commit.h, StateOf): its entries must name files of the
+// directories that `plan` writes into. One whose staged files are not what
+// its journal says is undone from its kept files instead. Returns a line
+// for each folder, for the screen and the report, an untrusted one's too.
+std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan);
 
 // Staged files that runs killed before their commit left in the directories
 // the run writes; a StagedRun removes them (under the run lock).
 std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan);
 
-// The safety folders in the Telegard main directory (KORVA-...) with the
-// bytes each holds.
+// The commit folders in the Telegard main directory (the safety folders
+// KORVA-..., and a hidden one of a run without one that is not gone) with
+// the bytes each holds and where each stands, judged against `plan`.
 struct SafetyFolder {
   std::string host_path;
   long long bytes = 0;
-  bool finished = false;  // its commit was finished
-  bool undone = false;    // RESTORE.SH has undone its commit
+  CommitFolderState state;
 };
-std::vector<SafetyFolder> SafetyFolders(const Run& run);
+std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan);
 
 // What makes a staged run a dry run: its files are staged under a scratch
 // directory, each under its drive letter and DOS path there (C/TG/DATA/

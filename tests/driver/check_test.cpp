@@ -184,7 +184,10 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
   }
   board.WriteFile("C:\\TG\\DATA\\HISTORY.DAT", "");
   board.WriteFile("C:\\TG\\KORVA-19960320-120000\\0001-USERS.DAT", std::string(1234567, 'u'));
-  board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "");
+  board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "korva commit finished\n");
+  CommitJournal finished;
+  finished.folder = board.Host("C:\\TG\\") + "KORVA-19960320-120000";
+  WriteJournal(run.host.volume(), finished);
   // A commit killed part way, its journal whole; and a run killed before its
   // journal was.
   fs::create_directories(board.Host("C:\\TG\\") + "KORVA-19960321-120000");
@@ -200,7 +203,7 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
   CheckResult result = CheckInstallations(run);
   const std::string table = result.table;
   EXPECT_NE(table.find("Safety folders of earlier runs in C:\\TG\\"), std::string::npos) << table;
-  EXPECT_NE(table.find("\n  kept      KORVA-19960320-120000       1,234,567 bytes\n"),
+  EXPECT_NE(table.find("\n  kept      KORVA-19960320-120000       1,234,623 bytes\n"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("\n  NOTE      KORVA-19960321-120000       "), std::string::npos) << table;

@@ -144,11 +144,11 @@ class SafetyCopy : public ::testing::Test {
 TEST_F(SafetyCopy, AFolderIsNeverReusedAndEachRestoreGivesItsOwnStateBack) {
   EXPECT_EQ(ConvertAndCommit(), "C:\\TG\\KORVA-20261222-093000\\");
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
-  EXPECT_EQ(ConvertAndCommit("again"), "C:\\TG\\KORVA-20261222-093000-2\\");
-  EXPECT_EQ(ConvertAndCommit("third"), "C:\\TG\\KORVA-20261222-093000-3\\");
+  EXPECT_EQ(ConvertAndCommit("again"), "C:\\TG\\KORVA-20261222-093000-002\\");
+  EXPECT_EQ(ConvertAndCommit("third"), "C:\\TG\\KORVA-20261222-093000-003\\");
   EXPECT_EQ(Folders().size(), 3u);
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
-  ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000-3\\RESTORE.SH")), 0);
+  ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000-003\\RESTORE.SH")), 0);
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "again");
   ASSERT_EQ(RunScript(board.Host("C:\\TG\\KORVA-20261222-093000\\RESTORE.SH")), 0);
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
@@ -278,13 +278,13 @@ TEST_F(SafetyCopy, AStoppedCommitIsFinishedByTheNextRun) {
   std::string folder = StopCommitPartWay();
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");  // the first file is in place
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
-  std::vector<std::string> said = FinishStoppedCommits(board.run);
+  std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_NE(said[0].find("stopped part way: 3 files put in place"), std::string::npos) << said[0];
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
-  EXPECT_TRUE(FinishStoppedCommits(board.run).empty());  // once
+  EXPECT_TRUE(FinishStoppedCommits(board.run, plan).empty());  // once
   ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
   EXPECT_EQ(Tree(), before);
 }
@@ -305,7 +305,7 @@ TEST_F(SafetyCopy, AFolderWhoseCommitNeverBeganIsRemovedByTheNextRun) {
   fs::create_directory(main + "KORVA-19950509-061321");
   board.WriteFile("C:\\TG\\KORVA-19950509-061321\\JOURNAL", "korva commit journal 1\nend\n");
   board.WriteFile("C:\\TG\\KORVA-19950509-061321\\DONE", "");
-  std::vector<std::string> said = FinishStoppedCommits(board.run);
+  std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_NE(said[0].find("stopped before its commit began"), std::string::npos) << said[0];
   EXPECT_FALSE(fs::exists(main + "KORVA-19950509-061320"));
@@ -352,11 +352,11 @@ TEST_F(SafetyCopy, ACommitStoppedAroundASwapIsFinishedOrUndone) {
     ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
-    EXPECT_TRUE(SafetyFolders(board.run).back().undone);
+    EXPECT_EQ(SafetyFolders(board.run, plan).back().state.state, CommitState::kUndone);
 
     ++board.run.host.settings.fixed_now->second;  // a run of its own
     folder = StopCommitPartWay(true, c.stop);
-    EXPECT_EQ(FinishStoppedCommits(board.run).size(), 1u);  // not the undone one
+    EXPECT_EQ(FinishStoppedCommits(board.run, plan).size(), 1u);  // not the undone one
     EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
     EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
     EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
@@ -383,7 +383,7 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
   board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before");
   StopCommitPartWay(/*keep_old=*/false);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
-  EXPECT_EQ(FinishStoppedCommits(board.run).size(), 1u);
+  EXPECT_EQ(FinishStoppedCommits(board.run, plan).size(), 1u);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
 }
@@ -403,6 +403,169 @@ TEST_F(SafetyCopy, RestoreRefusesWhenAFileChangedSinceTheRun) {
   const std::string other = board.Host(ConvertAndCommit());
   EXPECT_EQ(RestoreSafetyFolder(board.run.host, other, said), 0) << said;
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+}
+
+// A commit folder in the Telegard main directory is only a name: anyone who
+// can write that directory can make one. A journal is carried out only when
+// the folder is korva's own and every entry names a file of the directories
+// the run writes, under korva's staged and kept names; else the next run
+// and --restore leave it alone and say how to remove it.
+TEST_F(SafetyCopy, ACraftedJournalIsNeverCarriedOut) {
+  const std::string main = board.Host("C:\\TG\\");
+  const std::string data = board.Host("C:\\TG\\DATA\\");
+  // Beside the board, where the run never writes.
+  const std::string elsewhere = board.root() + "-ELSEWHERE";
+  const std::string outside = elsewhere + "/OUTSIDE.TXT";
+  fs::create_directory(elsewhere);
+  korva::testing::WriteHostFile(outside, "keep me", 7);
+  auto journal = [](const std::string& entries) {
+    return "korva commit journal 1\nkeep\t1\n" + entries + "end\n";
+  };
+  struct Case {
+    const char* what;
+    std::string entries;      // the JOURNAL's entry lines
+    std::string layout = "";  // how the folder is made
+    std::string why;          // what the line says of it
+  };
+  const std::string users = data + "USERS.DAT";
+  const std::string config = main + "CONFIG.TG";
+  const Case cases[] = {
+      {"a host file outside the installation removed", "entry\t" + outside + "\t\t\n", "",
+       "outside the directories"},
+      {"one file over another", "entry\t" + users + "\t" + config + "\t\n", "",
+       "is not korva's staged name"},
+      {"a staged name in another directory",
+       "entry\t" + users + "\t" + main + ".korva-new-1-2-USERS.DAT\t\n", "",
+       "is not korva's staged name"},
+      {"a path that climbs out", "entry\t" + data + "../../OUTSIDE.TXT\t\t\n", "",
+       "not a plain host path"},
+      {"a kept name elsewhere",
+       "entry\t" + users + "\t" + data + ".korva-new-1-2-USERS.DAT\t" + outside + "\n", "",
+       "the kept name"},
+      {"a JOURNAL that is a link", "entry\t" + users + "\t\t\n", "journal link",
+       "JOURNAL is a symbolic link"},
+      {"a folder that is a link", "entry\t" + users + "\t\t\n", "folder link",
+       "symbolic link, not a folder"},
+      {"a folder any user may write", "entry\t" + users + "\t\t\n", "open", "any user may write"},
+      {"a JOURNAL of a terabyte", "entry\t" + users + "\t\t\n", "huge", "larger than any"},
+      {"a JOURNAL with a line of no kind", "entry\t" + users + "\t\t\nrm -rf /\n", "",
+       "not one korva wrote"},
+  };
+  const auto before = Tree();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "KORVA-20200101-00000" + std::to_string(n++);
+    const std::string folder = main + name;
+    const std::string text = journal(c.entries);
+    if (c.layout == "folder link") {
+      fs::create_directory(elsewhere + "/" + name);
+      korva::testing::WriteHostFile(elsewhere + "/" + name + "/JOURNAL", text.data(), text.size());
+      fs::create_directory_symlink(elsewhere + "/" + name, folder);
+    } else {
+      fs::create_directory(folder);
+      if (c.layout == "journal link") {
+        korva::testing::WriteHostFile(elsewhere + "/JOURNAL", text.data(), text.size());
+        fs::create_symlink(elsewhere + "/JOURNAL", folder + "/JOURNAL");
+      } else {
+        korva::testing::WriteHostFile(folder + "/JOURNAL", text.data(), text.size());
+      }
+      if (c.layout == "open") fs::permissions(folder, fs::perms::all);
+      if (c.layout == "huge") fs::resize_file(folder + "/JOURNAL", std::uintmax_t{1} << 40);
+    }
+    std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("Left alone the commit folder " + folder), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(c.why), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("rm -r '" + folder + "'"), std::string::npos) << said[0];
+    // --restore, with a DONE to go with it, refuses it as well.
+    const std::string done = "korva commit finished\nafter\t" + users + "\t0\t0\t0\t0\t0\n";
+    if (c.layout != "folder link") {
+      korva::testing::WriteHostFile(folder + "/DONE", done.data(), done.size());
+    }
+    std::string restored;
+    EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, restored), 2) << restored;
+    EXPECT_NE(restored.find("cannot be trusted"), std::string::npos) << restored;
+    EXPECT_EQ(Tree(), before);
+    auto kept = korva::testing::ReadHostFile(outside);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    fs::remove_all(folder);
+  }
+  fs::remove_all(elsewhere);
+}
+
+// A DONE that korva did not write (a number that is text, or past 64 bits,
+// a target its journal does not name) stops --restore with a clear line,
+// never an exception; nothing is put back.
+TEST_F(SafetyCopy, RestoreRefusesADamagedDone) {
+  const std::string folder = board.Host(ConvertAndCommit());
+  const std::string users = board.Host("C:\\TG\\DATA\\USERS.DAT");
+  const auto after = Tree();
+  const std::string cases[] = {
+      "korva commit finished\nafter\t" + users + "\t1\tdevice\t1\t1\t1\n",
+      "korva commit finished\nafter\t" + users + "\t1\t1\t99999999999999999999999\t1\t1\n",
+      "korva commit finished\nafter\t" + board.root() + "-ELSEWHERE\t0\t0\t0\t0\t0\n",
+      "korva commit finished\nafter\t" + users,
+      "",
+  };
+  for (const std::string& done : cases) {
+    SCOPED_TRACE(done);
+    korva::testing::WriteHostFile(folder + "DONE", done.data(), done.size());
+    std::string said;
+    EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 2) << said;
+    EXPECT_NE(said.find("its DONE"), std::string::npos) << said;
+    EXPECT_EQ(Tree(), after);
+  }
+}
+
+// A folder whose files were put back, by --restore or RESTORE.SH, says so
+// and when, to a second --restore (exit 0) and to --check.
+TEST_F(SafetyCopy, ASecondRestoreSaysTheFilesWereAlreadyPutBack) {
+  const auto before = Tree();
+  for (bool by_script : {false, true}) {
+    SCOPED_TRACE(by_script ? "RESTORE.SH" : "--restore");
+    const std::string folder = board.Host(ConvertAndCommit());
+    std::string said;
+    if (by_script) {
+      ASSERT_EQ(RunScript(folder + "RESTORE.SH"), 0);
+    } else {
+      ASSERT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 0) << said;
+    }
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 0) << said;
+    EXPECT_NE(said.find("were already put back on "), std::string::npos) << said;
+    EXPECT_EQ(Tree(), before);
+  }
+  for (const SafetyFolder& folder : SafetyFolders(board.run, plan)) {
+    EXPECT_EQ(folder.state.state, CommitState::kUndone) << folder.host_path;
+    EXPECT_EQ(folder.state.undone_on.size(), 16u) << folder.state.undone_on;  // 2027-01-03 15:04
+  }
+}
+
+// A staged file that is not what the journal says (emptied by a lost power
+// supply before the file system wrote it out) is never put in place: the
+// next run undoes the commit from the kept files and says which file.
+TEST_F(SafetyCopy, AStagedFileThatDoesNotMatchItsJournalUndoesTheCommit) {
+  const auto before = Tree();
+  for (bool keep_old : {true, false}) {
+    SCOPED_TRACE(keep_old ? "a safety folder" : "--no-backup");
+    ++board.run.host.settings.fixed_now->second;
+    StopCommitPartWay(keep_old);
+    EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");  // the first file is in place
+    std::string staged;
+    for (const std::string& name : KorvaNames()) {
+      if (name.ends_with("-USERS.DAT")) staged = name;
+    }
+    ASSERT_FALSE(staged.empty());
+    korva::testing::WriteHostFile(staged, "", 0);
+    std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("Undid the commit"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(board.Host("C:\\TG\\DATA\\USERS.DAT")), std::string::npos) << said[0];
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+    EXPECT_TRUE(FinishStoppedCommits(board.run, plan).empty());
+  }
 }
 
 // A BBS or tosser that holds the lock of a base the run replaces is waited

@@ -10,6 +10,7 @@ terminal is left as it was found.
 """
 
 import fcntl
+import glob
 import hashlib
 import os
 import re
@@ -190,11 +191,11 @@ def folder_taken(board):
 
 
 def own_folder(board, snap, screen, report):
-    assert safety_folders(board) == [STAMP, STAMP + "-2"], safety_folders(board)
-    assert "C:\\TG\\" + STAMP + "-2\\" in screen, screen
+    assert safety_folders(board) == [STAMP, STAMP + "-002"], safety_folders(board)
+    assert "C:\\TG\\" + STAMP + "-002\\" in screen, screen
     assert open(os.path.join(board.drive, "TG", STAMP, "RESTORE.SH")).read() == \
         "# an earlier run's\n"
-    restore(board, STAMP + "-2")
+    restore(board, STAMP + "-002")
     snap.telegard_unchanged()
 
 
@@ -452,6 +453,121 @@ def nothing_anywhere(board, snap, screen, report):
     assert not os.path.exists("/t" + board.file_areas[0].file_name + ".FBE")
 
 
+CRAFTED = "KORVA-20200101-000000"
+
+
+def crafted_journal(link=False):
+    """A folder in the Telegard main directory, made by another hand, whose
+    JOURNAL would remove a file beside the installations and put another
+    over a third (or, `link`, a JOURNAL that is a link to such a one)."""
+    def edit(board):
+        beside = os.path.join(board.out, "BESIDE")
+        folder = os.path.join(board.drive, "TG", CRAFTED)
+        os.makedirs(folder)
+        text = ("korva commit journal 1\nkeep\t1\nentry\t%s\t\t\nentry\t%s\t%s\t\nend\n" %
+                (os.path.join(beside, "USERS.DAT"), os.path.join(beside, "CONFIG.TG"),
+                 os.path.join(beside, "EMAIL.JHR")))
+        path = os.path.join(beside if link else folder, "JOURNAL")
+        with open(path, "w") as f:
+            f.write(text)
+        if link:
+            os.symlink(path, os.path.join(folder, "JOURNAL"))
+    return edit
+
+
+def restore_program(board, folder):
+    """korva --restore FOLDER, as RESTORE.TXT tells the sysop to run it."""
+    return subprocess.run([program("korva"), "--restore", os.path.join(board.drive, "TG", folder)],
+                          capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+
+
+def crafted_left_alone(why):
+    def check(board, snap, screen, report):
+        folder = os.path.join(board.drive, "TG", CRAFTED)
+        joined = " ".join(report.split())
+        assert "Left alone the commit folder " + folder + ": " in joined, report
+        assert why in joined, report
+        assert "rm -r '%s'" % folder in joined, report
+        assert os.path.exists(os.path.join(folder, "JOURNAL")), "the crafted folder was removed"
+        # --restore, with a one-line DONE beside the journal, refuses it too.
+        with open(os.path.join(folder, "DONE"), "w") as f:
+            f.write("korva commit finished\n")
+        restored = restore_program(board, CRAFTED)
+        assert restored.returncode == 2, restored.stderr
+        assert "cannot be trusted" in restored.stderr, restored.stderr
+        snap.check_outside()
+        restore(board, STAMP)
+        snap.telegard_unchanged()
+    return check
+
+
+def restored_twice(board, snap, screen, report):
+    folder = os.path.join(board.drive, "TG", STAMP)
+    with open(os.path.join(folder, "DONE")) as f:
+        done = f.read()
+    # A DONE that another hand spoilt: a clear line, nothing put back.
+    for spoilt in ("after\tx\t1\tdevice\t1\t1\t1\n", "after\tx\t1\t1\t%s\t1\t1\n" % ("9" * 25)):
+        with open(os.path.join(folder, "DONE"), "w") as f:
+            f.write(done.split("\n")[0] + "\n" + spoilt)
+        restored = restore_program(board, STAMP)
+        assert restored.returncode == 2, (restored.returncode, restored.stderr)
+        assert "its DONE is not one korva wrote" in restored.stderr, restored.stderr
+    with open(os.path.join(folder, "DONE"), "w") as f:
+        f.write(done)
+    restored = restore_program(board, STAMP)
+    assert restored.returncode == 0, restored.stderr
+    snap.telegard_unchanged()
+    # The second time: already put back, and when; --check says so too.
+    again = restore_program(board, STAMP)
+    assert again.returncode == 0, again.stderr
+    assert re.search(r"were already put back on \d{4}-\d\d-\d\d \d\d:\d\d", again.stdout), \
+        again.stdout
+    snap.telegard_unchanged()
+    script = subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], capture_output=True,
+                            text=True, cwd=tempfile.gettempdir())
+    assert script.returncode == 0, script.stderr
+    assert "These files were already put back on " in script.stdout, script.stdout
+    snap.telegard_unchanged()
+    check = check_output(board)
+    assert re.search(r"NOTE\s+%s[\s\S]*its files were put back on \d{4}-" % STAMP, check.stdout), \
+        check.stdout
+
+
+EARLIER = "KORVA-19950509-060000"
+
+
+def stopped_commit_with_a_spoilt_staged_file(board):
+    """A commit stopped after its journal and its first file, as kill -9
+    would stop it, whose staged USERS.DAT a lost power supply then emptied."""
+    board.before = tree_sums(os.path.join(board.drive, "TG"))
+    env = {**os.environ, "KORVA_DRIVE_C": board.drive, "KORVA_NOW": "1995-05-09 06:00:00",
+           "KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "2"}
+    stopped = subprocess.run([program("korva_faults"), *answers()], capture_output=True,
+                             text=True, env=env, stdin=subprocess.DEVNULL, timeout=120)
+    assert stopped.returncode != 0, stopped.stderr
+    assert os.path.exists(os.path.join(board.drive, "TG", EARLIER, "JOURNAL")), stopped.stderr
+    staged = glob.glob(os.path.join(board.drive, "TG", "DATA", ".korva-new-*-USERS.DAT"))
+    assert staged, stopped.stderr
+    os.truncate(staged[0], 0)
+    # The same power loss took the staged file lists in the Renegade area
+    # directories (the lists live there), whose names were never written out.
+    for path in glob.glob(os.path.join(board.drive, "RG", "**", ".korva-new-*"), recursive=True):
+        os.remove(path)
+
+
+def spoilt_commit_undone(board, snap, screen, report):
+    joined = " ".join(report.split())
+    assert "Undid the commit of an earlier run that was stopped part way" in joined, report
+    assert os.path.join(board.drive, "TG", "DATA", "USERS.DAT") + " did not match" in joined, \
+        report
+    assert os.path.exists(os.path.join(board.drive, "TG", EARLIER, "JOURNAL.UNDONE"))
+    restore(board, STAMP)
+    now = tree_sums(os.path.join(board.drive, "TG"))
+    strip = lambda sums: {k: v for k, v in sums.items()
+                          if not k.startswith("KORVA-") and ".korva-" not in k}
+    assert strip(now) == strip(board.before)
+
+
 def problem(status, path):
     return r"The run cannot go ahead: \d+ problem\(s\)[\s\S]*%s %s" % (status, re.escape(path))
 
@@ -530,6 +646,18 @@ HOSTILE = [
     row("a FIFO in place of Renegade's FBASES.DAT", fifo_at("RG", "DATA", "FBASES.DAT"), 5,
         problem("BLOCKED", "C:\\RG\\DATA\\FBASES.DAT"), stopped_clean,
         says=(1, r"BLOCKED\s+C:\\RG\\DATA\\FBASES.DAT\s+Renegade file areas: a FIFO")),
+    # A commit folder is only a name in the Telegard main directory: its
+    # journal is acted on only when it is korva's own and names the files of
+    # this installation.
+    row("a crafted journal that removes and overwrites files beside", crafted_journal(), 0, DONE,
+        crafted_left_alone("outside the directories this installation's run writes"),
+        says=(0, r"NOTE\s+%s[\s\S]*untrusted: an entry of its JOURNAL" % CRAFTED)),
+    row("a crafted journal that is a link to one beside", crafted_journal(link=True), 0, DONE,
+        crafted_left_alone("its JOURNAL is a symbolic link"),
+        says=(0, r"untrusted: its JOURNAL is a symbolic link")),
+    row("--restore twice, and with a spoilt DONE", lambda board: None, 0, DONE, restored_twice),
+    row("a stopped commit whose staged file was emptied", stopped_commit_with_a_spoilt_staged_file,
+        0, DONE, spoilt_commit_undone),
     *[row("a sparse terabyte %s" % name, huge("RG", "DATA", name), 203,
           r"Runtime error 203 at", stopped_clean, says=(203, r"Runtime error 203 at"))
       for name in ("FBASES.DAT", "MBASES.DAT")],
@@ -654,7 +782,7 @@ def test_two_runs_at_once():
     # The next run goes ahead, with a safety copy of its own.
     with Terminal("korva", args=answers(), env=env, stdin="/dev/null") as third:
         assert third.wait_exit(timeout=60) == 0, third.text()
-    assert safety_folders(board) == [STAMP, STAMP + "-2"]
+    assert safety_folders(board) == [STAMP, STAMP + "-002"]
     restore(board, STAMP)
     before.telegard_unchanged()
     before.check_outside()

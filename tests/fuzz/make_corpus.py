@@ -148,10 +148,32 @@ def board():
     }
 
 
+def journal():
+    # A layout byte (fuzz_journal.cpp), a JOURNAL, a zero byte and a DONE;
+    # @T, @D and @O stand for the Telegard main, its data directory and a
+    # directory outside.
+    head = b"korva commit journal 1\nkeep\t1\n"
+    done = b"korva commit finished\nafter\t@D/USERS.DAT\t1\t1\t1\t5\t1\n"
+    return {
+        "remove-outside": b"\x04" + head + b"entry\t@O/SENTINEL\t\t\nend\n",
+        "one-over-another": b"\x04" + head + b"entry\t@O/SENTINEL\t@D/USERS.DAT\t\nend\n",
+        "staged-form": b"\x0c" + head +
+                       b"entry\t@D/USERS.DAT\t@D/.korva-new-1-2-USERS.DAT\t\t3\t1\nend\n",
+        "kept-in-folder": b"\x08" + head + b"entry\t@D/USERS.DAT\t@D/.korva-new-1-2-USERS.DAT"
+                          b"\t@T/KORVA-20200101-000000/0001-USERS.DAT\t3\t1\nend\n\x00" + done,
+        "restore-over-outside": head + b"entry\t@O/SENTINEL\t\t@D/USERS.DAT\nend\n\x00" +
+                                b"korva commit finished\nafter\t@O/SENTINEL\t0\t0\t0\t0\t0\n",
+        "done-garbage": head + b"entry\t@D/USERS.DAT\t\t\nend\n\x00korva commit finished\n"
+                        b"after\t@D/USERS.DAT\t1\tx\t99999999999999999999999\t1\t1\n",
+        "journal-link": b"\x02" + head + b"entry\t@D/USERS.DAT\t\t\nend\n",
+        "open-folder": b"\x05" + head + b"entry\t@D/USERS.DAT\t\t\nend\n",
+    }
+
+
 def main():
     for target, seeds in (("msgtext", msgtext()), ("menu", menu()), ("translate", translate()),
                           ("korvamci", korvamci()), ("dospath", dospath()),
-                          ("board", board())):
+                          ("board", board()), ("journal", journal())):
         folder = os.path.join(HERE, "corpus", target)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)

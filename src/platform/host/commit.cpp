@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/host/canonical_path.h"
+#include "platform/host/commit_trust.h"
 #include "platform/host/error.h"
 
 namespace korva {
@@ -97,30 +98,6 @@ class PieceWriter {
   std::string piece_;
   std::size_t written_ = 0;
 };
-
-std::optional<std::string> ReadWholeFile(Volume& volume, const std::string& path) {
-  int fd = volume.Open(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat status;
-  if (volume.StatusOf(fd, status) != 0 || !S_ISREG(status.st_mode)) {
-    volume.Close(fd);
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = volume.ReadAt(fd, buffer, sizeof buffer, static_cast<std::int64_t>(text.size()));
-    if (got == -EINTR) continue;
-    if (got < 0) {
-      volume.Close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  volume.Close(fd);
-  return text;
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder + (folder.ends_with('/') ? "" : "/") + name;
@@ -229,23 +206,6 @@ std::string FingerprintLine(const std::string& target, const Fingerprint& print)
          std::to_string(print.size) + "\t" + std::to_string(print.modified_ns) + "\n";
 }
 
-// The commit folders in `directory` (KORVA-..., .korva-commit-...), sorted.
-std::vector<std::string> CommitFolders(Volume& volume, const std::string& directory) {
-  std::vector<std::string> names;
-  std::vector<std::string> folders;
-  if (volume.ListDirectory(directory, names) != 0) return folders;
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (!name.starts_with("KORVA-") && !name.starts_with(".korva-commit-")) continue;
-    const std::string folder = Join(directory, name);
-    struct stat status;
-    if (volume.Status(folder, status, /*follow_links=*/false) == 0 && S_ISDIR(status.st_mode)) {
-      folders.push_back(folder);
-    }
-  }
-  return folders;
-}
-
 }  // namespace
 
 CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std::string& folder,
@@ -292,13 +252,34 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
       RaiseRuntimeError(kFileNotFound, "the staged file " + entry.staged + " is gone", where);
     }
   }
+  // The folder is korva's own, which no other user may write into: the
+  // next run trusts its journal only then (a umask of 0 would leave it open).
+  if (int fd = volume.Open(journal.folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW); fd >= 0) {
+    struct stat status;
+    if (volume.StatusOf(fd, status) == 0 && (status.st_mode & S_IWOTH) != 0) {
+      volume.ChangeMode(fd, status.st_mode & 07775);
+    }
+    volume.Close(fd);
+  }
   const std::string path = Join(journal.folder, CommitJournal::kJournal);
-  const std::string half = path + ".NEW";
+  const std::string half = Join(journal.folder, CommitJournal::kJournalNew);
   {
     PieceWriter file(volume, half, where);
     file.Add(std::string(kJournalBegins) + "\nkeep\t" + (journal.keep_old ? "1" : "0") + "\n");
+    // Each staged file's size and checksum, so that the next run puts in
+    // place only what the run staged.
     for (const CommitEntry& entry : journal.entries) {
-      file.Add("entry\t" + entry.target + "\t" + entry.staged + "\t" + entry.kept + "\n");
+      std::string sum = "-\t-";
+      if (!entry.staged.empty()) {
+        std::optional<FileSum> staged = SumOfFile(volume, entry.staged);
+        if (!staged) {
+          RaiseRuntimeError(kDiskReadError, "the staged file " + entry.staged + " cannot be read",
+                            where);
+        }
+        sum = std::to_string(staged->size) + "\t" + std::to_string(staged->checksum);
+      }
+      file.Add("entry\t" + entry.target + "\t" + entry.staged + "\t" + entry.kept + "\t" + sum +
+               "\n");
     }
     file.Add("end\n");
     file.Finish();
@@ -419,41 +400,71 @@ void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads thread
   SyncPath(volume, journal.folder, where);
 }
 
-std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder) {
-  auto text = ReadWholeFile(volume, Join(folder, CommitJournal::kJournal));
-  if (!text) return std::nullopt;
+namespace {
+
+// The lines of `text` after its first, which must be `first_line`; nothing
+// when it is not, or when the last line has no line end (cut short).
+std::optional<std::vector<std::string>> LinesAfter(std::string_view text,
+                                                   std::string_view first_line) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  bool first = true;
+  while (at < text.size()) {
+    const std::size_t line_end = text.find('\n', at);
+    if (line_end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(at, line_end - at);
+    at = line_end + 1;
+    if (first) {
+      if (line != first_line) return std::nullopt;
+      first = false;
+    } else {
+      lines.emplace_back(line);
+    }
+  }
+  if (first) return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
+std::optional<CommitJournal> ParseJournal(std::string_view text, const std::string& folder,
+                                          bool undone) {
+  std::optional<std::vector<std::string>> lines = LinesAfter(text, kJournalBegins);
+  if (!lines) return std::nullopt;
   CommitJournal journal;
   journal.folder = folder;
-  std::istringstream in(*text);
-  std::string line;
   bool ended = false;
-  if (!std::getline(in, line) || line != kJournalBegins) return std::nullopt;
-  while (std::getline(in, line)) {
+  for (const std::string& line : *lines) {
+    if (ended) {
+      if (undone && line.starts_with("undone")) continue;
+      return std::nullopt;
+    }
     std::vector<std::string> fields = Fields(line);
-    if (fields.size() == 2 && fields[0] == "keep") {
+    if (fields.size() == 2 && fields[0] == "keep" && (fields[1] == "0" || fields[1] == "1")) {
       journal.keep_old = fields[1] == "1";
-    } else if (fields.size() == 4 && fields[0] == "entry") {
-      journal.entries.push_back({fields[1], fields[2], fields[3]});
+    } else if ((fields.size() == 4 || fields.size() == 6) && fields[0] == "entry") {
+      CommitEntry entry{fields[1], fields[2], fields[3]};
+      if (fields.size() == 6 && !(fields[4] == "-" && fields[5] == "-")) {
+        if (!ParseNumber(fields[4], entry.size) || entry.size < 0 ||
+            !ParseNumber(fields[5], entry.checksum)) {
+          return std::nullopt;
+        }
+      }
+      journal.entries.push_back(std::move(entry));
     } else if (line == "end") {
       ended = true;
+    } else {
+      return std::nullopt;
     }
   }
   if (!ended) return std::nullopt;  // written by halves: the rename makes it whole
   return journal;
 }
 
-bool CommitFinished(Volume& volume, const std::string& folder) {
-  return Exists(volume, Join(folder, CommitJournal::kDone));
-}
-
-std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory) {
-  std::vector<std::string> unfinished;
-  for (const std::string& folder : CommitFolders(volume, directory)) {
-    if (Exists(volume, Join(folder, CommitJournal::kJournal)) && !CommitFinished(volume, folder)) {
-      unfinished.push_back(folder);
-    }
-  }
-  return unfinished;
+std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder) {
+  auto text = ReadCommitFile(volume, Join(folder, CommitJournal::kJournal), kJournalBegins);
+  if (!text) return std::nullopt;
+  return ParseJournal(*text, folder);
 }
 
 namespace {
@@ -478,11 +489,13 @@ bool BeginsAs(Volume& volume, const std::string& path, std::string_view beginnin
 
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory) {
   static const std::map<std::string, std::string> kBeforeTheJournal = {
-      {"RESTORE.TXT", std::string(kRestoreTextBegins)},
-      {"RESTORE.SH", kScriptBegins + std::string(kRestoreScriptHeadingBegins)},
-      {"JOURNAL.NEW", std::string(kJournalBegins)}};
+      {CommitJournal::kRestoreText, std::string(kRestoreTextBegins)},
+      {CommitJournal::kRestoreScript, kScriptBegins + std::string(kRestoreScriptHeadingBegins)},
+      {CommitJournal::kJournalNew, std::string(kJournalBegins)}};
   std::vector<std::string> removed;
-  for (const std::string& folder : CommitFolders(volume, directory)) {
+  for (const std::string& folder : CommitFoldersIn(volume, directory)) {
+    // Another user's folder, or a link, is never emptied.
+    if (!FolderDistrust(volume, folder).empty()) continue;
     std::vector<std::string> inside;
     if (volume.ListDirectory(folder, inside) != 0) continue;
     const bool never_began = std::all_of(inside.begin(), inside.end(), [&](const std::string& n) {
@@ -503,6 +516,13 @@ std::string RestoreScript(const CommitJournal& journal, const std::string& headi
                        "# changes nothing the run did not change.\n"
                        "set -e\n"
                        "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+                       // Undone once, by this script or --restore: a second
+                       // time would copy the old files over what came since.
+                       "if [ ! -e \"$here\"/JOURNAL ] && [ -e \"$here\"/JOURNAL.UNDONE ]; then\n"
+                       "  echo \"These files were already put back on $(date -r "
+                       "\"$here\"/JOURNAL.UNDONE '+%Y-%m-%d %H:%M'): nothing more to do.\"\n"
+                       "  exit 0\n"
+                       "fi\n"
                        "put_back() {  # KEPT TARGET: a copy of KEPT renamed over TARGET\n"
                        "  cp -p \"$1\" \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
                        "  mv -f \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\" \"$2\"\n"
@@ -523,31 +543,51 @@ std::string RestoreScript(const CommitJournal& journal, const std::string& headi
   }
   // Undone, a commit stopped part way is no longer one for the next run to
   // finish.
-  script += std::string("if [ -e \"$here\"/") + CommitJournal::kJournal +
-            " ]; then mv -f \"$here\"/" + CommitJournal::kJournal + " \"$here\"/" +
-            CommitJournal::kUndone + "; fi\n";
+  script +=
+      std::string("if [ -e \"$here\"/") + CommitJournal::kJournal + " ]; then mv -f \"$here\"/" +
+      CommitJournal::kJournal + " \"$here\"/" + CommitJournal::kUndone + "; fi\n" +
+      // When it was undone: the file's date from now on.
+      "echo \"undone $(date '+%Y-%m-%d %H:%M')\" >>\"$here\"/" + CommitJournal::kUndone + "\n";
   return script;
+}
+
+std::optional<std::vector<DoneLine>> ParseDone(std::string_view text) {
+  std::optional<std::vector<std::string>> text_lines = LinesAfter(text, kDoneBegins);
+  if (!text_lines) return std::nullopt;
+  std::vector<DoneLine> lines;
+  for (const std::string& line : *text_lines) {
+    std::vector<std::string> fields = Fields(line);
+    if (fields.size() != 7 || fields[0] != "after" || (fields[2] != "0" && fields[2] != "1")) {
+      return std::nullopt;
+    }
+    DoneLine done{fields[1], {}};
+    done.then.exists = fields[2] == "1";
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    if (!ParseNumber(fields[3], device) || !ParseNumber(fields[4], inode) ||
+        !ParseNumber(fields[5], done.then.size) || !ParseNumber(fields[6], done.then.modified_ns)) {
+      return std::nullopt;
+    }
+    if (done.then.exists) {
+      done.then.device = static_cast<dev_t>(device);
+      done.then.inode = static_cast<ino_t>(inode);
+    } else {
+      done.then.size = 0;
+      done.then.modified_ns = 0;
+    }
+    lines.push_back(std::move(done));
+  }
+  return lines;
 }
 
 std::vector<std::string> ChangedSinceCommit(Volume& volume, const std::string& folder) {
   std::vector<std::string> changed;
-  auto text = ReadWholeFile(volume, Join(folder, CommitJournal::kDone));
+  auto text = ReadCommitFile(volume, Join(folder, CommitJournal::kDone), kDoneBegins);
   if (!text) return changed;
-  std::istringstream in(*text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields = Fields(line);
-    if (fields.size() != 7 || fields[0] != "after") continue;
-    Fingerprint now = Fingerprint::Now(volume, fields[1]);
-    Fingerprint then;
-    then.exists = fields[2] == "1";
-    if (then.exists) {
-      then.device = static_cast<dev_t>(std::stoull(fields[3]));
-      then.inode = static_cast<ino_t>(std::stoull(fields[4]));
-      then.size = std::stoll(fields[5]);
-      then.modified_ns = std::stoll(fields[6]);
-    }
-    if (now != then) changed.push_back(fields[1]);
+  std::optional<std::vector<DoneLine>> lines = ParseDone(*text);
+  if (!lines) return changed;
+  for (const DoneLine& line : *lines) {
+    if (Fingerprint::Now(volume, line.target) != line.then) changed.push_back(line.target);
   }
   return changed;
 }
@@ -557,7 +597,7 @@ void PutBack(Volume& volume, const CommitJournal& journal, Where where) {
     if (!entry->kept.empty()) {
       if (Exists(volume, entry->kept)) {
         auto [directory, name] = SplitHostPath(entry->target);
-        const std::string copy = Join(directory, ".korva-restore-" + name);
+        const std::string copy = Join(directory, std::string(CommitJournal::kRestorePrefix) + name);
         CopyKept(volume, entry->kept, copy, where);
         if (int result = volume.Rename(copy, entry->target); result != 0) {
           volume.Remove(copy);
@@ -570,6 +610,23 @@ void PutBack(Volume& volume, const CommitJournal& journal, Where where) {
       }
     }
     if (!entry->staged.empty()) volume.Remove(entry->staged);
+  }
+  // Undone: no run finishes it, and --restore says when it was put back.
+  const std::string undone = Join(journal.folder, CommitJournal::kUndone);
+  if (int result = volume.Rename(Join(journal.folder, CommitJournal::kJournal), undone);
+      result != 0 && result != -ENOENT) {
+    Fail(result, "renaming the journal of " + journal.folder, where);
+  }
+  int fd = volume.Open(undone, O_WRONLY | O_APPEND | O_NOFOLLOW);
+  if (fd < 0) Fail(fd, "noting the undoing in " + undone, where);
+  const std::string line = "undone\n";
+  struct stat status;
+  ssize_t put = volume.StatusOf(fd, status) == 0
+                    ? volume.WriteAt(fd, line.data(), line.size(), status.st_size)
+                    : -EIO;
+  volume.Close(fd);
+  if (put != static_cast<ssize_t>(line.size())) {
+    Fail(put < 0 ? static_cast<int>(put) : -ENOSPC, "noting the undoing in " + undone, where);
   }
 }
 

@@ -6,15 +6,19 @@
 // it where the file system cannot swap), so that the name never goes
 // missing and no byte is copied. A commit that is stopped part way (kill
 // -9, a lost power supply) is finished from its journal by the next run:
-// every staged file was verified before the journal was written, so going
-// forward is safe. Each step is done so that doing it again does no harm.
-// Without a safety folder (--no-backup) the old files are kept the same
-// way in the commit's hidden folder until every new one is in place.
+// every staged file was verified before the journal was written, and the
+// journal gives each one's size and checksum, so going forward is safe
+// while they match (else the next run undoes the commit from the kept
+// files). Only a journal that StateOf trusts is acted on. Each step is done so that doing it again
+// does no harm. Without a safety folder (--no-backup) the old files are kept the same way in the
+// commit's hidden folder until every new one is in place.
 //
 // Failures raise the run-time error like every file operation.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -26,10 +30,25 @@
 
 namespace korva {
 
+// The names of a commit's folders: a safety folder KORVA-STAMP (a second
+// one in the same second KORVA-STAMP-002), and a run without one keeps its
+// journal in a hidden .korva-commit-TAG folder.
+inline constexpr std::string_view kSafetyFolderPrefix = "KORVA-";
+inline constexpr std::string_view kHiddenCommitPrefix = ".korva-commit-";
+// A staged file beside its target: .korva-new-TAG-NAME.
+inline constexpr std::string_view kStagedPrefix = StagingVolume::kStagedPrefix;
+// The name of the `number`th safety folder made in the second `stamp`
+// (from 1), numbered so that the names sort as they were made.
+std::string SafetyFolderName(const std::string& stamp, int number);
+
 struct CommitEntry {
   std::string target;  // host path of the file the run writes
   std::string staged;  // its staged file; empty: the run removes the target
   std::string kept;    // where the old file is kept; empty: there was none
+  // The staged file's size and checksum as the journal has them (size -1:
+  // none given).
+  std::int64_t size = -1;
+  std::uint64_t checksum = 0;
 };
 
 struct CommitJournal {
@@ -37,7 +56,17 @@ struct CommitJournal {
   static constexpr const char* kDone = "DONE";
   // The journal of a commit that RESTORE.SH has undone.
   static constexpr const char* kUndone = "JOURNAL.UNDONE";
+  // The journal while it is written, before it is whole.
+  static constexpr const char* kJournalNew = "JOURNAL.NEW";
+  // What a safety folder offers the sysop: how to put the files back, and
+  // the script that does it.
+  static constexpr const char* kRestoreText = "RESTORE.TXT";
+  static constexpr const char* kRestoreScript = "RESTORE.SH";
   static constexpr std::string_view kKeptPrefix = ".korva-old-";
+  // A kept file's copy while it is put back.
+  static constexpr std::string_view kRestorePrefix = ".korva-restore-";
+  // The most that a JOURNAL or DONE may hold: a board of a million files.
+  static constexpr std::int64_t kMostBytes = 256ll << 20;
 
   std::string folder;  // host path of the folder that holds the journal
   // false (--no-backup): the old files go once every new one is in place,
@@ -77,15 +106,10 @@ struct CommitThreads {
 void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads = {},
               std::source_location where = std::source_location::current());
 
-// The journal in `folder`, if it holds one.
+// The journal in `folder`, if it holds one that is whole: a regular file
+// (never a link) of at most kMostBytes, each line as WriteJournal writes
+// it. Nothing about its entries is checked here (see StateOf).
 std::optional<CommitJournal> ReadJournal(Volume& volume, const std::string& folder);
-// Whether the commit of the journal in `folder` was finished.
-bool CommitFinished(Volume& volume, const std::string& folder);
-// The commit folders in `directory` (safety folders KORVA-..., and the
-// hidden .korva-commit-... of a run without one) whose commit was begun and
-// not finished.
-std::vector<std::string> UnfinishedCommits(Volume& volume, const std::string& directory);
-
 // How the files a run writes into its folder before the journal is whole
 // begin: RESTORE.TXT, RESTORE.SH (its heading, after "#!/bin/sh" and "# ")
 // and the journal, first written as JOURNAL.NEW.
@@ -110,10 +134,70 @@ std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::stri
 std::string RestoreScript(const CommitJournal& journal, const std::string& heading);
 
 // The targets that are no longer as the finished commit left them (another
-// program, or a later run, has changed them since).
+// program, or a later run, has changed them since). Nothing when DONE is not
+// one that CarryOut wrote (StateOf tells).
 std::vector<std::string> ChangedSinceCommit(Volume& volume, const std::string& folder);
-// What RestoreScript does, through the volume; the kept files stay.
+// What RestoreScript does, through the volume, the journal renamed
+// JOURNAL.UNDONE and the date of the undoing noted in it; the kept files
+// stay.
 void PutBack(Volume& volume, const CommitJournal& journal,
              std::source_location where = std::source_location::current());
+
+// Where a commit folder stands. A folder is acted on (finished, put back,
+// removed) only in the states that say so, and only when it is trusted.
+enum class CommitState {
+  kNeverBegun,    // no whole journal: the run stopped before its commit began
+  kJournalWhole,  // the journal is whole and no file has been put in place
+  kPartDone,      // some files are in place: the next run finishes it
+  kDone,          // every file is in place (DONE written)
+  kUndone,        // RESTORE.SH or --restore has put the old files back
+};
+
+// The host directories (canonical, without a trailing slash) that this
+// installation's runs write into: the only ones a journal may act on.
+struct CommitDirectories {
+  std::set<std::string> directories;
+  // Directories whose whole tree counts (--restore, which has no plan, takes
+  // the Telegard main directory's).
+  std::vector<std::string> trees;
+  bool Holds(const std::string& directory) const;
+};
+
+struct CommitFolderState {
+  CommitState state = CommitState::kNeverBegun;
+  // Why korva will not act on the folder, in words; empty: it is trusted.
+  std::string untrusted;
+  // The journal (kJournalWhole, kPartDone, kDone), read whole and trusted.
+  std::optional<CommitJournal> journal;
+  // kUndone: when the old files were put back ("2027-01-03 15:04").
+  std::string undone_on;
+};
+
+// The state of the commit folder `folder`, and whether it is trusted: the
+// folder a real directory (no link) owned by the user running korva or by
+// root and not writable by others; JOURNAL and DONE regular files of a
+// bounded size, never followed through a link, each line as korva writes
+// it; every entry's target in one of `directories`, its staged name of the
+// staged form beside it, its kept name in the folder or of the kept form
+// beside it; DONE naming only the journal's targets. The one answer that
+// the recovery, --check and --restore act on.
+CommitFolderState StateOf(Volume& volume, const std::string& folder,
+                          const CommitDirectories& directories);
+
+// The commit folders in `directory` (KORVA-..., .korva-commit-...), sorted.
+std::vector<std::string> CommitFoldersIn(Volume& volume, const std::string& directory);
+
+// The staged files of `journal`, not yet put in place, whose size or
+// checksum is not what the journal says (empty, cut short, changed).
+std::vector<std::string> StagedFilesNotAsJournaled(Volume& volume, const CommitJournal& journal);
+
+// The size and checksum of the file at `path` (not followed through a
+// link), as WriteJournal notes them; nothing when it cannot be read.
+struct FileSum {
+  std::int64_t size = 0;
+  std::uint64_t checksum = 0;
+  bool operator==(const FileSum&) const = default;
+};
+std::optional<FileSum> SumOfFile(Volume& volume, const std::string& path);
 
 }  // namespace korva
