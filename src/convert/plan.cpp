@@ -1,5 +1,7 @@
 #include "convert/plan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "convert/fileareas.h"
@@ -10,7 +12,11 @@
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/file.h"
+#include "platform/host/host.h"
 #include "platform/host/probe.h"
+#include "platform/host/text.h"
+#include "platform/host/volume.h"
+#include "renegade/file_bounds.h"
 
 namespace korva {
 
@@ -43,16 +49,50 @@ class PlanBuilder {
 };
 
 // Reads every record of a Renegade list file, when it is there as an
-// ordinary file (a FIFO or a device is never opened: the check names it).
+// ordinary file no larger than a Renegade file can be (a FIFO, a device or
+// a giant is never read: the check names it).
 template <typename RecordType>
 std::vector<RecordType> ReadAll(const Host& host, const std::string& path) {
   std::vector<RecordType> records;
   if (ProbePath(host, path).kind != PathProbe::kFile) return records;
   File file = File::OpenRead(host, path, RecordType::kSize);
+  if (BeyondRenegadeBounds(file.SizeInBytes())) return records;
   std::int64_t count = file.Size();
   records.resize(static_cast<std::size_t>(count));
   for (auto& record : records) file.Read(record.data(), 1);
   return records;
+}
+
+// The names of the Renegade menus: every entry of the menu directory that
+// matches *.MNU and is not a directory, in the directory search's order. An
+// entry that is no ordinary file (a FIFO, a link to a device or to nowhere)
+// is listed too, so that the check names it rather than the run passing
+// over it.
+std::vector<std::string> MenuNames(const Host& host, const std::string& menu_path) {
+  std::vector<std::string> names = FindFiles(host, menu_path + "*.MNU");
+  auto host_dir =
+      menu_path.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, menu_path);
+  std::vector<std::string> entries;
+  if (!host_dir || host.volume().ListDirectory(*host_dir, entries) != 0) return names;
+  std::string prefix = *host_dir;
+  if (prefix.back() != '/') prefix += '/';
+  const std::size_t found = names.size();
+  for (std::string& name : entries) {
+    if (name.empty() || name[0] == '.' || !MatchesDosWildcard("*.MNU", name)) continue;
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(found), name) !=
+        names.begin() + static_cast<std::ptrdiff_t>(found)) {
+      continue;
+    }
+    struct stat status {};
+    if (host.volume().Status(prefix + name, status) == 0 && S_ISDIR(status.st_mode)) continue;
+    names.push_back(std::move(name));
+  }
+  if (names.size() == found) return names;
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string ua = UpperCase(a), ub = UpperCase(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+  return names;
 }
 
 }  // namespace
@@ -88,7 +128,7 @@ RunPlan PlanRun(const Run& run) {
     if (refused) {
       // CONFIG.TG's file list path, refused whatever the area's record says.
       const bool from_configuration =
-          !area.listInAreaDirectory() && RefusedDosPath(tg.fileListPath() + "X.FB").has_value();
+          !area.listInAreaDirectory() && RefusedFileName(tg.fileListPath() + "X.FB").has_value();
       plan.refused.push_back(
           {"file list of " + ShownDosPath(area.fileName()), *refused, from_configuration});
       continue;
@@ -108,8 +148,8 @@ RunPlan PlanRun(const Run& run) {
   plan.message_bases = bases;
   for (const std::string& base : bases) {
     if (auto refused = RefusedMessageBase(run, base)) {
-      const bool from_configuration = RefusedDosPath(rg.messagePath() + "X.HDR").has_value() ||
-                                      RefusedDosPath(tg.messagePath() + "X.JHR").has_value();
+      const bool from_configuration = RefusedFileName(rg.messagePath() + "X.HDR").has_value() ||
+                                      RefusedFileName(tg.messagePath() + "X.JHR").has_value();
       plan.refused.push_back(
           {"message base of " + ShownDosPath(base), *refused, from_configuration});
       continue;
@@ -127,7 +167,7 @@ RunPlan PlanRun(const Run& run) {
   b.Read(rg_data + "HISTORY.DAT", "Renegade history");
   b.Write(tg_data + "HISTORY.DAT", "Telegard history", true);
 
-  for (const std::string& menu : FindFiles(run.host, rg.menuPath() + "*.MNU")) {
+  for (const std::string& menu : MenuNames(run.host, rg.menuPath())) {
     b.Read(rg.menuPath() + menu, "Renegade menu " + menu);
     b.Write(tg.menuPath() + menu, "Telegard menu " + menu);
   }
@@ -160,7 +200,11 @@ VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade)
       continue;
     }
     std::string list = RenegadeFileListName(area, rg_data);
-    if (ProbePath(host, list).kind == PathProbe::kFile) lists.push_back(std::move(list));
+    if (ProbePath(host, list).kind != PathProbe::kFile) continue;
+    // A list larger than a Renegade file can be is never read (the check
+    // names it).
+    if (BeyondRenegadeBounds(File::OpenRead(host, list, 1).SizeInBytes())) continue;
+    lists.push_back(std::move(list));
   }
   // The highest group of each list; the lists are read on a few of the
   // run's threads (a large board's come to many megabytes).

@@ -20,9 +20,12 @@
 #include "platform/host/environment.h"
 #include "platform/host/error.h"
 #include "platform/host/file.h"
+#include "platform/host/fileops.h"
+#include "platform/host/host.h"
 #include "platform/host/lookup_cache.h"
 #include "platform/host/probe.h"
 #include "platform/host/text.h"
+#include "renegade/file_bounds.h"
 
 namespace korva {
 
@@ -94,6 +97,12 @@ class Table {
     // The host path is said when it is not simply the drive's directory
     // followed by the path (said once, above the table).
     if (host_path && *host_path == PlainHostPath(path)) where.clear();
+    // A link says where it leads: the run writes through it, wherever that is.
+    if (host_path) {
+      if (auto target = LinkTarget(*host_path)) {
+        where = (where.empty() ? "" : where + " ") + "links to " + *target;
+      }
+    }
     const std::string head = "  " + PadTo(status, 9) + " ";
     const std::string shown = ShownDosPath(path);
     std::string line = head + PadTo(shown, 27) + " " + what;
@@ -108,6 +117,17 @@ class Table {
       text += Wrapped(head, shown + "  " + what, kIndent);
     }
     if (!where.empty()) text += Wrapped(std::string(kIndent, ' '), where, kIndent);
+  }
+  // Where a host path that is a symbolic link leads, in its canonical form;
+  // nothing when it is no link.
+  std::optional<std::string> LinkTarget(std::string path) const {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat status {};
+    if (host.volume().Status(path, status, /*follow_links=*/false) != 0 ||
+        !S_ISLNK(status.st_mode)) {
+      return std::nullopt;
+    }
+    return CanonicalHostPath(host.volume(), path);
   }
   // The host path a DOS path with a drive letter stands for when every name
   // is as written: the drive's directory, then the names.
@@ -173,6 +193,8 @@ std::string TooLongWhat(const PathProbe& probe) {
   return "its host path (" + std::to_string(probe.host_path.size()) +
          " characters) is longer than this host takes, or holds a name that is";
 }
+
+std::string BytesText(long long bytes);
 
 // One planned file: what stands in the way of the run reading or writing
 // it, as a problem, else what the run will do with it.
@@ -256,6 +278,15 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
                   "let the user running korva read it (chmod, chown)", kAccessDenied);
       return;
     }
+    struct stat status {};
+    if (file.renegade && table.host.volume().Status(probe.host_path, status) == 0 &&
+        BeyondRenegadeBounds(status.st_size)) {
+      table.Fault("TOO LARGE", path,
+                  file.what + ": " + BytesText(status.st_size) + ", more than a DOS file holds (" +
+                      BytesText(kLargestRenegadeFile) + ")",
+                  "put the board's own file there", kRangeCheckError);
+      return;
+    }
     table.Row("ok", path, file.what);
     return;
   }
@@ -312,6 +343,15 @@ bool FileInTheWay(const Host& host, const PlannedFile& file) {
   return probe.kind == PathProbe::kFile && !probe.writable;
 }
 
+// Whether the file's own name is a symbolic link on the host.
+bool IsLinkAt(const Host& host, const std::string& dos_path) {
+  if (Unmapped(host, dos_path)) return false;
+  const auto host_path = ResolveDosPath(host, dos_path);
+  struct stat status {};
+  return host_path && host.volume().Status(*host_path, status, /*follow_links=*/false) == 0 &&
+         S_ISLNK(status.st_mode);
+}
+
 // Files of the plan the run reads from the Renegade installation, by what
 // they are on the host, and every Telegard file the run would write over
 // one of them (whatever path leads there: a shared directory, a link, a
@@ -357,6 +397,47 @@ void CheckClashes(Table& table, const RunPlan& plan) {
                 file.what + " would be written over " + source->second->what + " " +
                     ShownDosPath(source->second->dos_path) +
                     ", which the run reads from the Renegade installation",
+                "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
+                kAccessDenied);
+  }
+}
+
+// A Telegard directory the run writes into that is one of the Renegade
+// installation's own (its main, data, menu or message directory, however it
+// is spelt or linked): the run would write Telegard's files into the
+// Renegade installation. Said once for the directory, unless a file of it
+// has said so already (a Telegard file written over a Renegade one).
+void CheckRenegadeDirectories(Table& table, const Run& run, const RunPlan& plan) {
+  const RenegadeConfig& rg = run.renegade_config;
+  const std::pair<std::string, const char*> renegade[] = {
+      {run.renegade_path, "main directory"},
+      {rg.dataDir(), "data directory"},
+      {rg.menuPath(), "menu directory"},
+      {rg.messagePath(), "message directory"},
+  };
+  std::vector<std::pair<PathIdentity, const std::pair<std::string, const char*>*>> identities;
+  for (const auto& dir : renegade) {
+    if (dir.first.empty() || Unmapped(table.host, dir.first)) continue;
+    PathIdentity identity = IdentifyPath(table.host, dir.first);
+    if (identity.known && identity.exists) identities.emplace_back(identity, &dir);
+  }
+  for (const std::string& dir : plan.directories) {
+    if (Unmapped(table.host, dir)) continue;
+    const PathIdentity identity = IdentifyPath(table.host, dir);
+    if (!identity.known || !identity.exists) continue;
+    auto same = std::find_if(identities.begin(), identities.end(),
+                             [&](const auto& r) { return r.first == identity; });
+    if (same == identities.end()) continue;
+    const bool said = std::any_of(
+        table.problems.begin(), table.problems.end(),
+        [&](const Problem& p) { return UpperCase(SplitDosPath(p.path).first) == UpperCase(dir); });
+    if (said) continue;
+    const std::string& renegade_dir = same->second->first;
+    table.Fault("CLASH", dir,
+                "directory: it is Renegade's " + std::string(same->second->second) +
+                    (UpperCase(renegade_dir) == UpperCase(dir) ? std::string()
+                                                               : " " + ShownDosPath(renegade_dir)) +
+                    ": the run would write Telegard's files into the Renegade installation",
                 "give Telegard directories of its own (CONFIG.TG) apart from Renegade's",
                 kAccessDenied);
   }
@@ -428,14 +509,18 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
                bool for_run) {
   // First, so that a file that clashes gets no other row.
   CheckClashes(table, plan);
+  CheckRenegadeDirectories(table, run, plan);
   std::set<std::string> seen;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     PlannedFile file = plan.files[i];
     if (!seen.insert(UpperCase(file.dos_path)).second) continue;
     const std::size_t last = LastOfBase(plan, i);
     bool in_the_way = false;
-    for (std::size_t j = i; j <= last; ++j)
-      in_the_way = in_the_way || FileInTheWay(run.host, plan.files[j]);
+    for (std::size_t j = i; j <= last; ++j) {
+      // A link gets a row of its own too, to say where it leads.
+      in_the_way = in_the_way || FileInTheWay(run.host, plan.files[j]) ||
+                   IsLinkAt(run.host, plan.files[j].dos_path);
+    }
     if (in_the_way || last == i) {
       // Each file of the base on a row of its own, to say which is in the way.
       for (std::size_t j = i; j <= last; ++j) CheckFile(table, plan.files[j], unmapped);
@@ -508,7 +593,7 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
       continue;
     }
     for (const ConfiguredPath& c : configured) {
-      if (auto reason = RefusedDosPath(c.path + "X.JHR")) {
+      if (auto reason = RefusedFileName(c.path + "X.JHR")) {
         table.Fault("REFUSED", c.path, c.what + ": " + *reason + "; every area would be skipped",
                     c.fix, kPathNotFound, true);
         break;
@@ -566,10 +651,12 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
                   kPathNotFound);
     }
   }
-  // A menu with a number line that holds no number stops the run.
+  // A menu with a number line that holds no number stops the run. (One
+  // with a problem of its own, such as its size, is not read.)
   for (const PlannedFile& file : plan.files) {
     if (!file.renegade || file.what.rfind("Renegade menu ", 0) != 0 ||
-        ProbePath(run.host, file.dos_path).kind != PathProbe::kFile) {
+        ProbePath(run.host, file.dos_path).kind != PathProbe::kFile ||
+        table.problem_paths.contains(UpperCase(file.dos_path))) {
       continue;
     }
     try {
@@ -732,8 +819,110 @@ DirectoryLocks RequireRunCanGoAhead(Run& run, const RunPlan& plan, bool dry_run)
                                     "; nothing was changed");
 }
 
+namespace {
+
+// The directories of both installations: Renegade's main, data, menu and
+// message directories, Telegard's main directory, and every directory of a
+// file the run reads or writes. Each with the installation it belongs to.
+std::vector<std::pair<std::string, bool>> InstallationDirectories(const Run& run,
+                                                                  const RunPlan& plan) {
+  std::vector<std::pair<std::string, bool>> dirs = {
+      {run.renegade_path, true},
+      {run.renegade_config.dataDir(), true},
+      {run.renegade_config.menuPath(), true},
+      {run.renegade_config.messagePath(), true},
+      {run.telegard_path, false},
+  };
+  for (const std::string& dir : plan.directories) dirs.emplace_back(dir, false);
+  for (const PlannedFile& file : plan.files)
+    dirs.emplace_back(SplitDosPath(file.dos_path).first, file.renegade);
+  std::vector<std::pair<std::string, bool>> mapped;
+  std::set<std::string> seen;
+  for (auto& [dir, renegade] : dirs) {
+    if (dir.empty() || Unmapped(run.host, dir) || !seen.insert(UpperCase(dir)).second) continue;
+    mapped.emplace_back(std::move(dir), renegade);
+  }
+  return mapped;
+}
+
+// A --report file that names a file of either installation, in any case:
+// a file the run reads or writes (also through a link, or spelt in another
+// case, which on this host would be a second file beside it that the next
+// run could not tell from it), any file in a Renegade directory (the run
+// only reads that installation), or a file of another case beside one in a
+// Telegard directory. (A report of its own there, written again, is not.)
+std::optional<std::string> RefusedReport(const Run& run, const RunPlan& plan,
+                                         const std::string& report_file) {
+  const PathIdentity report = IdentifyHostPath(run.host, report_file);
+  const auto [report_dir, report_name] = SplitHostPath(AbsoluteHostPath(report_file));
+  const PathIdentity report_directory = IdentifyHostPath(run.host, report_dir);
+  auto same_directory = [&](const std::string& dos_dir) {
+    const PathIdentity dir = IdentifyPath(run.host, dos_dir);
+    return report_directory.known && report_directory.exists && dir.exists &&
+           dir == report_directory;
+  };
+  std::map<std::string, bool> directories;  // by the DOS directory: the report's own
+  for (const PlannedFile& file : plan.files) {
+    if (Unmapped(run.host, file.dos_path)) continue;
+    const auto [dos_dir, dos_name] = SplitDosPath(file.dos_path);
+    bool same_name = UpperCase(dos_name) == UpperCase(report_name);
+    if (same_name) {
+      auto known = directories.find(UpperCase(dos_dir));
+      if (known == directories.end())
+        known = directories.emplace(UpperCase(dos_dir), same_directory(dos_dir)).first;
+      same_name = known->second;
+    }
+    if (same_name || IdentifyPath(run.host, file.dos_path) == report) {
+      return "--report: " + report_file + " is " + ShownDosPath(file.dos_path) + ", the " +
+             file.what + " of the " + (file.renegade ? "Renegade" : "Telegard") +
+             " installation; give a file of its own";
+    }
+  }
+  for (const auto& [dir, renegade] : InstallationDirectories(run, plan)) {
+    if (!same_directory(dir)) continue;
+    if (renegade) {
+      return "--report: " + report_file + " is in " + ShownDosPath(dir) +
+             ", a directory of the Renegade installation, which the run only reads; give a "
+             "file elsewhere";
+    }
+    auto found = run.host.volume().FindIgnoringCase(report_dir, report_name);
+    if (!found || *found == report_name) continue;
+    return "--report: " + report_file + " names " + ShownDosPath(dir) + *found +
+           " in another case, a file of the Telegard installation; give a file of its own";
+  }
+  return std::nullopt;
+}
+
+// A --keep directory inside a directory of either installation, or one
+// that leads into one through a link: the dry run's files would be left
+// among the installation's own.
+std::optional<std::string> RefusedKeepDirectory(const Run& run, const RunPlan& plan,
+                                                const std::string& keep_directory) {
+  Volume& volume = run.host.volume();
+  const auto keep = CanonicalHostPath(volume, AbsoluteHostPath(keep_directory));
+  if (!keep) return std::nullopt;  // the dry run says what is wrong with it
+  // The innermost directory it lies in, to name.
+  std::optional<std::pair<std::string, std::pair<std::string, bool>>> inside;
+  for (const auto& [dir, renegade] : InstallationDirectories(run, plan)) {
+    if (!SplitDosPath(dir).second.empty()) continue;  // a directory text with a name after it
+    const auto host_dir = ResolveDosPath(run.host, dir);
+    if (!host_dir) continue;
+    const auto canonical = CanonicalHostPath(volume, *host_dir);
+    if (!canonical || !HostPathInside(*keep, *canonical)) continue;
+    if (!inside || canonical->size() > inside->first.size()) inside = {*canonical, {dir, renegade}};
+  }
+  if (!inside) return std::nullopt;
+  const auto& [dir, renegade] = inside->second;
+  return "--keep: " + keep_directory + " is " + (*keep == inside->first ? "" : "inside ") +
+         ShownDosPath(dir) + ", a directory of the " + (renegade ? "Renegade" : "Telegard") +
+         " installation; give a directory of its own, outside both installations";
+}
+
+}  // namespace
+
 std::optional<std::string> RefusedCommandLine(Run& run,
-                                              const std::optional<std::string>& report_file) {
+                                              const std::optional<std::string>& report_file,
+                                              const std::optional<std::string>& keep_directory) {
   try {
     CachedLookups cached(run.host);
     Locate(run);
@@ -752,14 +941,10 @@ std::optional<std::string> RefusedCommandLine(Run& run,
       plan.files.push_back({telegard_marker, "Telegard configuration", false, true, true});
     }
     if (report_file) {
-      const PathIdentity report = IdentifyHostPath(run.host, *report_file);
-      for (const PlannedFile& file : plan.files) {
-        if (!Unmapped(run.host, file.dos_path) && IdentifyPath(run.host, file.dos_path) == report) {
-          return "--report: " + *report_file + " is " + ShownDosPath(file.dos_path) + ", the " +
-                 file.what + " of the " + (file.renegade ? "Renegade" : "Telegard") +
-                 " installation; give a file of its own";
-        }
-      }
+      if (auto refused = RefusedReport(run, plan, *report_file)) return refused;
+    }
+    if (keep_directory) {
+      if (auto refused = RefusedKeepDirectory(run, plan, *keep_directory)) return refused;
     }
     if (plan.message_bases.empty()) return std::nullopt;  // the run says what is missing
     std::string areas;

@@ -39,10 +39,12 @@ CheckResult CheckInstallations(Run& run);
 
 // Before a run reads anything: what the command line asks that the run
 // could not do, from the installations the command line or the environment
-// names (as --check finds them): a --report file that is a file of either
-// installation, an --area-format name that names no message area. The
-// complaint for the exit code 2, or nothing.
-std::optional<std::string> RefusedCommandLine(Run& run,
-                                              const std::optional<std::string>& report_file);
+// names (as --check finds them): a --report file that names a file of
+// either installation in any case, a --keep directory inside a directory of
+// either installation (or leading into one), an --area-format name that
+// names no message area. The complaint for the exit code 2, or nothing.
+std::optional<std::string> RefusedCommandLine(
+    Run& run, const std::optional<std::string>& report_file,
+    const std::optional<std::string>& keep_directory = {});
 
 }  // namespace korva

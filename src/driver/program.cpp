@@ -74,13 +74,13 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
       return error.code();
     }
   }
-  if (options.report_file || !options.area_formats.empty()) {
+  if (options.report_file || !options.area_formats.empty() || options.keep_directory) {
     // What the run could not do as asked, before it reads anything.
     ScriptedKeyboard no_keys;
     Console console(no_keys);
     Run run(console, host_settings, volume);
     ApplyAnswers(options, run.answers);
-    if (auto refused = RefusedCommandLine(run, options.report_file)) {
+    if (auto refused = RefusedCommandLine(run, options.report_file, options.keep_directory)) {
       std::fprintf(stderr, "korva: %s\n", refused->c_str());
       return 2;
     }

@@ -56,12 +56,13 @@ TEST(DamagedRenegadeFiles, APartialRecordAtTheEndIsNoRecord) {
       {"C:\\RG\\DATA\\HISTORY.DAT", RenegadeHistoryRecord::kSize, ConvertHistory,
        "C:\\TG\\DATA\\HISTORY.DAT", HistoryRecord::kSize, 3,
        [](TestBoard& b) { b.WriteFile("C:\\TG\\DATA\\HISTORY.DAT", ""); }},
-      // Three areas whose list file name is empty: ".DIR", an empty list.
+      // Three areas whose list file name is empty: ".DIR", no DOS name, so
+      // each area's list is skipped.
       {"C:\\RG\\DATA\\FBASES.DAT", RenegadeFileAreaRecord::kSize, ConvertFileAreas,
        "C:\\TG\\DATA\\FAREAS.DAT", FileAreaRecord::kSize, 3,
        [](TestBoard& b) {
          b.WriteFile("C:\\RG\\DATA\\EXTENDED.DAT", "");
-         b.WriteFile("C:\\RG\\DATA\\.DIR", "");
+         korva::testing::WriteHostFile(b.Host("C:\\RG\\DATA\\") + ".DIR", "", 0);
        }},
       // The e-mail area and three areas, none of them converted.
       {"C:\\RG\\DATA\\MBASES.DAT", RenegadeMessageAreaRecord::kSize, ConvertMessageAreas,
@@ -221,8 +222,12 @@ TEST(TelegardInstallation, AReadOnlyDirectoryStopsTheStageThatWritesThere) {
       {"C:\\TG\\FILES\\",
        [](TestBoard& b) {
          b.WriteFile("C:\\RG\\DATA\\EXTENDED.DAT", "");
-         b.WriteFile("C:\\RG\\DATA\\.DIR", "");
-         b.WriteFile("C:\\RG\\DATA\\FBASES.DAT", std::string(RenegadeFileAreaRecord::kSize, '\0'));
+         b.WriteFile("C:\\RG\\DATA\\AREA.DIR", "");
+         RenegadeFileAreaRecord area;
+         area.SetTextAt(rg::file_area::kFileName.offset, rg::file_area::kFileName.capacity(),
+                        "AREA");
+         b.WriteFile("C:\\RG\\DATA\\FBASES.DAT",
+                     std::vector<std::uint8_t>(area.data(), area.data() + area.kSize));
        },
        ConvertFileAreas},
       {"C:\\TG\\DATA\\",

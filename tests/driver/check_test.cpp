@@ -141,6 +141,17 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
          p.files.push_back({"C:\\TG\\DATA\\HISTORY.DAT", "Telegard history", false, false, true});
        },
        5, "CLASH C:\\TG\\DATA\\HISTORY.DAT: Telegard history is, through a link, the same"},
+      {"a Telegard directory that is Renegade's message directory, spelt otherwise",
+       [](TestBoard&, RunPlan& p) {
+         p.files.push_back({"c:\\rg\\msgs\\GENERAL.JHR", "JAM base GENERAL", false, false, true});
+         p.directories.push_back("c:\\rg\\msgs\\");
+       },
+       5, "CLASH c:\\rg\\msgs\\: directory: it is Renegade's message directory"},
+      {"a Renegade file one byte larger than a DOS file holds",
+       [](TestBoard& b, RunPlan&) {
+         fs::resize_file(b.Host("C:\\RG\\DATA\\USERS.DAT"), std::int64_t{1} << 31);
+       },
+       201, "TOO LARGE C:\\RG\\DATA\\USERS.DAT: Renegade user list: 2,147,483,648 bytes"},
       {"an --area-format name of no area",
        [](TestBoard& b, RunPlan& p) {
          p.message_bases = {"EMAIL", "GENERAL"};
@@ -163,6 +174,32 @@ TEST_F(RunCheck, WhatTheCheckCallsAProblemStopsTheRunBeforeWriting) {
     EXPECT_NE(screen.find(c.said), std::string::npos) << c.what << "\n" << screen;
     EXPECT_FALSE(DirectoryLocks::Held(fresh.run.host.volume(), fresh.Host("C:\\RG\\DATA\\")));
   }
+}
+
+// A Renegade file of the largest size DOS gives a file is read as any other.
+TEST_F(RunCheck, ARenegadeFileAsLargeAsDosHoldsGoesAhead) {
+  fs::resize_file(board.Host("C:\\RG\\DATA\\USERS.DAT"), (std::int64_t{1} << 31) - 1);
+  EXPECT_EQ(ErrorOf([&] { (void)RequireRunCanGoAhead(board.run, plan, true); }), 0) << Screen();
+}
+
+// Every entry of Renegade's menu directory that a menu's name matches is in
+// the plan, an ordinary file or not (the check then names what is in the
+// way); a directory of such a name is no menu.
+TEST(Plan, ListsEveryRenegadeMenuThatIsNoDirectory) {
+  TestBoard board;
+  board.WriteFile("C:\\RG\\MENUS\\MAIN.MNU", "Main\r\n");
+  const std::string menus = board.Host("C:\\RG\\MENUS\\");
+  ASSERT_EQ(mkfifo((menus + "FIFO.MNU").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", menus + "ZERO.MNU");
+  fs::create_symlink("GONE.MNU", menus + "DANGLING.MNU");
+  fs::create_directory(menus + "FOLDER.MNU");
+  std::vector<std::string> listed;
+  for (const PlannedFile& file : PlanRun(board.run).files) {
+    if (file.renegade && file.what.starts_with("Renegade menu ")) listed.push_back(file.dos_path);
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"C:\\RG\\MENUS\\DANGLING.MNU", "C:\\RG\\MENUS\\FIFO.MNU",
+                                      "C:\\RG\\MENUS\\MAIN.MNU", "C:\\RG\\MENUS\\ZERO.MNU"}));
 }
 
 // What earlier runs left: --check lists the safety folders with their sizes,

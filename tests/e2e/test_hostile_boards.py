@@ -382,11 +382,14 @@ def dotted_resolved(board, snap, screen, report):
     snap.telegard_unchanged()
 
 
-def row(what, edit, code, pattern, check, extra=(), telegard="C:\\TG", cwd=None, says=None):
+def row(what, edit, code, pattern, check, extra=(), telegard="C:\\TG", cwd=None, says=None,
+        report=None):
     """`says`: what --check must say of the board first, when given: its exit
-    code and a pattern of its output (the run and --check agree)."""
+    code and a pattern of its output (the run and --check agree). `report`:
+    the --report path given (from `cwd`), else one beside the board."""
     return {"what": what, "edit": edit, "code": code, "pattern": pattern, "check": check,
-            "args": answers(*extra, telegard=telegard), "cwd": cwd, "says": says}
+            "args": answers(*extra, telegard=telegard), "cwd": cwd, "says": says,
+            "report": report}
 
 
 def check_output(board, *extra):
@@ -568,6 +571,61 @@ def spoilt_commit_undone(board, snap, screen, report):
     assert strip(now) == strip(board.before)
 
 
+def message_directory_is_renegades(board):
+    set_config_text(board, Config.MESSAGE_PATH, "C:\\RG\\MSGS\\")
+
+
+def list_path_of_a_dot(board):
+    # Telegard puts the list's name right after the path: ".NEWUP.FB".
+    set_config_text(board, Config.FILE_LIST_PATH, ".")
+
+
+def menu_link_to_zero(board):
+    os.symlink("/dev/zero", os.path.join(board.drive, "RG", "MENUS", "ZERO.MNU"))
+
+
+def fresh_message_directory(board):
+    """Telegard's message directory as a fresh install has it: empty; and a
+    link beside the board leading to it."""
+    msgs = os.path.join(board.drive, "TG", "MSGS")
+    for name in os.listdir(msgs):
+        os.remove(os.path.join(msgs, name))
+    os.symlink(msgs, os.path.join(board.out, "MSGSLINK"))
+
+
+class LinkOutOfTheTree:
+    """TG\MSGS\GENERAL.JHR a link to a file outside both trees: --check
+    shows where it leads before the run writes through it."""
+
+    def __init__(self):
+        self.outside = None
+
+    def edit(self, board):
+        self.outside = tempfile.mkdtemp(prefix="korva-outside-")
+        target = os.path.join(self.outside, "GENERAL.JHR")
+        with open(target, "wb") as f:
+            f.write(b"another program's base")
+        base = os.path.join(board.drive, "TG", "MSGS", "GENERAL.JHR")
+        if os.path.lexists(base):
+            os.remove(base)
+        os.symlink(target, base)
+        said = check_output(board)
+        assert re.search(r"GENERAL\.JHR\s+JAM base GENERAL\s+links to %s\n" % re.escape(target),
+                         said.stdout), said.stdout
+        assert all(len(line) <= 80 for line in said.stdout.splitlines()), said.stdout
+
+    def check(self, board, snap, screen, report):
+        shutil.rmtree(self.outside)
+
+
+LINK_OUT = LinkOutOfTheTree()
+
+
+def option_refused(board, snap, screen, report):
+    nothing_written(board, snap, screen, report)
+    assert report == "", report  # refused before anything, the report too
+
+
 def problem(status, path):
     return r"The run cannot go ahead: \d+ problem\(s\)[\s\S]*%s %s" % (status, re.escape(path))
 
@@ -658,9 +716,44 @@ HOSTILE = [
     row("--restore twice, and with a spoilt DONE", lambda board: None, 0, DONE, restored_twice),
     row("a stopped commit whose staged file was emptied", stopped_commit_with_a_spoilt_staged_file,
         0, DONE, spoilt_commit_undone),
-    *[row("a sparse terabyte %s" % name, huge("RG", "DATA", name), 203,
-          r"Runtime error 203 at", stopped_clean, says=(203, r"Runtime error 203 at"))
-      for name in ("FBASES.DAT", "MBASES.DAT")],
+    *[row("a sparse terabyte %s" % name, huge("RG", "DATA", name), 201,
+          problem("TOO LARGE", "C:\\RG\\DATA\\" + name), stopped_clean,
+          says=(1, r"TOO LARGE C:\\RG\\DATA\\%s\s+[\w ]+: 1,099,511,627,776\s+bytes,\s+more "
+                r"than\s+a\s+DOS\s+file\s+holds" % re.escape(name)))
+      for name in ("FBASES.DAT", "MBASES.DAT", "USERS.DAT", "HISTORY.DAT")],
+    row("a sparse terabyte Renegade menu", huge("RG", "MENUS", "MAIN.MNU"), 201,
+        problem("TOO LARGE", "C:\\RG\\MENUS\\MAIN.MNU"), stopped_clean,
+        says=(1, r"TOO LARGE C:\\RG\\MENUS\\MAIN.MNU\s+Renegade menu MAIN.MNU: 1,099,511,627,776")),
+    row("CONFIG.TG's message directory is Renegade's", message_directory_is_renegades, 5,
+        problem("CLASH", "C:\\RG\\MSGS\\"), stopped_clean,
+        says=(1, r"CLASH\s+C:\\RG\\MSGS\\\s+directory: it is Renegade's message directory")),
+    row("a FIFO in place of a Renegade menu", fifo_at("RG", "MENUS", "FIFO.MNU"), 5,
+        problem("BLOCKED", "C:\\RG\\MENUS\\FIFO.MNU"), stopped_clean,
+        says=(1, r"BLOCKED\s+C:\\RG\\MENUS\\FIFO.MNU\s+Renegade menu FIFO.MNU: a FIFO")),
+    row("a Renegade menu that is a link to /dev/zero", menu_link_to_zero, 5,
+        problem("BLOCKED", "C:\\RG\\MENUS\\ZERO.MNU"), stopped_clean,
+        says=(1, r"BLOCKED\s+C:\\RG\\MENUS\\ZERO.MNU\s+Renegade menu ZERO.MNU: a device"
+              r"[\s\S]*links to /dev/zero")),
+    row("CONFIG.TG's file list path \".\"", list_path_of_a_dot, 3, problem("REFUSED", "."),
+        stopped_clean, says=(1, r"REFUSED\s+\.\s+CONFIG.TG's file list path: its file name "
+                                r"begins with a dot")),
+    row("a Telegard base that is a link out of both trees", LINK_OUT.edit, 0, DONE, LINK_OUT.check),
+    # Options that would write into an installation: refused before anything.
+    row("--report naming a Renegade menu in another case", lambda board: None, 2,
+        r"--report: RG/MENUS/main.mnu is C:\\RG\\MENUS\\MAIN.MNU, the Renegade menu",
+        option_refused, cwd="C", report="RG/MENUS/main.mnu"),
+    row("--report naming a Telegard menu in another case", lambda board: None, 2,
+        r"--report: TG/MENUS/main.mnu is C:\\TG\\MENUS\\MAIN.MNU, the Telegard menu",
+        option_refused, cwd="C", report="TG/MENUS/main.mnu"),
+    row("--keep in Telegard's empty message directory", fresh_message_directory, 2,
+        r"--keep: TG/MSGS is C:\\TG\\MSGS\\, a directory of the Telegard",
+        option_refused, ("--dry-run", "--keep", "TG/MSGS"), cwd="C"),
+    row("--keep a link to Telegard's message directory", fresh_message_directory, 2,
+        r"--keep: \.\./MSGSLINK is C:\\TG\\MSGS\\, a directory of the Telegard",
+        option_refused, ("--dry-run", "--keep", "../MSGSLINK"), cwd="C"),
+    row("--keep inside Renegade's data directory", lambda board: None, 2,
+        r"--keep: RG/DATA/KEPT is inside C:\\RG\\DATA\\, a directory of the Renegade",
+        option_refused, ("--dry-run", "--keep", "RG/DATA/KEPT"), cwd="C"),
 ]
 
 
@@ -670,7 +763,7 @@ def run_row(r):
     snap = Snapshot(board)
     report = os.path.join(os.path.dirname(board.out), os.path.basename(board.out) + ".report")
     try:
-        with Terminal("korva", args=r["args"] + ["--report", report],
+        with Terminal("korva", args=r["args"] + ["--report", r["report"] or report],
                       env={"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW}, stdin="/dev/null",
                       cwd=os.path.join(board.out, r["cwd"]) if r["cwd"] else None) as term:
             code = term.wait_exit(timeout=60)
@@ -686,7 +779,7 @@ def run_row(r):
         assert re.search(r["pattern"], screen), screen
         assert " icanon" in modes and " echo" in modes, modes
         snap.check_outside()
-        r["check"](board, snap, screen, open(report).read())
+        r["check"](board, snap, screen, open(report).read() if os.path.exists(report) else "")
         snap.check_outside()
     finally:
         if kept is not None:

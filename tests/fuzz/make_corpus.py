@@ -145,6 +145,9 @@ def board():
         "mareas-linked-to-itself": bytes([3, 13, 1, 13]),
         "mareas-linked-to-history": bytes([3, 13, 1, 14]),
         "bytes-in-mbases": bytes([0, 2, 0x29, 0x00, 4, 0xFF, 0xFF, 0xFF, 0xFF]),
+        # CONFIG.TG's file list path ".": the lists would be ".NEWUP.FB".
+        "list-path-of-a-dot": bytes([1, 3, 224, 1]) + b".",
+        "message-directory-is-renegade": bytes([1, 2, 224, 11]) + b"C:\\RG\\MSGS\\",
     }
 
 

@@ -105,6 +105,20 @@ std::optional<std::string> RefusedDosPath(std::string_view dos_path) {
   return std::nullopt;
 }
 
+std::optional<std::string> RefusedFileName(std::string_view dos_path) {
+  if (auto reason = RefusedDosPath(dos_path)) return reason;
+  // A file name that begins with a dot (".NEWUP.FB", from a directory of
+  // "." with the name put directly after it) is no DOS name: DOS makes no
+  // such file, and the directory search never finds one.
+  std::size_t cut = dos_path.find_last_of("\\/");
+  if (cut == std::string_view::npos && HasDriveLetter(dos_path)) cut = 1;
+  const std::string_view name = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+    return "its file name begins with a dot, which DOS does not take";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> RefusedBaseName(std::string_view name) {
   if (std::any_of(name.begin(), name.end(), IsControl)) return "it holds a control character";
   if (!Components(name, /*rooted=*/true)) return "its \"..\" climbs out of its directory";
@@ -126,7 +140,7 @@ std::string ShownDosPath(std::string_view dos_path) {
 
 std::optional<RefusedPath> FirstRefusedDosPath(std::initializer_list<std::string_view> dos_paths) {
   for (std::string_view path : dos_paths) {
-    if (auto reason = RefusedDosPath(path)) return RefusedPath{ShownDosPath(path), *reason};
+    if (auto reason = RefusedFileName(path)) return RefusedPath{ShownDosPath(path), *reason};
   }
   return std::nullopt;
 }

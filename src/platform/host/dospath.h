@@ -35,6 +35,12 @@ std::optional<std::string> ResolveDosPath(const Host& host, std::string_view dos
 // nothing when it is not. DOS finds no such path: error 3, path not found.
 std::optional<std::string> RefusedDosPath(std::string_view dos_path);
 
+// The same for a file the run names by putting a directory text and a base
+// name together (a file list, a message base): refused also when its file
+// name begins with a dot, which no DOS name does (a directory text of "."
+// gives ".NEWUP.FB").
+std::optional<std::string> RefusedFileName(std::string_view dos_path);
+
 // Why a base name from a record (a message base, a file list), which the
 // conversion runs together with its directory, is refused: a control
 // character, or a ".." that climbs out of that directory ("..\\..\\X").
@@ -43,7 +49,8 @@ std::optional<std::string> RefusedBaseName(std::string_view name);
 // The path for a screen or a report: each control character as ^@, ^A ...
 std::string ShownDosPath(std::string_view dos_path);
 
-// The first of `dos_paths` that is refused: the path as shown, and why.
+// The first of `dos_paths` that is refused as a file name (RefusedFileName):
+// the path as shown, and why.
 struct RefusedPath {
   std::string shown;
   std::string reason;

@@ -106,6 +106,21 @@ TEST_F(DosPaths, DotsResolveAsDosDoesAndHostilePathsAreRefused) {
                                      6)),
             "A^@B^[C^?");
   EXPECT_FALSE(RefusedDosPath("C:\\RG\\..\\FILES\\").has_value());
+  // A file named from a directory text and a base name: one whose name
+  // begins with a dot (a directory of "." with the name right after it, an
+  // empty base name) is no DOS name. A hidden directory on the way is the
+  // host's.
+  for (const char* dotted : {".NEWUP.FB", "C:\\TG\\DATA\\.FB", "C:.X"}) {
+    EXPECT_EQ(RefusedFileName(dotted).value_or("-"),
+              "its file name begins with a dot, which DOS does not take")
+        << dotted;
+  }
+  EXPECT_EQ(RefusedFileName("C:\\..\\X.FB").value_or("-"),
+            "its \"..\" climbs above the root of drive C:");
+  for (const char* plain :
+       {"C:\\RG\\.\\FILES\\..", "\\srv\\.board\\RG\\DATA\\USERS.DAT", "C:\\TG\\FILES\\NEWUP.FB"}) {
+    EXPECT_FALSE(RefusedFileName(plain).has_value()) << plain;
+  }
   // A base name is run together with its directory: it may name a
   // subdirectory, never climb out.
   EXPECT_EQ(RefusedBaseName("..\\..\\X").value_or("-"), "its \"..\" climbs out of its directory");
