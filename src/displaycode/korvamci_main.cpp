@@ -1,4 +1,4 @@
-// korvamci: rewrites display files, Renegade's MCI and colour codes into Telegard's.
+// korvamci: converts display files, Renegade's MCI and colour codes into Telegard's.
 #include <cstdio>
 #include <string>
 
@@ -27,6 +27,13 @@ int main(int argc, char** argv) {
   if (!refused.empty()) {
     std::fprintf(stderr, "korvamci: %s\n", refused.c_str());
     return 2;
+  }
+  // A bad --into directory stops the run before anything is read or written.
+  if (!arguments.file_specs.empty()) {
+    if (const std::string why = korva::IntoDirectoryError(host, arguments); !why.empty()) {
+      std::fprintf(stderr, "korvamci: %s\n", why.c_str());
+      return 2;
+    }
   }
   std::string complaint;
   const int code =
