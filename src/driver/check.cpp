@@ -194,8 +194,6 @@ std::string TooLongWhat(const PathProbe& probe) {
          " characters) is longer than this host takes, or holds a name that is";
 }
 
-std::string BytesText(long long bytes);
-
 // One planned file: what stands in the way of the run reading or writing
 // it, as a problem, else what the run will do with it.
 void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) {
@@ -443,6 +441,8 @@ void CheckRenegadeDirectories(Table& table, const Run& run, const RunPlan& plan)
   }
 }
 
+}  // namespace
+
 // "1,234,567 bytes".
 std::string BytesText(long long bytes) {
   const std::string digits = std::to_string(bytes);
@@ -455,6 +455,8 @@ std::string BytesText(long long bytes) {
   grouped.append(bytes == 1 ? " byte" : " bytes");
   return grouped;
 }
+
+namespace {
 
 // What earlier runs left: their safety folders with their sizes, a commit
 // that was stopped part way (the next run finishes it), and the staged files

@@ -17,6 +17,9 @@ struct Options {
   bool check = false;      // --check: resolve everything, write nothing
   bool dry_run = false;    // --dry-run: stage under a scratch directory, never commit
   bool no_backup = false;  // --no-backup: skip the safety copy
+  bool remove_leftovers = false;  // --remove-leftovers
+  // --prune-safety-folders N: keep the newest N safety folders.
+  std::optional<int> prune_safety_folders;
   bool unsafe_io = false;  // --unsafe-io: no data sync of the staged files before the journal
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;
