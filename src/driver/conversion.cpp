@@ -15,6 +15,7 @@
 #include "convert/readback.h"
 #include "convert/stages.h"
 #include "driver/banner.h"
+#include "driver/changed_since.h"
 #include "driver/check.h"
 #include "driver/leftovers.h"
 #include "driver/options.h"
@@ -242,6 +243,16 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   RequireMappedDrives(run.host, plan);
   const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
+  // An installation converted before, and used since: asked before its
+  // changed files are replaced.
+  if (std::string refused; !ConfirmReplacingChanged(run, plan, settings.dry_run, refused)) {
+    said.complaint = refused;
+    said.ending = refused.empty() ? "The run was aborted before replacing files changed since "
+                                    "the last conversion: nothing was written."
+                                  : "The run was aborted in the set-up: " + refused +
+                                        ". Nothing was written.";
+    return refused.empty() ? 0 : 2;
+  }
   // A dry run stages its files under a scratch directory, and discards or
   // keeps them there in place of the commit.
   std::optional<Rehearsal> rehearsal;

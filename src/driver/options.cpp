@@ -50,6 +50,9 @@ std::string KorvaUsage() {
          "  --yes                       go ahead without the confirmation, and take the\n"
          "                              located directories and the Renegade version\n"
          "                              EXTENDED.DAT fits where not given\n"
+         "  --replace-changed           replace the files changed since korva last\n"
+         "                              converted the installation (otherwise asked;\n"
+         "                              --yes stops before writing them)\n"
          "  --drive X=DIR               drive X: is the directory DIR (KORVA_DRIVE_X=DIR)\n"
          "\n"
          "Other runs:\n"
@@ -149,6 +152,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(o.unsafe_io)) return fail("option --unsafe-io takes no value");
     } else if (arg == "--yes") {
       if (!flag(o.yes)) return fail("option --yes takes no value");
+    } else if (arg == "--replace-changed") {
+      if (!flag(o.replace_changed)) return fail("option --replace-changed takes no value");
     } else if (arg == "--keep") {
       if (!take_value() || value.empty()) return fail("option --keep needs a directory");
       o.keep_directory = value;

@@ -33,6 +33,7 @@ void ApplyAnswers(const Options& options, Answers& answers) {
   answers.extended_lines = options.extended_lines;
   answers.all_areas_format = options.messages;
   answers.area_formats = options.area_formats;
+  answers.replace_changed = options.replace_changed;
 }
 
 }  // namespace
