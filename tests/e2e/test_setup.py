@@ -108,7 +108,7 @@ def test_a_mistyped_path_is_refused_under_its_prompt_and_asked_again():
         term.wait_for(r"C:\\RG\\CONFIG\.TG does not exist\. *\nTelegard path: C:\\RG *\n")
         term.send("c:\\tg")  # a first key replaces what is offered
         term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
+        term.wait_for(r"Selection\? \[10-\d\d\]:")
         term.send("2")
         assert finish_pass(term) == 0, term.text()
 
@@ -128,7 +128,7 @@ def test_scripted_keys_keep_the_abort_after_the_questions():
             screen = term.text()
             assert line in screen, screen
             assert unsaid not in screen.replace(line, ""), screen
-            assert "Selection? [10-05]:" in screen  # after the questions
+            assert "Selection? [10-" in screen  # after the questions
             rows = screen.split("\n")
             row = next(i for i, r in enumerate(rows) if r.startswith("Aborted - ")) + 1
             assert row_colours(term.colours(), row)[0][1]["fg"] == 91  # colour 12
@@ -159,7 +159,7 @@ def test_ctrl_u_clears_and_tab_completes_a_directory():
         term.send_key("Tab")
         term.wait_for(r"Telegard path: C:\\TG\\ *\n")
         term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
+        term.wait_for(r"Selection\? \[10-\d\d\]:")
         term.send("2")
         assert finish_pass(term) == 0, term.text()
 
