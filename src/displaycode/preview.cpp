@@ -172,12 +172,21 @@ int RunPreviewPage(Console& console, const Host& host, const PreviewArguments& a
   PreviewPage page("korvamci preview",
                    "Each display file as Renegade shows it, and beside it as Telegard shows it "
                    "once korvamci has converted it. No file was converted to make this page.");
+  // The page itself, written by an earlier run, is no display file.
+  std::string page_path;
+  if (host.volume().RealPath(arguments.html, page_path) != 0) page_path.clear();
+  auto is_page = [&](const std::string& dos_path) {
+    const auto host_path = ResolveDosPath(host, dos_path);
+    std::string real;
+    return !page_path.empty() && host_path && host.volume().RealPath(*host_path, real) == 0 &&
+           real == page_path;
+  };
   int code = 0;
   for (const std::string& spec : arguments.file_specs) {
     const std::string directory = SplitDosPath(spec).first;
     bool matched = false;
     for (const std::string& name : FindFiles(host, spec)) {
-      if (!IsDisplayFile(name)) continue;
+      if (!IsDisplayFile(name) || is_page(directory + name)) continue;
       matched = true;
       WritePipe(console, "|07");
       WritePlain(console, name + "\r\n");
