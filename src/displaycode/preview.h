@@ -39,6 +39,16 @@ std::string PageUnwritable(const Host& host, const std::string& path);
 int RunPreviewPage(Console& console, const Host& host, const PreviewArguments& arguments,
                    std::string* complaint);
 
+// --preview on the console: the first file converted, as Telegard shows it,
+// rows 1 to 24 of it with a line under them that says which file and
+// board it is and whether the two look different. Tab (or O) shows the
+// original as Renegade does and back; the arrows, PgUp, PgDn, Home and End
+// scroll a longer screen; Enter, Space or N go to the next file (past the
+// last one, the end), P to the one before; Q or Esc ends. Returns 0, or 1 as
+// RunPreviewPage does.
+int RunPreviewTerminal(Console& console, const Host& host, const PreviewArguments& arguments,
+                       std::string* complaint);
+
 // korvamci's main for --html and --preview: the checks of the command line
 // and of the page before anything is written (exit 2), then the run on the
 // terminal.
