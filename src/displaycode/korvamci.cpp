@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "console/banner.h"
 #include "console/pipe.h"
+#include "displaycode/display_check.h"
 #include "displaycode/scheme.h"
 #include "displaycode/translate.h"
 #include "platform/host/dirsearch.h"
@@ -293,7 +295,7 @@ enum class Converted { kDone, kNoBackupName, kChangedMeanwhile, kChangedLate };
 // its new content takes its place, has its late changes in the backup,
 // which the screen names.
 Converted ConvertFile(Console& console, const Host& host, const std::string& directory,
-                      const std::string& name, const ColourScheme& scheme) {
+                      const std::string& name, const ColourScheme& scheme, std::string& last_read) {
   Volume& volume = host.volume();
   std::optional<Backup> backup;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -307,6 +309,7 @@ Converted ConvertFile(Console& console, const Host& host, const std::string& dir
     const HeldFile held(volume, target);
     const FileState read = StateOf(held.Status(target));
     const std::string content = held.Content(target);
+    last_read = content;
 
     const std::string usual_backup = BackupName(name, 0);
     if (!backup) {
@@ -353,6 +356,200 @@ bool IsDataFile(std::string_view name) {
   return UpperCase(FileExtension(std::string(name))) == ".DAT";
 }
 
+// The directory a name is put in: `directory` with a separator after it ("\"
+// for a DOS path, one with a drive letter or a backslash; else "/").
+std::string WithSeparator(const std::string& directory) {
+  if (directory.empty()) return directory;
+  const char last = directory.back();
+  if (last == '/' || last == '\\' || (directory.size() == 2 && last == ':')) return directory;
+  const bool dos_path = directory.find('\\') != std::string::npos || HasDriveLetter(directory);
+  return directory + (dos_path ? "\\" : "/");
+}
+
+// The directory of a file specification, as a path of its own ("." for none).
+std::string SpecDirectory(const std::string& spec) {
+  std::string directory = SplitDosPath(spec).first;
+  if (directory.empty()) return ".";
+  if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\') &&
+      !(directory.size() == 3 && directory[1] == ':')) {
+    directory.pop_back();
+  }
+  return directory;
+}
+
+std::string Plural(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string WarningCount(std::size_t n) {
+  return n == 0 ? "no warnings" : Plural(n, "warning", "warnings");
+}
+
+// The warnings of a file shown under its line: the first few, then their
+// number.
+constexpr std::size_t kWarningsShown = 10;
+void ShowWarnings(Console& console, const DisplayFileCheck& check) {
+  for (std::size_t i = 0; i < check.warnings.size() && i < kWarningsShown; ++i) {
+    WritePipe(console, "|14");
+    WritePlain(console, "    " + check.warnings[i].Text() + "\r\n");
+  }
+  if (check.warnings.size() > kWarningsShown) {
+    const std::size_t more = check.warnings.size() - kWarningsShown;
+    ShowNote(console, "  and " + Plural(more, "more warning", "more warnings") + " in this file");
+  }
+}
+
+// The line after a converted file.
+void ShowConverted(Console& console, const DisplayFileCheck& check) {
+  ShowNote(console, Plural(check.mci_codes, "MCI code", "MCI codes") + " and " +
+                        Plural(check.colour_codes, "colour code", "colour codes") +
+                        " translated, " + WarningCount(check.warnings.size()));
+  ShowWarnings(console, check);
+}
+
+// A whole file's content, read only, through its DOS path.
+std::string ReadWhole(const Host& host, const std::string& dos_path) {
+  File file = File::OpenRead(host, dos_path, 1);
+  std::string target;
+  if (int failed = host.volume().RealPath(file.host_path(), target); failed != 0) {
+    RaiseHostError(failed, "finding the file " + file.host_path() + " stands for");
+  }
+  file.Close();
+  const HeldFile held(host.volume(), target);
+  return held.Content(target);
+}
+
+// A new file at `dos_path`, which is not there, with `content`: written
+// beside it under a hidden name and then given its name in one step, never
+// over a file that another program made there meanwhile (false then, and
+// nothing changed).
+bool WriteNewFile(const Host& host, const std::string& dos_path, std::string_view content) {
+  Volume& volume = host.volume();
+  const PathProbe probe = ProbePath(host, dos_path);
+  if (probe.kind != PathProbe::kMissing) return false;
+  std::string temporary = probe.host_directory + "/.korvamci-XXXXXX";
+  const int fd = volume.MakeTemporaryFile(temporary);
+  if (fd < 0) RaiseHostError(fd, "creating a new file in " + probe.host_directory);
+  // A display file others read: readable by all, as a new file usually is.
+  volume.ChangeMode(fd, 0644);
+  volume.Close(fd);
+  try {
+    File out = File::Create(host, temporary, 1);
+    out.WriteAt(0, content.data(), content.size());
+    out.Close();
+    const int linked = volume.Link(temporary, probe.host_path);
+    if (linked == -EEXIST) {
+      volume.Remove(temporary);
+      return false;
+    }
+    if (linked != 0) {
+      // No second names on this file system: renamed, after a last look.
+      struct stat st;
+      if (volume.Status(probe.host_path, st, /*follow_links=*/false) == 0) {
+        volume.Remove(temporary);
+        return false;
+      }
+      if (int renamed = volume.Rename(temporary, probe.host_path); renamed != 0) {
+        RaiseHostError(renamed, "creating " + probe.host_path);
+      }
+      return true;
+    }
+    volume.Remove(temporary);
+  } catch (...) {
+    volume.Remove(temporary);
+    throw;
+  }
+  return true;
+}
+
+// One file converted into the --into directory: read only, its converted
+// content written there under its name. A file of that name there already
+// is kept under the first free backup name, as in place.
+Converted ConvertInto(Console& console, const Host& host, const std::string& into,
+                      const std::string& source, const std::string& name,
+                      const ColourScheme& scheme, std::string& content) {
+  content = ReadWhole(host, source);
+  const std::string converted = TranslateDisplayBuffer(content, scheme);
+  const std::string target = into + name;
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    const PathProbe probe = ProbePath(host, target);
+    if (probe.kind == PathProbe::kMissing) {
+      if (WriteNewFile(host, target, converted)) return Converted::kDone;
+      continue;
+    }
+    if (probe.kind != PathProbe::kFile) {
+      ShowNote(console, target + " is in the way (not a file): nothing written");
+      return Converted::kNoBackupName;
+    }
+    if (IdentityOf(host, target) == IdentityOf(host, source)) {
+      ShowNote(console, target + " is this file itself: nothing written");
+      return Converted::kNoBackupName;
+    }
+    std::string existing_target;
+    if (int failed = host.volume().RealPath(probe.host_path, existing_target); failed != 0) {
+      RaiseHostError(failed, "finding the file " + probe.host_path + " stands for");
+    }
+    const HeldFile held(host.volume(), existing_target);
+    const FileState read = StateOf(held.Status(existing_target));
+    const std::string existing = held.Content(existing_target);
+    const std::optional<Backup> backup = FreeBackup(host, into, name);
+    if (!backup) {
+      ShowNote(console, "every backup name from " + BackupName(name, 0) + " to " +
+                            BackupName(name, kBackupNames - 1) + " is taken in " + into +
+                            ": nothing written");
+      return Converted::kNoBackupName;
+    }
+    const Kept kept = KeepOriginal(host, into, *backup, existing_target, read, existing);
+    if (kept == Kept::kChanged) continue;
+    if (!ReplaceContent(host, existing_target, converted, read)) {
+      host.volume().Remove(backup->host_path);
+      continue;
+    }
+    ShowNote(console, "the " + name + " that was in " + into + " is kept as " + backup->name);
+    return Converted::kDone;
+  }
+  ShowNote(console, "another program kept changing " + target + ": nothing written");
+  return Converted::kChangedMeanwhile;
+}
+
+// What converting a file would do, said without writing anything.
+DisplayFileCheck DescribeFile(Console& console, const Host& host, const std::string& into,
+                              const std::string& directory, const std::string& name) {
+  const std::string content = ReadWhole(host, directory + name);
+  DisplayFileCheck check = CheckDisplayFile(content);
+  const std::size_t codes = check.mci_codes + check.colour_codes;
+  ShowNote(console, codes == 0 ? "no code to translate, " + WarningCount(check.warnings.size())
+                               : Plural(check.mci_codes, "MCI code", "MCI codes") + " and " +
+                                     Plural(check.colour_codes, "colour code", "colour codes") +
+                                     " to translate, " + WarningCount(check.warnings.size()));
+  if (codes != 0 && check.converted_size == content.size()) {
+    ShowNote(console, "its size would stay " + Plural(content.size(), "byte", "bytes"));
+  } else if (codes != 0) {
+    ShowNote(console, "its size would go from " + Plural(content.size(), "byte", "bytes") + " to " +
+                          std::to_string(check.converted_size));
+  }
+  if (into.empty()) {
+    const std::optional<Backup> backup = FreeBackup(host, directory, name);
+    ShowNote(console, backup ? "would rewrite it, keeping the original as " + backup->name
+                             : "would leave it as it is: every backup name is taken");
+  } else {
+    const std::string target = into + name;
+    const PathProbe probe = ProbePath(host, target);
+    if (probe.kind == PathProbe::kMissing) {
+      ShowNote(console, "would write " + target);
+    } else if (probe.kind == PathProbe::kFile) {
+      const std::optional<Backup> backup = FreeBackup(host, into, name);
+      ShowNote(console, backup
+                            ? "would write " + target + ", keeping the one there as " + backup->name
+                            : "would write nothing: every backup name is taken in " + into);
+    } else {
+      ShowNote(console, "would write nothing: " + target + " is in the way (not a file)");
+    }
+  }
+  ShowWarnings(console, check);
+  return check;
+}
+
 }  // namespace
 
 KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
@@ -365,6 +562,21 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       if (arg == "-h" || arg == "--help") {
         arguments.help = true;
+      } else if (arg == "--dry-run") {
+        arguments.dry_run = true;
+      } else if (arg == "--strict") {
+        arguments.strict = true;
+      } else if (arg == "--into" || arg.starts_with("--into=")) {
+        std::string dir;
+        if (arg == "--into" && i + 1 < argc) {
+          dir = argv[++i];
+        } else if (arg != "--into") {
+          dir = arg.substr(7);
+        }
+        if (dir.empty() && arguments.error.empty()) {
+          arguments.error = "--into needs a directory";
+        }
+        arguments.into = dir;
       } else if (arg == "--version") {
         arguments.version = true;
       } else if (arguments.error.empty()) {
@@ -378,21 +590,58 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
 }
 
 const char* KorvaMciUsage() {
-  return "Usage: korvamci FILESPEC...\n"
-         "Rewrites display files in place, turning Renegade's MCI codes (%BN) and caret\n"
-         "colour codes (^3) into Telegard's. Each file's original is kept as NAME.BAK\n"
-         "(name.bak for a name in lower case), or NAME.BK1, NAME.BK2 ... when an\n"
-         "earlier backup holds that name: no backup is ever replaced. FILESPEC may\n"
-         "hold the DOS wildcards * and ? and a directory: korvamci 'C:\\RG\\TEXT\\*.ANS'.\n"
-         "Renegade's SCHEME.DAT must be in the current directory.\n"
+  return "Usage: korvamci [--into DIR] [--dry-run] [--strict] FILESPEC...\n"
+         "Turns Renegade's MCI codes (%BN) and caret colour codes (^3) in display files\n"
+         "into Telegard's. Without --into each file is rewritten in place and its\n"
+         "original kept as NAME.BAK (name.bak for a name in lower case), or NAME.BK1,\n"
+         "NAME.BK2 ... when an earlier backup holds that name: no backup is ever\n"
+         "replaced. FILESPEC may hold the DOS wildcards * and ? and a directory:\n"
+         "korvamci 'C:\\RG\\TEXT\\*.ANS'. Renegade's SCHEME.DAT must be in the current\n"
+         "directory. After each file a line gives the codes translated and the\n"
+         "warnings: a % code no table row knows, a % before a blank or a digit (50% off),\n"
+         "a colour code inside an ANSI escape sequence, an unfinished escape sequence,\n"
+         "a NUL byte, a file past 32,767 bytes; each named by line and column.\n"
          "\n"
+         "  --into DIR  write each converted file into DIR under its own name and leave\n"
+         "              the original as it is; a file already in DIR is kept as its\n"
+         "              NAME.BAK (or the next free name)\n"
+         "  --dry-run   write nothing; show for each file what would change\n"
+         "  --strict    exit 3 when the run gave warnings\n"
          "  -h, --help  show this text\n"
          "  --version   show the version\n"
          "\n"
-         "Exit codes: 0 done (or the syntax shown, given no FILESPEC); 1 no SCHEME.DAT,\n"
-         "a FILESPEC matched no file, or another program changed a file meanwhile (the\n"
-         "screen says which); 2 bad options; other numbers are DOS error numbers of a\n"
-         "failed file operation.\n";
+         "Exit codes: 0 done, warnings or not (or the syntax shown, given no FILESPEC);\n"
+         "1 no SCHEME.DAT, a FILESPEC matched no file, or a file was left as it is (the\n"
+         "screen says why); 2 bad options, or an --into DIR that is missing, cannot be\n"
+         "written or holds the files themselves; 3 warnings under --strict; other\n"
+         "numbers are DOS error numbers of a failed file operation.\n";
+}
+
+std::string IntoDirectoryError(const Host& host, const KorvaMciArguments& arguments) {
+  if (arguments.into.empty()) return {};
+  const std::string& into = arguments.into;
+  const PathProbe self = ProbePath(host, into);
+  if (self.kind == PathProbe::kUnmappedDrive) {
+    return "--into " + into + ": its drive is not mapped (set KORVA_DRIVE_" +
+           std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(into[0])))) +
+           ")";
+  }
+  if (self.kind == PathProbe::kMissing || self.kind == PathProbe::kNoDirectory) {
+    return "--into " + into + ": there is no such directory";
+  }
+  if (self.kind != PathProbe::kDirectory) return "--into " + into + ": not a directory";
+  const PathProbe inside = ProbePath(host, WithSeparator(into) + "KORVAMCI.$$$");
+  if (!inside.directory_writable) {
+    return "--into " + into + ": this user cannot write in that directory";
+  }
+  const PathIdentity target = IdentifyPath(host, into);
+  for (const std::string& spec : arguments.file_specs) {
+    if (IdentifyPath(host, SpecDirectory(spec)) == target) {
+      return "--into " + into + " is the directory of " + spec +
+             " itself: name another directory (or leave --into out to convert in place)";
+    }
+  }
+  return {};
 }
 
 int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments,
@@ -414,10 +663,17 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
     }
     return 1;
   }
+  if (std::string why = IntoDirectoryError(host, arguments); !why.empty()) {
+    if (complaint != nullptr) *complaint = why;
+    return 2;
+  }
   const ColourScheme scheme = LoadScheme(host);
   const auto scheme_identity = IdentityOf(host, kSchemeFile);
 
+  const std::string into = WithSeparator(arguments.into);
   int code = 0;
+  std::size_t files = 0;
+  std::size_t warnings = 0;
   std::vector<FileIdentity> converted;  // a file that two specifications match is converted once
   for (const std::string& spec : arguments.file_specs) {
     const std::string directory = SplitDosPath(spec).first;
@@ -440,11 +696,28 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
         continue;
       }
       try {
-        if (ConvertFile(console, host, directory, name, scheme) != Converted::kDone) code = 1;
+        if (arguments.dry_run) {
+          warnings += DescribeFile(console, host, into, directory, name).warnings.size();
+          ++files;
+          if (identity) converted.push_back(*identity);
+          continue;
+        }
+        std::string content;
+        const Converted done =
+            into.empty()
+                ? ConvertFile(console, host, directory, name, scheme, content)
+                : ConvertInto(console, host, into, directory + name, name, scheme, content);
+        if (done == Converted::kDone || done == Converted::kChangedLate) {
+          const DisplayFileCheck check = CheckDisplayFile(content);
+          ShowConverted(console, check);
+          warnings += check.warnings.size();
+          ++files;
+        }
+        if (done != Converted::kDone) code = 1;
       } catch (const std::bad_alloc&) {
         RaiseRuntimeError(kHeapOverflow, "no memory to hold and convert " + directory + name);
       }
-      // The converted content is a new file that took the old one's place.
+      // In place, the converted content is a new file that took the old one's place.
       if (auto now = IdentityOf(host, directory + name)) converted.push_back(*now);
     }
     if (!matched) {
@@ -454,6 +727,12 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
     }
   }
 
+  WritePipe(console, warnings == 0 ? "|07" : "|14");
+  WritePlain(console, Plural(files, "file", "files") +
+                          (arguments.dry_run ? " checked, nothing written, " : " converted, ") +
+                          WarningCount(warnings) + "\r\n");
+  if (code == 0 && warnings > 0 && arguments.strict) code = kExitWarnings;
+  WritePipe(console, "|07");
   WritePlain(console, "*Done*\r\n\r\n");
   return code;
 }

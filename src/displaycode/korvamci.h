@@ -1,6 +1,7 @@
-// korvamci: rewrites display files in place, Renegade's MCI and caret colour
-// codes turned into Telegard's, keeping the original of each file as a
-// ".BAK" copy beside it. The colours come from the Renegade SCHEME.DAT in the
+// korvamci: converts display files, Renegade's MCI and caret colour codes
+// turned into Telegard's: in place, keeping the original of each file as a
+// ".BAK" copy beside it, or into another directory (--into), the original
+// left as it is. The colours come from the Renegade SCHEME.DAT in the
 // current directory.
 #pragma once
 
@@ -16,6 +17,11 @@ struct KorvaMciArguments {
   // The file specifications (DOS wildcards allowed), every argument that is
   // no option: a shell expands an unquoted *.ANS into many names.
   std::vector<std::string> file_specs;
+  // --into DIR: each converted file is written into DIR under its own name,
+  // the original left as it is; empty, the files are rewritten in place.
+  std::string into;
+  bool dry_run = false;  // --dry-run: nothing written, what would change shown
+  bool strict = false;   // --strict: a run with warnings ends with exit code 3
   bool help = false;     // -h, --help
   bool version = false;  // --version
   std::string error;     // a bad option, named; empty when the line is good
@@ -27,6 +33,15 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv);
 
 // The usage text of --help.
 const char* KorvaMciUsage();
+
+// Why the --into directory cannot take the converted files (it is not
+// there, is no directory, cannot be written, or holds the files of a file
+// specification itself), in a line for standard error; empty when it can, or
+// when there is no --into. Looked at before anything is written.
+std::string IntoDirectoryError(const Host& host, const KorvaMciArguments& arguments);
+
+// The exit code of a run with warnings under --strict.
+inline constexpr int kExitWarnings = 3;
 
 // The whole run on the console: banner, then the syntax text (no file
 // specification, or no SCHEME.DAT in the current directory) or the
@@ -62,8 +77,20 @@ const char* KorvaMciUsage();
 // content of what was read; its backup holds the original with the late
 // changes, which a note names, and the exit code is 1.
 //
+// After each file a line gives the MCI and colour codes translated and the
+// number of warnings, each warning named under it by line and column (see
+// displaycode/display_check.h); the run ends with the count of files and
+// warnings. Warnings leave the exit code 0, unless `strict`, which makes it 3.
+//
+// With `into`, each file is read only and its converted content written into
+// that directory under its own name; a file already there is kept under the
+// backup name rule above, in that directory. With `dry_run` nothing is
+// written: each file's line says what would change. A bad --into directory
+// (IntoDirectoryError) gives exit code 2 before anything is read or written.
+//
 // Without SCHEME.DAT, `complaint` (when given) receives the line for
-// standard error that names the directory looked in.
+// standard error that names the directory looked in; with a bad --into
+// directory, the reason.
 int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arguments,
                 std::string* complaint = nullptr);
 

@@ -1,4 +1,4 @@
-// korvamci: rewrites display files, Renegade's MCI and colour codes into Telegard's.
+// korvamci: converts display files, Renegade's MCI and colour codes into Telegard's.
 #include <cstdio>
 #include <string>
 
@@ -28,6 +28,13 @@ int main(int argc, char** argv) {
   }
   // The environment is read here, once (the drive map); the run is handed it.
   const korva::Host host(korva::ReadHostSettings());
+  // A bad --into directory stops the run before anything is read or written.
+  if (!arguments.file_specs.empty()) {
+    if (const std::string why = korva::IntoDirectoryError(host, arguments); !why.empty()) {
+      std::fprintf(stderr, "korvamci: %s\n", why.c_str());
+      return 2;
+    }
+  }
   std::string complaint;
   const int code =
       korva::RunOnTerminal("korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {

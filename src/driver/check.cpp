@@ -491,6 +491,16 @@ void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
       table.text += Wrapped(std::string(kIndent, ' '), said, kIndent);
     }
   }
+  const std::vector<std::string> live = LiveStagedFiles(run, plan);
+  if (!live.empty()) {
+    table.text += "\n";
+    table.Line(
+        "Staged files of a korva run that is converting now (they are its own until its "
+        "commit; nothing removes them):");
+    for (const std::string& path : live) {
+      table.text += Wrapped("  " + Table::PadTo("BUSY", 9) + " ", path, kIndent);
+    }
+  }
   const std::vector<std::string> stale = StaleStagedFiles(run, plan);
   if (!stale.empty()) {
     table.text += "\n";

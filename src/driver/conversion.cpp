@@ -327,11 +327,28 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       // BBS out of the files not yet put in place, the installation half
       // converted.
       const StopsHeld stops_held;
-      folder = staged->Commit(!settings.no_backup, &progress.committing);
+      folder = staged->Commit(!settings.no_backup, &progress.committing, settings.unsafe_io);
     }
     progress.committing = false;
     run.report.stages.back().seconds = clock.Seconds();
     for (const std::string& line : staged->lines()) run.report.Say(line);
+    if (!staged->undone().empty()) {
+      // Another program's file is never lost: what it changed in the
+      // commit's window is left as it is, said, and the run does not end 0.
+      std::string list =
+          "Left as another program changed them during the commit (not "
+          "converted; run korva again when it is done):";
+      for (const std::string& line : staged->undone()) {
+        run.report.Warn("the commit left " + line);
+        list += "\n  " + line;
+      }
+      body += (body.empty() ? "" : "\n") + list;
+      said.summary += list + "\n";
+      said.ending = "The run finished, but the commit left " +
+                    std::to_string(staged->undone().size()) +
+                    " file(s) as another program changed them (listed above).";
+      code = 1;
+    }
     if (!folder.empty()) {
       if (auto host_folder = ResolveDosPath(run.host, folder)) {
         progress.safety_folder = *host_folder;

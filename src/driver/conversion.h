@@ -15,6 +15,7 @@ namespace korva {
 struct RunSettings {
   bool dry_run = false;
   bool no_backup = false;
+  bool unsafe_io = false;  // --unsafe-io: the staged files are not synced before the journal
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;
   bool read_back = true;

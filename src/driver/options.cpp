@@ -61,6 +61,9 @@ std::string KorvaUsage() {
          "                              (DIR must lie outside both installations)\n"
          "  --no-backup                 keep no safety folder: the old Telegard files go\n"
          "                              at the commit\n"
+         "  --unsafe-io                 do not wait for the converted files to reach the\n"
+         "                              disk before the commit (for scratch boards: a\n"
+         "                              power failure in the commit may leave some empty)\n"
          "  --restore FOLDER            put back what the run of that safety folder\n"
          "                              (KORVA-date-time) changed, unless changed since\n"
          "  --report FILE               write a plain-text report of the run to FILE\n"
@@ -77,11 +80,11 @@ std::string KorvaUsage() {
          "colours; TERM names the terminal (its terminfo entry says what it can do).\n"
          "\n"
          "Exit codes: 0 done, or N at the confirmation; 1 the read-back found a\n"
-         "mismatch, the keys ran out or the terminal is too small; 2 bad options, an\n"
-         "unwritable report, a --keep DIR that is not empty, a question --yes cannot\n"
-         "answer, or a missing RENEGADE.DAT or CONFIG.TG; 3 a missing directory; 15 an\n"
-         "unmapped drive; other numbers are DOS error numbers of a failed file\n"
-         "operation (Runtime error NNN).\n";
+         "mismatch, the commit left files as another program changed them, the keys\n"
+         "ran out or the terminal is too small; 2 bad options, an unwritable report,\n"
+         "a --keep DIR that is not empty, a question --yes cannot answer, or a missing\n"
+         "RENEGADE.DAT or CONFIG.TG; 3 a missing directory; 15 an unmapped drive; other\n"
+         "numbers are DOS error numbers of a failed file operation (Runtime error NNN).\n";
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -125,6 +128,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(o.dry_run)) return fail("option --dry-run takes no value");
     } else if (arg == "--no-backup") {
       if (!flag(o.no_backup)) return fail("option --no-backup takes no value");
+    } else if (arg == "--unsafe-io") {
+      if (!flag(o.unsafe_io)) return fail("option --unsafe-io takes no value");
     } else if (arg == "--yes") {
       if (!flag(o.yes)) return fail("option --yes takes no value");
     } else if (arg == "--keep") {

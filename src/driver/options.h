@@ -17,6 +17,7 @@ struct Options {
   bool check = false;      // --check: resolve everything, write nothing
   bool dry_run = false;    // --dry-run: stage under a scratch directory, never commit
   bool no_backup = false;  // --no-backup: skip the safety copy
+  bool unsafe_io = false;  // --unsafe-io: no data sync of the staged files before the journal
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;
   // --restore FOLDER: put back what the run of that safety folder changed.

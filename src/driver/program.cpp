@@ -133,6 +133,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   RunSettings settings;
   settings.dry_run = options.dry_run;
   settings.no_backup = options.no_backup;
+  settings.unsafe_io = options.unsafe_io;
   settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
   settings.command_line = arguments;

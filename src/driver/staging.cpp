@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -50,8 +51,17 @@ std::set<std::string> WrittenDirectories(const Run& run, const RunPlan& plan) {
   return directories;
 }
 
-bool IsStaged(const std::string& name) {
-  return name.starts_with(StagingVolume::kStagedPrefix);
+// A staged file of a run that is not running: the exact staged form, and
+// its process gone. A sysop's own ".korva-new-notes" is no staged file.
+bool IsStale(const std::string& name) {
+  auto parsed = ParseStagedName(name);
+  return parsed && !ProcessAlive(parsed->pid);
+}
+
+// A staged file of a run that is running now.
+bool IsLive(const std::string& name) {
+  auto parsed = ParseStagedName(name);
+  return parsed && ProcessAlive(parsed->pid);
 }
 
 long long FolderBytes(Volume& volume, const std::string& folder) {
@@ -161,25 +171,31 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
 
 namespace {
 
-// The staged files in host directories, each directory's sorted.
+// The staged files in host directories that `is` takes, each directory's
+// sorted.
 template <typename Directories>
-std::vector<std::string> StagedFilesIn(Volume& volume, const Directories& directories) {
-  std::vector<std::string> stale;
+std::vector<std::string> StagedFilesIn(Volume& volume, const Directories& directories,
+                                       bool (*is)(const std::string&)) {
+  std::vector<std::string> found;
   for (const std::string& directory : directories) {
     std::vector<std::string> names;
     if (volume.ListDirectory(directory, names) != 0) continue;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      if (IsStaged(name)) stale.push_back(WithSlash(directory) + name);
+      if (is(name)) found.push_back(WithSlash(directory) + name);
     }
   }
-  return stale;
+  return found;
 }
 
 }  // namespace
 
 std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan) {
-  return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan));
+  return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan), IsStale);
+}
+
+std::vector<std::string> LiveStagedFiles(const Run& run, const RunPlan& plan) {
+  return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan), IsLive);
 }
 
 std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan) {
@@ -248,7 +264,7 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan, const std::optional<Rehearsa
     scratch_.emplace(run.host, rehearsal->keep);
     scratch = StagingVolume::Scratch{scratch_->path(), ScratchPlaces(run.host, planned_)};
   } else {
-    const std::vector<std::string> stale = StagedFilesIn(run.host.volume(), directories);
+    const std::vector<std::string> stale = StagedFilesIn(run.host.volume(), directories, IsStale);
     for (const std::string& path : stale) run.host.volume().Remove(path);
   }
   staging_ = std::make_shared<StagingVolume>(
@@ -322,7 +338,23 @@ void StagedRun::WriteSafetyFolder(const CommitJournal& journal) {
                                    " as it was before korva ran (" + stamp_ + ")."));
 }
 
-std::string StagedRun::Commit(bool keep_old, bool* begun) {
+std::string StagedRun::MakeCommitFolder(bool keep_old, std::string& host_folder) {
+  const std::string main = TelegardMain(run_.host, run_.telegard_path);
+  if (!keep_old) {
+    host_folder = main + std::string(kHiddenCommitPrefix) + tag_;
+    MakeNewDirectory(run_.host, host_folder);
+    return "";
+  }
+  for (int number = 1;; ++number) {
+    const std::string name = SafetyFolderName(stamp_, number);
+    if (MakeNewDirectory(run_.host, main + name)) {
+      host_folder = main + name;
+      return run_.telegard_path + name + "\\";
+    }
+  }
+}
+
+std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   run_.host.set_volume(previous_);
   Volume& volume = previous_;
   std::vector<std::string> changed = staging_->Changed();
@@ -353,25 +385,26 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
     held.push_back(std::move(hold));
   }
 
-  const std::string main = TelegardMain(run_.host, run_.telegard_path);
-  std::string folder;
   std::string host_folder;
-  if (keep_old) {
-    for (int number = 1; host_folder.empty(); ++number) {
-      const std::string name = SafetyFolderName(stamp_, number);
-      if (MakeNewDirectory(run_.host, main + name)) {
-        host_folder = main + name;
-        folder = run_.telegard_path + name + "\\";
-      }
-    }
-  } else {
-    host_folder = main + std::string(kHiddenCommitPrefix) + tag_;
-    MakeNewDirectory(run_.host, host_folder);
-  }
+  const std::string folder = MakeCommitFolder(keep_old, host_folder);
   CommitJournal journal = PlanCommit(volume, *staging_, host_folder, tag_, keep_old);
+  const CommitThreads threads{&run_.host.threads(),
+                              ThreadsFor(run_.host, journal.entries.size(), /*most=*/4)};
   // A commit that stops before its journal is whole has changed nothing: its
   // folder, which would only mislead, goes.
   try {
+    RequireRoomForCommit(volume, journal);
+    if (!unsafe_io) {
+      const auto started = std::chrono::steady_clock::now();
+      const std::size_t files = MakeStagedFilesDurable(volume, journal, threads);
+      char seconds[32];
+      std::snprintf(
+          seconds, sizeof seconds, "%.3f s",
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      lines_.push_back("Durable: " + std::to_string(files) +
+                       " staged files written out to the disk before the journal (" + seconds +
+                       ").");
+    }
     if (keep_old) WriteSafetyFolder(journal);
     WriteJournal(volume, journal);
   } catch (...) {
@@ -386,8 +419,7 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   staging_->Committed();
   if (begun != nullptr) *begun = true;
   // The directories at once, on a few of the run's threads.
-  CarryOut(volume, journal,
-           {&run_.host.threads(), ThreadsFor(run_.host, journal.entries.size(), /*most=*/4)});
+  const CommitOutcome outcome = CarryOut(volume, journal, threads);
   for (HeldBase& hold : held) {
     hold.lock->Forget();  // closing the file ends the lock
     hold.file.CloseQuietly();
@@ -396,12 +428,33 @@ std::string StagedRun::Commit(bool keep_old, bool* begun) {
   for (const CommitEntry& entry : journal.entries) {
     kept_beside += !entry.kept.empty() && !entry.kept.starts_with(WithSlash(host_folder));
   }
-  lines_.push_back("Commit: " + std::to_string(journal.entries.size()) + " files put in place" +
+  const std::size_t placed = journal.entries.size() - outcome.undone.size();
+  lines_.push_back("Commit: " + std::to_string(placed) + " files put in place" +
                    (keep_old ? ", the old ones kept in " + host_folder : ", the old ones removed"));
   if (keep_old && kept_beside > 0) {
     lines_.push_back(std::to_string(kept_beside) +
-                     " old file(s) on another file system are kept beside their place under "
+                     " old file(s) on another mount are kept beside their place under "
                      ".korva-old- names (RESTORE.TXT lists them).");
+  }
+  if (unsafe_io) {
+    lines_.push_back(
+        "--unsafe-io: the staged files were not made durable before the journal; a power "
+        "failure during the commit may leave some of them empty.");
+  }
+  for (const CommitOutcome::Undone& u : outcome.undone) {
+    undone_.push_back(u.target + ": " + u.why);
+  }
+  if (!outcome.undone.empty()) {
+    // RESTORE.SH and RESTORE.TXT leave the files left undone alone: they
+    // hold another program's data, which putting the old ones back would
+    // lose.
+    if (keep_old) {
+      CommitJournal done = journal;
+      std::set<std::string> left;
+      for (const CommitOutcome::Undone& u : outcome.undone) left.insert(u.target);
+      std::erase_if(done.entries, [&](const CommitEntry& e) { return left.contains(e.target); });
+      WriteSafetyFolder(done);
+    }
   }
   return folder;
 }

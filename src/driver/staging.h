@@ -30,8 +30,12 @@ namespace korva {
 std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan);
 
 // Staged files that runs killed before their commit left in the directories
-// the run writes; a StagedRun removes them (under the run lock).
+// the run writes (names of the exact staged form whose run is not running);
+// a StagedRun removes them (under the run lock).
 std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan);
+// The staged files in those directories of a korva run that is running
+// now: its own until its commit, and never removed by another.
+std::vector<std::string> LiveStagedFiles(const Run& run, const RunPlan& plan);
 
 // The commit folders in the Telegard main directory (the safety folders
 // KORVA-..., and a hidden one of a run without one that is not gone) with
@@ -74,17 +78,26 @@ class StagedRun {
 
   // The commit: stops (the run-time error, nothing changed) when another
   // program changed a file the run replaces or holds a base's lock past its
-  // retries; else the safety folder is made (unless !keep_old), the journal
-  // and RESTORE.SH written, and every staged file put in place. Returns
-  // the safety folder's DOS path (empty without one).
+  // retries, or a file system lacks the room the commit needs; else the
+  // safety folder is made (unless !keep_old), the staged files made
+  // durable (unless `unsafe_io`), the journal and RESTORE.SH written, and
+  // every staged file put in place, but those another program changed
+  // meanwhile (undone()). Returns the safety folder's DOS path (empty
+  // without one).
   // `begun` is set once the journal is written: from then on a stop leaves
   // a commit for the next run to finish.
-  std::string Commit(bool keep_old, bool* begun = nullptr);
+  std::string Commit(bool keep_old, bool* begun = nullptr, bool unsafe_io = false);
 
   // What the commit did, for the report.
   const std::vector<std::string>& lines() const { return lines_; }
+  // The files the commit left as another program left them ("PATH: why").
+  const std::vector<std::string>& undone() const { return undone_; }
 
  private:
+  // The commit's folder: the safety folder KORVA-date-time (-2, -3, ... when
+  // taken), or without keep_old the hidden .korva-commit-TAG. Returns its
+  // DOS path (empty for the hidden one); `host_folder` gets its host path.
+  std::string MakeCommitFolder(bool keep_old, std::string& host_folder);
   // RESTORE.TXT and RESTORE.SH into the journal's folder.
   void WriteSafetyFolder(const CommitJournal& journal);
 
@@ -100,6 +113,7 @@ class StagedRun {
   // when this goes is closed through a volume that is there.
   std::shared_ptr<StagingVolume> staging_;
   std::vector<std::string> lines_;
+  std::vector<std::string> undone_;
 };
 
 // korva --restore FOLDER: what the folder's RESTORE.SH does, once it is sure

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,10 +125,20 @@ class KorvaMciTest : public ::testing::Test {
     return text;
   }
   // The rows under the banner, from row 7 to the last one written.
-  std::vector<std::string> Output() const {
+  std::vector<std::string> AllOutput() const {
     std::vector<std::string> rows;
     for (int row = 7; row <= Screen::kRows; ++row) rows.push_back(Row(row));
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+  // The same without the lines of codes and warnings counted (the line after
+  // each converted file, the count of the run): the names and notes.
+  std::vector<std::string> Output() const {
+    std::vector<std::string> rows = AllOutput();
+    std::erase_if(rows, [](const std::string& row) {
+      return row.ends_with("warnings") || row.ends_with(" 1 warning") ||
+             row.find("translated, ") != std::string::npos;
+    });
     return rows;
   }
   std::uint8_t Attribute(int column, int row) const {
@@ -253,8 +264,11 @@ TEST_F(KorvaMciTest, ConvertsEachFileAndKeepsItsOriginal) {
                           "WELCOME.ANS",
                           "*Done*",
                       }));
+  // After each converted file, its codes counted; the run's count at the end.
+  EXPECT_EQ(AllOutput()[1], "  1 MCI code and 1 colour code translated, no warnings");
+  EXPECT_EQ(AllOutput()[6], "2 files converted, no warnings");
   EXPECT_EQ(Attribute(1, 7), 0x07);
-  EXPECT_EQ(Attribute(3, 9), 0x08);
+  EXPECT_EQ(Attribute(3, 10), 0x08);
 }
 
 TEST_F(KorvaMciTest, EmptyFileStaysEmptyWithAnEmptyBackup) {
@@ -546,6 +560,32 @@ TEST_F(KorvaMciTest, FailedRewriteLeavesTheFileWholeAndItsBackupMade) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.BAK", "A.TXT", "B.TXT", "SCHEME.DAT"}));
 }
 
+TEST_F(KorvaMciTest, FailedWriteIntoADirectoryLeavesNoFileThereAndTheOneThereWhole) {
+  WriteScheme();
+  std::string original;
+  for (int i = 0; i < 100; ++i) original += "^1^2%LO ";  // 800 bytes, growing to 1000
+  Write("RG/A.TXT", original);
+  Write("RG/B.TXT", original);
+  Write("TG/B.TXT", "the one there");
+  for (const char* spec : {"RG/A.TXT", "RG/B.TXT"}) {
+    FileSizeLimit limit(900);
+    try {
+      Run({"--into", "TG", spec});
+      FAIL() << "the converted file was written past the limit";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code(), kDiskWriteError);
+    }
+  }
+  EXPECT_EQ(Read("RG/A.TXT"), original);
+  EXPECT_EQ(Read("RG/B.TXT"), original);
+  EXPECT_EQ(Names("RG"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  // No half-written file, no scratch file; the file that was there is whole,
+  // under its own name and its backup's.
+  EXPECT_EQ(Read("TG/B.TXT"), "the one there");
+  EXPECT_EQ(Read("TG/B.BAK"), "the one there");
+  EXPECT_EQ(Names("TG"), (std::vector<std::string>{"B.BAK", "B.TXT"}));
+}
+
 TEST_F(KorvaMciTest, ADirectoryWhereTheBackupWouldGoIsPassedOver) {
   WriteScheme();
   Write("A.TXT", "%LO a");
@@ -745,6 +785,169 @@ TEST_F(KorvaMciTest, TheReplacingsHostCallsFailThroughTheVolume) {
                     : std::vector<std::string>{"A.TXT", "SCHEME.DAT"};
     EXPECT_EQ(Names(), left);
   }
+}
+
+// ---- Beside the board, a dry run, warnings and exit codes ----
+
+// Everything under the test's directory but SCHEME.DAT: path and content.
+std::map<std::string, std::string> Tree() {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = fs::relative(entry.path(), ".").string();
+    if (path == "SCHEME.DAT") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    tree[path] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return tree;
+}
+
+TEST_F(KorvaMciTest, IntoDryRunAndStrictTable) {
+  const std::string welcome = "^1Hi %BN\r\n";
+  const std::string sale = "Save 50% off %XY\r\n";
+  struct Row {
+    const char* what;
+    std::vector<const char*> args;
+    std::map<std::string, std::string> before;  // RG/ is the board, TG/ the target
+    int code;
+    std::map<std::string, std::string> after;
+    std::vector<std::string> lines;  // lines the screen shows
+  };
+  const std::vector<Row> rows = {
+      {"into a directory: the board untouched, no backup needed",
+       {"--into", "TG", "RG/*.ANS"},
+       {{"RG/W.ANS", welcome}, {"TG/keep.txt", "x"}},
+       0,
+       {{"RG/W.ANS", welcome}, {"TG/W.ANS", "`0EHi ~SA\r\n"}, {"TG/keep.txt", "x"}},
+       {"W.ANS", "  1 MCI code and 1 colour code translated, no warnings",
+        "1 file converted, no warnings"}},
+      {"into a directory that has the file: it is kept under the backup rule",
+       {"--into=TG/", "RG/W.ANS"},
+       {{"RG/W.ANS", welcome}, {"TG/W.ANS", "old"}, {"TG/W.BAK", "older"}},
+       0,
+       {{"RG/W.ANS", welcome},
+        {"TG/W.ANS", "`0EHi ~SA\r\n"},
+        {"TG/W.BAK", "older"},
+        {"TG/W.BK1", "old"}},
+       {"  the W.ANS that was in TG/ is kept as W.BK1"}},
+      {"warnings end with 0, under --strict with 3",
+       {"--strict", "--into", "TG", "RG/S.ANS"},
+       {{"RG/S.ANS", sale}},
+       kExitWarnings,
+       {{"RG/S.ANS", sale}, {"TG/S.ANS", "Save 50~ off ~XY\r\n"}},
+       {"  2 MCI codes and 0 colour codes translated, 2 warnings",
+        "    line 1, column 8: \"% o\" looks like text; the % becomes ~",
+        "    line 1, column 14: %XY is no MCI code; it becomes ~XY",
+        "1 file converted, 2 warnings"}},
+      {"warnings without --strict",
+       {"RG/S.ANS"},
+       {{"RG/S.ANS", sale}},
+       0,
+       {{"RG/S.ANS", "Save 50~ off ~XY\r\n"}, {"RG/S.BAK", sale}},
+       {"1 file converted, 2 warnings"}},
+      {"--strict and no warnings",
+       {"--strict", "RG/W.ANS"},
+       {{"RG/W.ANS", welcome}},
+       0,
+       {{"RG/W.ANS", "`0EHi ~SA\r\n"}, {"RG/W.BAK", welcome}},
+       {}},
+      {"more than ten warnings: the first ten shown, the rest counted",
+       {"RG/X.ANS"},
+       {{"RG/X.ANS", "%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n"}},
+       0,
+       {{"RG/X.ANS", "~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n"},
+        {"RG/X.BAK", "%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n"}},
+       {"    line 10, column 1: %XY is no MCI code; it becomes ~XY",
+        "    and 2 more warnings in this file", "1 file converted, 12 warnings"}},
+      {"a dry run in place writes nothing",
+       {"--dry-run", "RG/*.ANS"},
+       {{"RG/W.ANS", welcome}, {"RG/W.BAK", "an old backup"}},
+       0,
+       {{"RG/W.ANS", welcome}, {"RG/W.BAK", "an old backup"}},
+       {"  1 MCI code and 1 colour code to translate, no warnings",
+        "  its size would go from 10 bytes to 11",
+        "  would rewrite it, keeping the original as W.BK1",
+        "1 file checked, nothing written, no warnings"}},
+      {"a dry run into a directory writes nothing",
+       {"--dry-run", "--strict", "--into", "TG", "RG/*.ANS"},
+       {{"RG/W.ANS", welcome}, {"RG/S.ANS", sale}, {"TG/W.ANS", "old"}},
+       kExitWarnings,
+       {{"RG/W.ANS", welcome}, {"RG/S.ANS", sale}, {"TG/W.ANS", "old"}},
+       {"  would write TG/S.ANS", "  would write TG/W.ANS, keeping the one there as W.BAK",
+        "2 files checked, nothing written, 2 warnings"}},
+      {"into the directory of the files themselves: refused",
+       {"--into", "RG/.", "RG/*.ANS"},
+       {{"RG/W.ANS", welcome}},
+       2,
+       {{"RG/W.ANS", welcome}},
+       {}},
+      {"into a directory that is not there: refused",
+       {"--into", "NOPE", "RG/*.ANS"},
+       {{"RG/W.ANS", welcome}},
+       2,
+       {{"RG/W.ANS", welcome}},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("RG");
+    fs::remove_all("TG");
+    fs::create_directories("TG");
+    WriteScheme();
+    for (const auto& [path, content] : row.before) Write(path, content);
+    std::vector<const char*> argv = {"korvamci"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    std::string complaint;
+    const int code =
+        RunKorvaMci(console_, host_,
+                    ParseKorvaMciArguments(static_cast<int>(argv.size()), argv.data()), &complaint);
+    EXPECT_EQ(code, row.code) << complaint;
+    EXPECT_EQ(code == 2, !complaint.empty()) << complaint;
+    EXPECT_EQ(Tree(), row.after);
+    const std::vector<std::string> shown = AllOutput();
+    for (const std::string& line : row.lines) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << "not shown: " << line;
+    }
+    // The closing line in light grey, whatever colour the warnings left.
+    if (auto done = std::find(shown.begin(), shown.end(), "*Done*"); done != shown.end()) {
+      EXPECT_EQ(Attribute(1, 7 + static_cast<int>(done - shown.begin())), 0x07);
+    }
+  }
+}
+
+TEST_F(KorvaMciTest, IntoReadsARenegadeFileThatIsReadOnly) {
+  WriteScheme();
+  Write("RG/W.ANS", "%LO");
+  fs::create_directories("TG");
+  ReadOnlyFile read_only("RG/W.ANS");
+  EXPECT_EQ(Run({"--into", "TG", "RG/W.ANS"}), 0);
+  EXPECT_EQ(Read("TG/W.ANS"), "~UA");
+  EXPECT_EQ(Read("RG/W.ANS"), "%LO");
+  EXPECT_EQ(Names("RG"), (std::vector<std::string>{"W.ANS"}));
+  EXPECT_EQ(Names("TG"), (std::vector<std::string>{"W.ANS"}));  // no hidden file left
+  EXPECT_EQ(fs::status("TG/W.ANS").permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+TEST_F(KorvaMciTest, IntoAnUnwritableDirectoryIsRefusedBeforeAnythingIsWritten) {
+  WriteScheme();
+  Write("RG/W.ANS", "%LO");
+  fs::create_directories("TG");
+  // No write permission; for the superuser, whom that does not stop, the
+  // immutable flag too.
+  fs::permissions("TG", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool immutable = ::geteuid() == 0 && SetImmutable("TG", true);
+  std::string complaint;
+  const char* argv[] = {"korvamci", "--into", "TG", "RG/W.ANS"};
+  const int code = RunKorvaMci(console_, host_, ParseKorvaMciArguments(4, argv), &complaint);
+  if (immutable) SetImmutable("TG", false);
+  fs::permissions("TG", fs::perms::owner_all);
+  if (::geteuid() == 0 && !immutable) GTEST_SKIP() << "this process may write in any directory";
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(complaint, "--into TG: this user cannot write in that directory");
+  EXPECT_EQ(Read("RG/W.ANS"), "%LO");
+  EXPECT_TRUE(Names("TG").empty());
+  const char* missing[] = {"korvamci", "A.ANS", "--into"};
+  EXPECT_EQ(ParseKorvaMciArguments(3, missing).error, "--into needs a directory");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -232,8 +233,16 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
   journal.folder = board.Host("C:\\TG\\") + "KORVA-19960321-120000";
   WriteJournal(run.host.volume(), journal);
   board.WriteFile("C:\\TG\\KORVA-19960322-120000\\RESTORE.TXT", "12345");
-  const std::string stale = board.Host("C:\\TG\\DATA\\") + ".korva-new-19960322-120000-1-USERS.DAT";
-  korva::testing::WriteHostFile(stale, "x", 1);
+  // A killed run's (no process has that id), a live run's (this process
+  // stands for it) and the sysop's own, which only looks like one.
+  const std::string data = board.Host("C:\\TG\\DATA\\");
+  const std::string stale = data + ".korva-new-19960322-120000-999999999-USERS.DAT";
+  const std::string live = data + ".korva-new-19960322-120000-" + std::to_string(::getpid()) +
+                           "-0123456789abcdef-USERS.DAT";
+  const std::string own = data + ".korva-new-mynotes";
+  for (const std::string* path : {&stale, &live, &own}) {
+    korva::testing::WriteHostFile(*path, "x", 1);
+  }
 
   run.answers.renegade_path = "C:\\RG";
   run.answers.telegard_path = "C:\\TG";
@@ -255,10 +264,16 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
     joined.erase(at, 13);
   }
   EXPECT_NE(joined.find("  NOTE      " + stale + "\n"), std::string::npos) << table;
+  EXPECT_NE(joined.find("a korva run that is converting now"), std::string::npos) << table;
+  EXPECT_NE(joined.find("  BUSY      " + live + "\n"), std::string::npos) << table;
+  EXPECT_EQ(joined.find("  NOTE      " + live), std::string::npos) << table;
+  EXPECT_EQ(joined.find("mynotes"), std::string::npos) << table;
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_EQ(result.problems, 0) << table;
-  EXPECT_TRUE(fs::exists(stale));  // the check writes nothing
+  for (const std::string* path : {&stale, &live, &own}) {
+    EXPECT_TRUE(fs::exists(*path));  // the check writes nothing
+  }
 }
 
 }  // namespace

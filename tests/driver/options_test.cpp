@@ -9,7 +9,8 @@ TEST(Options, GoodCommandLines) {
   ParsedOptions p = ParseOptions({"--renegade", "C:\\RG", "--telegard=C:\\TG", "--renegade-version",
                                   "10-31", "--messages", "Squish", "--area-format", "general=skip",
                                   "--area-format=NETMAIL=jam", "--yes", "--drive", "c=/srv/bbs",
-                                  "--report", "out.txt", "--no-backup", "--log", "korva.log"});
+                                  "--report", "out.txt", "--no-backup", "--log", "korva.log",
+                                  "--unsafe-io"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_EQ(*o.renegade, "C:\\RG");
@@ -20,6 +21,9 @@ TEST(Options, GoodCommandLines) {
   EXPECT_EQ(o.area_formats.at("NETMAIL"), 'J');
   EXPECT_TRUE(o.yes);
   EXPECT_TRUE(o.no_backup);
+  EXPECT_TRUE(o.unsafe_io);
+  EXPECT_FALSE(ParseOptions({}).options.unsafe_io);
+  EXPECT_NE(ParseOptions({"--unsafe-io=1"}).error, "");
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0], (std::pair<char, std::string>{'C', "/srv/bbs"}));
   EXPECT_EQ(*o.report_file, "out.txt");
@@ -65,7 +69,7 @@ TEST(Options, HelpAndVersion) {
   const std::string usage = KorvaUsage();
   for (const char* option :
        {"-h, --help", "--version", "--log FILE", "--report FILE", "--check", "--dry-run",
-        "--no-backup", "--yes", "--drive", "KORVA_THREADS", "TMPDIR"}) {
+        "--no-backup", "--unsafe-io", "--yes", "--drive", "KORVA_THREADS", "TMPDIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(ParseOptions({"-h"}).options.help);

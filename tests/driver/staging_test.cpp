@@ -134,9 +134,224 @@ class SafetyCopy : public ::testing::Test {
     }
     return names;
   }
+  // A whole staged run committed through a fault volume, set up by
+  // `set_up` once the run has converted (so that the faults meet the commit
+  // alone); the error it stopped with (0: none), and `undone` the files
+  // its commit left undone.
+  int CommitThrough(const Stop& set_up, korva::testing::FaultVolume& faults,
+                    std::vector<std::string>* undone = nullptr, bool unsafe_io = false,
+                    std::string* detail = nullptr) {
+    Volume& real = board.run.host.volume();
+    board.run.host.set_volume(faults);
+    int error = 0;
+    {
+      StagedRun staged(board.run, plan);
+      Convert("after");
+      set_up(faults);
+      try {
+        staged.Commit(true, nullptr, unsafe_io);
+      } catch (const RuntimeError& e) {
+        error = e.code();
+        if (detail != nullptr) *detail = e.detail();
+      }
+      if (undone != nullptr) *undone = staged.undone();
+    }
+    board.run.host.set_volume(real);
+    return error;
+  }
+  // The files as they were before any run.
+  void PutTheBoardBack() {
+    board.WriteFile("C:\\TG\\CONFIG.TG", "config before");
+    board.WriteFile("C:\\TG\\DATA\\USERS.DAT", "users before");
+    fs::remove(board.Host("C:\\TG\\DATA\\NETWORK.DAT"));
+    ++board.run.host.settings.fixed_now->second;  // a folder of its own
+  }
   TestBoard board;
   RunPlan plan;
 };
+
+// Another program that replaces, appends to or makes a file in the
+// commit's window (after the check before the commit, just before korva
+// puts that file in place) keeps what it wrote: korva leaves that file as
+// the program left it, removes its own staged file, says so, and puts the
+// rest in place. Neither RESTORE.SH nor --restore then loses it.
+TEST_F(SafetyCopy, AnotherProgramsFileInTheCommitsWindowIsNeverLost) {
+  const std::string users = board.Host("C:\\TG\\DATA\\USERS.DAT");
+  const std::string network = board.Host("C:\\TG\\DATA\\NETWORK.DAT");
+  auto write_new = [](const std::string& path, const std::string& text) {
+    korva::testing::WriteHostFile(path + ".bbs", text.data(), text.size());
+    fs::rename(path + ".bbs", path);
+  };
+  struct Case {
+    const char* what;
+    std::string target;
+    std::function<void(const std::string&)> act;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"replaced by rename just before its swap", users,
+       [&](const std::string& t) { write_new(t, "users of the BBS"); }, "users of the BBS"},
+      {"appended to just before its swap", users,
+       [](const std::string& t) {
+         std::FILE* f = std::fopen(t.c_str(), "ab");
+         std::fputs(", a new user", f);
+         std::fclose(f);
+       },
+       "users before, a new user"},
+      {"made new at its place", network,
+       [&](const std::string& t) { write_new(t, "network of the BBS"); }, "network of the BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutTheBoardBack();
+    korva::testing::FaultVolume faults;
+    std::vector<std::string> undone;
+    auto act = [&](const std::string&, const std::string& to) {
+      if (to == c.target) c.act(to);
+    };
+    ASSERT_EQ(CommitThrough(
+                  [&](auto& f) {
+                    f.before_exchange = act;
+                    f.before_rename_no_replace = act;
+                  },
+                  faults, &undone),
+              0);
+    EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+    auto bytes = korva::testing::ReadHostFile(c.target);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.expected);
+    ASSERT_EQ(undone.size(), 1u);
+    EXPECT_TRUE(undone[0].starts_with(c.target + ": another program")) << undone[0];
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+    const std::string folder = board.Host("C:\\TG\\" + Folders().back());
+    std::string said;
+    RestoreSafetyFolder(board.run.host, folder, said);
+    bytes = korva::testing::ReadHostFile(c.target);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.expected) << said;
+    ASSERT_EQ(RunScript(folder + "/RESTORE.SH"), 0);
+    bytes = korva::testing::ReadHostFile(c.target);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.expected);
+    EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+  }
+}
+
+// With a directory on another mount (a bind mount shares the device, yet
+// links and renames do not cross it) the old files are kept beside their
+// place; a file planted at such a kept name once the run's staged names
+// show is never taken for the kept copy: another name is chosen, and
+// RESTORE.SH puts the real old file back.
+TEST_F(SafetyCopy, OnAnotherMountAPlantedKeptNameIsNeverTrusted) {
+  const std::string data = board.Host("C:\\TG\\DATA");
+  korva::testing::FaultVolume faults;
+  std::string planted;
+  ASSERT_EQ(CommitThrough(
+                [&](auto& f) {
+                  f.mounts = {{board.root(), 1}, {data, 2}};
+                  for (const auto& entry : fs::directory_iterator(data)) {
+                    auto staged = ParseStagedName(entry.path().filename().string());
+                    if (!staged || staged->target != "USERS.DAT") continue;
+                    planted = data + "/.korva-old-" + staged->tag + "-USERS.DAT";
+                    korva::testing::WriteHostFile(planted, "planted", 7);
+                  }
+                },
+                faults),
+            0);
+  ASSERT_FALSE(planted.empty());
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  auto bytes = korva::testing::ReadHostFile(planted);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "planted");
+  // The name chosen instead is still of the kept form, so that the journal
+  // is one the next run trusts.
+  const std::string folder = board.Host("C:\\TG\\" + Folders().back());
+  CommitDirectories directories;
+  directories.trees = {board.root()};
+  const CommitFolderState state = StateOf(board.run.host.volume(), folder, directories);
+  EXPECT_EQ(state.untrusted, "");
+  ASSERT_TRUE(state.journal);
+  EXPECT_TRUE(std::any_of(state.journal->entries.begin(), state.journal->entries.end(),
+                          [&](const CommitEntry& e) {
+                            return e.kept == planted.substr(0, planted.size() - 9) + "2-USERS.DAT";
+                          }));
+  ASSERT_EQ(RunScript(board.Host("C:\\TG\\" + Folders().back() + "\\RESTORE.SH")), 0);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+  bytes = korva::testing::ReadHostFile(planted);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "planted");
+}
+
+// A host error with no DOS name is told as the host's: a swap refused
+// across mounts says EXDEV, not "read past the end of the file".
+TEST_F(SafetyCopy, AHostErrorIsNamedAsTheHosts) {
+  for (int error : {EXDEV, ELOOP, EROFS}) {
+    EXPECT_EQ(HostErrorText(error).find("read past the end"), std::string::npos) << error;
+  }
+  korva::testing::FaultVolume faults;
+  std::string detail;
+  EXPECT_EQ(
+      CommitThrough([](auto& f) { f.exchange_error = EXDEV; }, faults, nullptr, false, &detail),
+      kDiskReadError);
+  EXPECT_NE(detail.find("(EXDEV)"), std::string::npos) << detail;
+  EXPECT_EQ(detail.find("read past the end"), std::string::npos) << detail;
+}
+
+// Before the journal says the commit will go forward, every staged file's
+// data is on the disk (each written out, then waited for), so that a power
+// failure cannot leave the journal pointing at empty files; --unsafe-io
+// leaves that to the file system, and the journal is synced all the same.
+TEST_F(SafetyCopy, TheStagedDataIsDurableBeforeTheJournal) {
+  for (bool unsafe_io : {false, true}) {
+    SCOPED_TRACE(unsafe_io ? "--unsafe-io" : "by default");
+    PutTheBoardBack();
+    korva::testing::FaultVolume faults;
+    // The journal's rename fails: what was synced by then came before it.
+    EXPECT_NE(CommitThrough(
+                  [](auto& f) {
+                    f.rename_error = EIO;
+                    f.renames_before_failing = 0;
+                  },
+                  faults, nullptr, unsafe_io),
+              0);
+    EXPECT_EQ(faults.write_outs, unsafe_io ? 0 : 3);
+    EXPECT_EQ(faults.data_syncs, unsafe_io ? 0 : 3);
+    EXPECT_GT(faults.syncs, 0);  // the journal itself
+    EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+  }
+}
+
+// A file system without the free files (inodes) or bytes that the commit
+// needs stops it before it begins: nothing changed, nothing left, rather
+// than a tree mixed half way.
+TEST_F(SafetyCopy, TooLittleRoomStopsTheCommitBeforeItBegins) {
+  const Stop shorts[] = {[](auto& f) { f.free_files = 3; }, [](auto& f) { f.space_left = 10000; }};
+  const auto before = Tree();
+  for (const Stop& set_up : shorts) {
+    korva::testing::FaultVolume faults;
+    faults.disk_directory = board.root();
+    std::string detail;
+    EXPECT_EQ(CommitThrough(set_up, faults, nullptr, false, &detail), kDiskWriteError);
+    EXPECT_NE(detail.find("nothing was changed"), std::string::npos) << detail;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_TRUE(Folders().empty());
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  }
+}
+
+// The sweep of what killed runs staged takes only names of the exact staged
+// form whose run is not running: a sysop's own ".korva-new-" file and a
+// running run's staged file stay.
+TEST_F(SafetyCopy, TheSweepTakesOnlyStagedFilesOfRunsNotRunning) {
+  const std::string data = board.Host("C:\\TG\\DATA\\");
+  const std::string dead = data + ".korva-new-19960322-120000-999999999-USERS.DAT";
+  const std::string live = data + ".korva-new-19960322-120000-" + std::to_string(::getpid()) +
+                           "-0123456789abcdef-USERS.DAT";
+  const std::string own = data + ".korva-new-mynotes";
+  for (const std::string* path : {&dead, &live, &own}) {
+    korva::testing::WriteHostFile(*path, "x", 1);
+  }
+  { StagedRun staged(board.run, plan); }
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(own));
+}
 
 // Each staged run keeps the old files in a folder of its own, never reused
 // (a second run in the same second gets -2); each folder's RESTORE.SH gives
@@ -670,7 +885,7 @@ TEST(DryRun, KeepsWhatTheRunThenCommitsAndChangesNothing) {
   const std::string command =
       "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + board + " > /dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
-  const std::string stale = board + "/C/TG/DATA/.korva-new-19960320-115900-1-USERS.DAT";
+  const std::string stale = board + "/C/TG/DATA/.korva-new-19960320-115900-999999999-USERS.DAT";
   korva::testing::WriteHostFile(stale, "killed", 6);
   const std::string temporary = dir.path() + "/tmp";
   fs::create_directories(temporary);

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from harness import SOURCE, board_sums, korva_names, make_board, program, run_tests
+from harness import SOURCE, Terminal, board_sums, korva_names, make_board, program, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard.layouts import get  # noqa: E402
@@ -74,9 +74,31 @@ def in_message_stage(board):
     return bool(glob.glob(os.path.join(board.drive, "TG", "MSGS", ".korva-new-*")))
 
 
+def plant_at_staged_menus(board):
+    """Another user of the machine, who reads the run's staged names in the
+    message stage, plants a hard link to a file of the sysop's outside the
+    trees where the run will stage each menu. Returns the planted links."""
+    staged = os.path.basename(glob.glob(os.path.join(board.drive, "TG", "MSGS",
+                                                     ".korva-new-*"))[0])
+    tag = staged[len(".korva-new-"):].rsplit("-", 1)[0]  # the base's name has no "-"
+    outside = os.path.join(board.out, "OUTSIDE.TXT")
+    with open(outside, "w") as f:
+        f.write("the sysop's own\n")
+    planted = []
+    for menu in os.listdir(os.path.join(board.drive, "RG", "MENUS")):
+        link = os.path.join(board.drive, "TG", "MENUS", ".korva-new-%s-%s" % (tag, menu.upper()))
+        os.link(outside, link)
+        planted.append(link)
+    return planted
+
+
 # (what, board edit, program, its environment, a signal sent in the message
-#  stage, the exit codes it may end with)
+#  stage or what another program does there, the exit codes it may end with)
 STOPS = [
+    ("too few free inodes for the commit", None, "korva_faults", {"KORVA_FREE_FILES": "5"},
+     None, {101}),
+    ("hard links planted at the menus' staged names", None, "korva", {},
+     plant_at_staged_menus, {100}),
     ("no Renegade HISTORY.DAT", remove("RG/DATA/HISTORY.DAT"), "korva", {}, None, {2}),
     ("a read-only message directory", read_only("TG/MSGS"), "korva", {}, None, {5}),
     ("a menu number line without a number", no_number, "korva", {}, None, {106}),
@@ -103,13 +125,29 @@ def test_a_run_stopped_before_its_commit_changes_nothing():
         before = board_sums(board)
         report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
         process = korva(board, "--report", report, env=env, name=name)
+        planted = []
         if sig is not None:
             deadline = time.time() + 60
             while not in_message_stage(board) and process.poll() is None \
                     and time.time() < deadline:
                 time.sleep(0.001)
-            process.send_signal(sig)
+            if callable(sig):
+                planted = sig(board)
+            else:
+                process.send_signal(sig)
         _, err = process.communicate(timeout=120)
+        # What was planted is left as it was, and what it links to too.
+        for path in planted:
+            if not os.path.exists(path):
+                failures.append("%s: %s was taken away" % (what, path))
+            else:
+                os.remove(path)
+        if planted:
+            outside = os.path.join(board.out, "OUTSIDE.TXT")
+            with open(outside) as f:
+                if f.read() != "the sysop's own\n":
+                    failures.append("%s: written through into %s" % (what, outside))
+            os.remove(outside)
         for path, _, _ in os.walk(board.out):
             os.chmod(path, 0o755)
         if process.returncode not in codes:
@@ -215,6 +253,158 @@ def test_restore_and_keep():
     assert restore.returncode == 1, restore.stderr
     assert "USERS.DAT" in restore.stderr, restore.stderr
     assert board_sums(board) == changed
+
+
+# (what, another program's act at the commit's swap of a file, that file)
+COMMIT_WINDOW = [
+    ("a menu replaced by rename", "replace:MAIN.MNU", "TG/MENUS/MAIN.MNU"),
+    ("an append to the history", "append:HISTORY.DAT", "TG/DATA/HISTORY.DAT"),
+    ("a new base made at its place", "create:GENERAL.JHR", "TG/MSGS/GENERAL.JHR"),
+]
+
+
+def test_another_programs_file_in_the_commits_window_is_kept():
+    """A BBS that replaces, appends to or makes a file in the commit's
+    window keeps what it wrote: the run puts the rest in place, names that
+    file on its last screen and in the report, and ends 1; RESTORE.SH then
+    gives the tree before, with that program's file as it left it."""
+    template = make_board()
+    before = board_sums(template)
+    failures = []
+    for what, act, path in COMMIT_WINDOW:
+        board = copy_of(template)
+        report = os.path.join(board.out, "report.txt")
+        version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
+        env = {"KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW, "KORVA_AT_SWAP": act}
+        with Terminal("korva_faults", args=[*ANSWERS, "--renegade-version", version, "--report",
+                                            report], env=env, stdin="/dev/null") as term:
+            code = term.wait_exit(timeout=120)
+            screen = term.text()
+        target = os.path.join(board.drive, path)
+        with open(target) as f:
+            held = f.read()
+        if code != 1:
+            failures.append("%s: exit code %s\n%s" % (what, code, screen))
+        if not held.endswith("written by another program\n"):
+            failures.append("%s: the other program's write is lost" % what)
+        with open(report) as f:
+            text = f.read()
+        if target not in text or "another program" not in text:
+            failures.append("%s: the report does not name %s" % (what, target))
+        if "another program" not in screen:
+            failures.append("%s: the last screen does not say so:\n%s" % (what, screen))
+        if korva_names(board):
+            failures.append("%s: left %s" % (what, korva_names(board)[:3]))
+        folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+        subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True,
+                       capture_output=True)
+        with open(target) as f:
+            if f.read() != held:
+                failures.append("%s: RESTORE.SH changed the other program's file" % what)
+        now = board_sums(board)
+        rel = os.path.relpath(target, board.out)
+        now.pop(rel, None)
+        now.pop("report.txt", None)
+        if now != {k: v for k, v in before.items() if k != rel}:
+            failures.append("%s: RESTORE.SH did not give the rest of the tree back" % what)
+        shutil.rmtree(board.out, ignore_errors=True)
+    assert not failures, "\n".join(failures)
+
+
+def test_a_bind_mounted_directory_is_committed_and_restored():
+    """A Telegard directory that is a bind mount of itself (link(2) and
+    rename(2) do not cross it, though it shares the file system): the old
+    files are kept beside their place, the run ends 0, and RESTORE.SH gives
+    the tree before."""
+    board = make_board()
+    menus = os.path.join(board.drive, "TG", "MENUS")
+    if subprocess.run(["mount", "--bind", menus, menus], capture_output=True).returncode != 0:
+        print("  skipped: bind mounts are not allowed here")
+        return
+    try:
+        before = board_sums(board)
+        report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
+        process = korva(board, "--report", report)
+        out, err = process.communicate(timeout=120)
+        assert process.returncode == 0, err + out
+        kept = [n for n in os.listdir(menus) if n.startswith(".korva-old-")]
+        assert kept, os.listdir(menus)
+        with open(report) as f:
+            assert "on another mount are kept beside their place" in f.read()
+        shutil.rmtree(os.path.dirname(report))
+        folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+        subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True,
+                       capture_output=True)
+        assert board_sums(board) == before
+    finally:
+        subprocess.run(["umount", menus], capture_output=True)
+
+
+def used_inodes(path):
+    st = os.statvfs(path)
+    return st.f_files - st.f_ffree
+
+
+def test_a_file_system_short_of_inodes_for_the_commit():
+    """A board converted once, on a tmpfs with room for the next run's staged
+    files and for the safety folder's first files, but not for its DONE
+    (written once every file is in place, and needed before any later run
+    can go ahead): the run stops before its journal, naming the file system,
+    and both installations are as they were; a second run on a roomier file
+    system goes through."""
+    template = make_board()
+    first = korva(template, "--no-backup")
+    first.communicate(timeout=120)
+    assert first.returncode == 0
+    # What a commit over the converted board makes: its journal's entries and
+    # kept names.
+    probe = copy_of(template)
+    process = korva(probe)
+    process.communicate(timeout=120)
+    assert process.returncode == 0
+    journal = glob.glob(os.path.join(probe.drive, "TG", "KORVA-*", "JOURNAL"))[0]
+    entries = [line.split("\t") for line in open(journal).read().split("\n")
+               if line.startswith("entry\t")]
+    staged = sum(1 for e in entries if e[2])
+    kept = sum(1 for e in entries if e[3])
+    shutil.rmtree(probe.out, ignore_errors=True)
+    mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                      capture_output=True).returncode != 0:
+        print("  skipped: mounting a tmpfs is not allowed here")
+        os.rmdir(mount)
+        return
+    try:
+        shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
+        used = used_inodes(mount)
+        # The folder, RESTORE.TXT, RESTORE.SH, the journal and a kept link
+        # being made.
+        subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % (used + staged + 5), mount],
+                       check=True)
+        board = type(template).__new__(type(template))
+        board.__dict__.update(template.__dict__)
+        board.out = os.path.join(mount, "board")
+        board.drive = os.path.join(board.out, "C")
+        before = board_sums(board)
+        report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
+        process = korva(board, "--report", report)
+        _, err = process.communicate(timeout=120)
+        assert process.returncode == 101, "exit %d: %s" % (process.returncode, err)
+        assert "free files (inodes)" in err, err
+        assert board_sums(board) == before
+        assert korva_names(board) == [], korva_names(board)[:3]
+        assert not glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))
+        assert last_line(report).endswith("Nothing of either installation was changed."), \
+            last_line(report)
+        shutil.rmtree(os.path.dirname(report))
+        subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % (used + 4 * (staged + kept)),
+                        mount], check=True)
+        process = korva(board)
+        _, err = process.communicate(timeout=120)
+        assert process.returncode == 0, err
+    finally:
+        subprocess.run(["umount", mount], capture_output=True)
+        os.rmdir(mount)
 
 
 if __name__ == "__main__":

@@ -240,6 +240,48 @@ def converted_and_lock_gone(board, snap, screen, report):
     assert {k: v for k, v in snap.telegard.items() if k != "KORVA.LCK"} == snap.telegard_now()
 
 
+MY_NOTES = ".korva-new-mynotes"
+KILLED_RUNS = ".korva-new-19950508-230000-999999999-0123456789abcdef-USERS.DAT"
+
+
+def korva_lookalikes(board):
+    """The sysop's own file whose name only begins as a staged file's does,
+    and one a killed run staged (no process has its id)."""
+    for name, text in ((MY_NOTES, "the sysop's notes\n"), (KILLED_RUNS, "staged\n")):
+        with open(os.path.join(board.drive, "TG", "DATA", name), "w") as f:
+            f.write(text)
+
+
+def only_the_killed_runs_swept(board, snap, screen, report):
+    assert DONE in screen, screen
+    data = os.path.join(board.drive, "TG", "DATA")
+    assert os.path.exists(os.path.join(data, MY_NOTES)), "the sysop's own file was removed"
+    assert open(os.path.join(data, MY_NOTES)).read() == "the sysop's notes\n"
+    assert not os.path.exists(os.path.join(data, KILLED_RUNS))
+
+
+BBS_USER = 4321
+
+
+def owned_by_the_bbs_user(board):
+    for directory, dirs, files in os.walk(os.path.join(board.drive, "TG")):
+        for name in dirs + files:
+            os.lchown(os.path.join(directory, name), BBS_USER, BBS_USER)
+    os.lchown(os.path.join(board.drive, "TG"), BBS_USER, BBS_USER)
+
+
+def every_file_the_bbs_users(board, snap, screen, report):
+    assert DONE in screen, screen
+    if os.geteuid() != 0:
+        return  # only root gives files away
+    for directory, dirs, files in os.walk(os.path.join(board.drive, "TG")):
+        dirs[:] = [d for d in dirs if not d.startswith("KORVA-")]
+        for name in files:
+            st = os.lstat(os.path.join(directory, name))
+            assert (st.st_uid, st.st_gid) == (BBS_USER, BBS_USER), \
+                "%s is %d:%d" % (os.path.join(directory, name), st.st_uid, st.st_gid)
+
+
 def refused_and_untouched(board, snap, screen, report):
     assert "Another korva run is converting into this Telegard installation:" in screen, screen
     assert "it holds C:\\TG\\ locked." in screen
@@ -646,6 +688,10 @@ HOSTILE = [
     row("a relative Telegard path", lambda board: None, 0, DONE, relative_paths_restore,
         telegard="TG", cwd="C"),
     row("a lock file left by a killed run", stale_lock, 0, DONE, converted_and_lock_gone),
+    row("a sysop's own .korva-new- file beside a killed run's staged file", korva_lookalikes,
+        0, DONE, only_the_killed_runs_swept),
+    row("a Telegard tree of the BBS user's converted by root", owned_by_the_bbs_user, 0, DONE,
+        every_file_the_bbs_users),
     row("a Telegard history 3,209 days longer than Renegade's", long_telegard_history, 0, DONE,
         history_cut),
     row("a NUL in a file area directory that holds its list", nul_in_area_directory, 0, DONE,
@@ -838,6 +884,13 @@ def test_two_runs_at_once():
         assert check.returncode == 1, check.stdout
         assert re.search(r"BUSY\s+C:\\TG\\\s+another korva run is converting into it",
                          check.stdout), check.stdout
+        # The files it has staged by now are its own: shown as the live run's,
+        # not offered for removal as a killed run's.
+        assert "Staged files of a korva run that is converting now" in check.stdout, \
+            check.stdout
+        assert re.search(r"BUSY\s+\S*\.korva-new-", re.sub(r"\n {12}", "", check.stdout)), \
+            check.stdout
+        assert "stopped before its commit (the next" not in check.stdout, check.stdout
         report = os.path.join(tempfile.mkdtemp(prefix="korva-dry-"), "report.txt")
         with Terminal("korva", args=answers("--dry-run", "--report", report), env=env,
                       stdin="/dev/null") as dry:

@@ -126,12 +126,17 @@ def test_converts_files_with_backups():
         with Terminal("korvamci", args=["*.A*"], cwd=path) as term:
             assert term.wait_exit() == 0
             rows = [r.rstrip() for r in term.rows()]
-            assert rows[6:12] == [
+            assert rows[6:17] == [
                 "NEWS.ANS",
+                "  1 MCI code and 0 colour codes translated, no warnings",
                 "NEWS.ASC",
                 "  NEWS.BAK is kept; this file's backup is NEWS.BK1",
+                "  1 MCI code and 1 colour code translated, no warnings",
                 "WELCOME.ANS",
+                "  2 MCI codes and 1 colour code translated, no warnings",
                 "welcome2.ans",
+                "  1 MCI code and 0 colour codes translated, no warnings",
+                "4 files converted, no warnings",
                 "*Done*",
             ], rows
         assert read(path, "WELCOME.ANS") == b"`0EWelcome ~SA!\r\nCaller ~EL05~CC\r\n"
@@ -155,9 +160,11 @@ def test_three_runs_keep_every_original_and_every_argument_counts():
                 assert term.wait_exit() == 0, term.text()
                 rows = [r.rstrip() for r in term.rows()]
                 if run == 2:
-                    assert rows[6:11] == [
-                        "A.ANS", "  A.BAK is kept; this file's backup is A.BK2",
-                        "B.ANS", "  B.BAK is kept; this file's backup is B.BK2", "*Done*"], rows
+                    none = "  0 MCI codes and 0 colour codes translated, no warnings"
+                    assert rows[6:14] == [
+                        "A.ANS", "  A.BAK is kept; this file's backup is A.BK2", none,
+                        "B.ANS", "  B.BAK is kept; this file's backup is B.BK2", none,
+                        "2 files converted, no warnings", "*Done*"], rows
         assert read(path, "A.BAK") == files["A.ANS"]  # the original, after three runs
         assert read(path, "A.BK1") == b"~UA `0E ~%LO"
         assert read(path, "A.BK2") == b"~UA `0E ~~UA"
@@ -222,12 +229,114 @@ def test_read_only_file_gives_the_run_time_error():
             assert "Runtime error 005 at " in screen
             assert "*Done*" not in screen
             rows = [r.rstrip() for r in term.rows()]
-            assert rows[6:8] == ["A.TXT", "B.TXT"], rows
+            assert rows[6:9] == [
+                "A.TXT", "  1 MCI code and 0 colour codes translated, no warnings", "B.TXT"], rows
             modes = term.stty()
             assert " icanon" in modes and " echo" in modes
         assert read(path, "A.TXT") == b"~UA a"
         assert read(path, "B.TXT") == b"%LO b"
         assert not os.path.exists(os.path.join(path, "B.BAK"))
+
+
+def tree_sums(top):
+    """Every file under `top`: its path and content."""
+    sums = {}
+    for root, _, names in os.walk(top):
+        for name in names:
+            full = os.path.join(root, name)
+            sums[os.path.relpath(full, top)] = read(root, name)
+    return sums
+
+
+def test_readme_steps_on_the_sample_board_leave_renegade_as_it_was():
+    """The README's steps on the sample board: a dry run, then --into the
+    Telegard installation; every Renegade file stays byte for byte as it was,
+    the converted screens land in TG/TEXT, 50% off is named."""
+    out = tempfile.mkdtemp(prefix="korvamci-sample-")
+    try:
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "sampleboard",
+                                                     "generate.py"), out], check=True)
+        drive = os.path.join(out, "C")
+        renegade = os.path.join(drive, "RG")
+        text_dir = os.path.join(drive, "TG", "TEXT")
+        os.makedirs(text_dir)
+        before = tree_sums(renegade)
+        data = os.path.join(renegade, "DATA")
+        spec = os.path.join(renegade, "TEXT", "*.*")
+        with Terminal("korvamci", args=["--dry-run", "--into", text_dir, spec], cwd=data) as term:
+            assert term.wait_exit() == 0, term.text()
+            screen = term.text()
+        assert "4 files checked, nothing written, 1 warning" in screen, screen
+        assert os.listdir(text_dir) == []
+        with Terminal("korvamci", args=["--strict", "--into", text_dir, spec], cwd=data) as term:
+            assert term.wait_exit() == 3, term.text()  # the warning, under --strict
+            screen = term.text()
+        assert 'line 1, column 10: "% o" looks like text; the % becomes ~' in screen, screen
+        assert "4 files converted, 1 warning" in screen, screen
+        assert tree_sums(renegade) == before
+        assert sorted(os.listdir(text_dir)) == ["LASTCALL.MSG", "NEWS.ASC", "SALE.ASC",
+                                                "WELCOME.ANS"]
+        assert read(text_dir, "LASTCALL.MSG").startswith(b"Name: ~EL20~SA Calls: ~EL05~CC")
+        assert b"\x1b[1;33;44m Welcome to ~SA " in read(text_dir, "WELCOME.ANS")
+        assert read(text_dir, "SALE.ASC").startswith(b"`0ESave 50~ off`07")
+        # A second run keeps the first run's files under the backup rule.
+        with Terminal("korvamci", args=["--into", text_dir, spec], cwd=data) as term:
+            assert term.wait_exit() == 0, term.text()
+        assert "NEWS.BAK" in os.listdir(text_dir)
+        assert tree_sums(renegade) == before
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+# --into, --dry-run, warnings and exit codes: arguments, files before, exit
+# code, files after (None: as before), what the screen or standard error says.
+SALE = b"Save 50% off %XY\r\n"
+CASES = [
+    ("warnings leave exit 0", ["SALE.ANS"], {"SALE.ANS": SALE}, 0,
+     {"SALE.ANS": b"Save 50~ off ~XY\r\n", "SALE.BAK": SALE},
+     "line 1, column 14: %XY is no MCI code; it becomes ~XY"),
+    ("--strict makes them exit 3", ["--strict", "SALE.ANS"], {"SALE.ANS": SALE}, 3,
+     {"SALE.ANS": b"Save 50~ off ~XY\r\n", "SALE.BAK": SALE}, "1 file converted, 2 warnings"),
+    ("--dry-run writes nothing", ["--dry-run", "--strict", "SALE.ANS"], {"SALE.ANS": SALE}, 3,
+     None, "would rewrite it, keeping the original as SALE.BAK"),
+    ("--into the files' own directory is refused", ["--into", ".", "SALE.ANS"],
+     {"SALE.ANS": SALE}, 2, None, "is the directory of SALE.ANS itself"),
+    ("--into a missing directory is refused", ["--into", "NOPE", "SALE.ANS"],
+     {"SALE.ANS": SALE}, 2, None, "korvamci: --into NOPE: there is no such directory"),
+    ("--into an unwritable directory is refused", ["--into", "OUT", "SALE.ANS"],
+     {"SALE.ANS": SALE}, 2, None,
+     "korvamci: --into OUT: this user cannot write in that directory"),
+    ("--into a file is refused", ["--into", "SALE.ANS", "SALE.ANS"],
+     {"SALE.ANS": SALE}, 2, None, "korvamci: --into SALE.ANS: not a directory"),
+    ("a binary file with broken escapes is converted and named",
+     ["--into", "OUT", "JUNK.BIN"], {"JUNK.BIN": b"\x00\x1b[12\x1b\x01^1" * 2000}, 0,
+     None, "a NUL byte: binary, not a display file"),
+]
+
+
+def test_into_dry_run_warnings_and_exit_codes():
+    for what, args, files, code, after, says in CASES:
+        with board_dir({"SCHEME.DAT": scheme_bytes(), **files}) as path:
+            out = os.path.join(path, "OUT")
+            os.mkdir(out)
+            if "unwritable" in what:
+                os.chmod(out, 0o555)
+                if os.geteuid() == 0 and subprocess.run(["chattr", "+i", out],
+                                                        capture_output=True).returncode != 0:
+                    print("skipped: this process may write in any directory")
+                    continue
+            with Terminal("korvamci", args=args, cwd=path) as term:
+                assert term.wait_exit(timeout=20) == code, (what, term.text())
+                screen = term.text().replace("\n", "")
+            assert says in screen, (what, screen)
+            kept = {name: read(path, name) for name in os.listdir(path)
+                    if name not in ("SCHEME.DAT", "OUT")}
+            assert kept == (files if after is None else after), what
+            if "unwritable" in what:
+                subprocess.run(["chattr", "-i", out], capture_output=True)
+                assert os.listdir(out) == []
+            elif "OUT" in args:
+                assert read(os.path.join(path, "OUT"), "JUNK.BIN").startswith(b"\x00\x1b[12")
 
 
 if __name__ == "__main__":

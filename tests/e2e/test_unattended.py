@@ -186,7 +186,7 @@ def test_safety_copy_puts_the_installation_back():
     assert any(line.startswith("  Commit: ") for line in lines)
     assert lines[-1] == "The run finished: every stage ran.", lines[-3:]
     # --check lists the folder with its size, and what a killed run staged.
-    stale = os.path.join(telegard, "DATA", ".korva-new-19960320-120000-1-USERS.DAT")
+    stale = os.path.join(telegard, "DATA", ".korva-new-19960320-120000-999999999-USERS.DAT")
     open(stale, "w").write("left by a killed run")
     out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
                           "C:\\TG"], capture_output=True, text=True,

@@ -2,8 +2,14 @@
 // and a few awkward names: every matching file is converted and its original
 // kept in a backup; nothing else in the directory changes.
 //
+// With bit 5, a dry run: nothing at all changes. With bit 6, the files are
+// converted --into a directory beside them: the originals stay as they were.
+// For every file, the check of its codes and warnings agrees with the
+// translation on the converted size.
+//
 // Input: a selector byte (bits 0-2: the file specification; bit 3: a short
-// SCHEME.DAT; bit 4: no SCHEME.DAT at all), a byte choosing which of the
+// SCHEME.DAT; bit 4: no SCHEME.DAT at all; bit 5: --dry-run; bit 6: --into
+// OUT), a byte choosing which of the
 // candidate names get a file, 231 bytes of SCHEME.DAT, then the files'
 // contents one after another, each a 16-bit length and its bytes.
 #include <unistd.h>
@@ -14,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "displaycode/display_check.h"
 #include "displaycode/korvamci.h"
 #include "displaycode/scheme.h"
 #include "displaycode/translate.h"
@@ -77,11 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before[kNames[k]] = content;
   }
 
+  const bool dry_run = (selector & 32) != 0;
+  const bool into = (selector & 64) != 0;
+  if (into) std::filesystem::create_directory("OUT");
+
   ScriptedKeyboard keys;
   Console console(keys, nullptr, PipeDialect::kKorvaMci);
   const Host host;
   KorvaMciArguments arguments;
   arguments.file_specs = {spec};
+  arguments.dry_run = dry_run;
+  if (into) arguments.into = "OUT";
   int error = 0;
   int code = -1;
   try {
@@ -91,8 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::map<std::string, std::string> after;
+  std::map<std::string, std::string> written;  // in OUT
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename() == "OUT") continue;
     after[entry.path().filename().string()] = fuzz::ReadHostFile(entry.path().string());
+  }
+  if (into) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory + "/OUT")) {
+      written[entry.path().filename().string()] = fuzz::ReadHostFile(entry.path().string());
+    }
   }
   if (no_scheme || short_scheme) {
     // The syntax text (no scheme) or error 100 (a short one), with no file touched.
@@ -113,6 +133,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ColourScheme scheme;
   scheme.CopyBytes(0, reinterpret_cast<const std::uint8_t*>(scheme_bytes.data()), scheme.size());
+  for (const auto& [name, content] : before) {
+    Check(
+        CheckDisplayFile(content).converted_size == TranslateDisplayBuffer(content, scheme).size(),
+        "the check and the translation agree on the converted size");
+  }
+  if (dry_run || into) {
+    auto expected = before;
+    expected["SCHEME.DAT"] = scheme_bytes;
+    Check(after == expected, "a dry run, or one into another directory, changes no file here");
+    if (dry_run) Check(written.empty(), "a dry run writes nothing");
+    for (const auto& [name, content] : written) {
+      Check(before.count(name) == 1 && MatchesDosWildcard(spec, name) &&
+                content == TranslateDisplayBuffer(before[name], scheme),
+            "each file written into OUT is a matching file, converted");
+    }
+    return 0;
+  }
   for (const auto& [name, content] : before) {
     const bool converted =
         MatchesDosWildcard(spec, name) && UpperCase(FileExtension(name)) != ".BAK";

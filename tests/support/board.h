@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,12 @@ class TestBoard {
   }
 
   // The host path of a DOS path on the board's drive.
+  // The host path of a DOS path of the board; a path the host refuses is a
+  // fault of the test itself, said as such rather than read through.
   std::string Host(const std::string& dos_path) const {
-    return *ResolveDosPath(run.host, dos_path);
+    auto host = ResolveDosPath(run.host, dos_path);
+    if (!host) throw std::invalid_argument("the test board has no host path for " + dos_path);
+    return *host;
   }
   const std::string& root() const { return dir_.path(); }
 

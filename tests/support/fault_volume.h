@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -67,9 +70,26 @@ class FaultVolume final : public ForwardingVolume {
   int remove_tree_error = 0;
   int read_link_error = 0;
 
+  // Renaming without replacing fails with this errno value (0: it works;
+  // EINVAL as on a file system that cannot).
+  int rename_no_replace_error = 0;
+  // The files that may still be made, or -1 for what the host says.
+  std::int64_t free_files = -1;
+  // Mounts: a path below a key (a directory, no trailing slash) is on the
+  // mount of that id, as a bind mount would be; the longest key holds.
+  // Links and renames between paths of different ids fail with EXDEV.
+  std::map<std::string, std::uint64_t> mounts;
+  // Called with both names before a swap, and before a rename without
+  // replacing: another program acting in the commit's window.
+  std::function<void(const std::string&, const std::string&)> before_exchange;
+  std::function<void(const std::string&, const std::string&)> before_rename_no_replace;
+
   // What was asked of the volume.
   int writes = 0;
   int short_writes = 0;
+  int write_outs = 0;  // StartWriteOut
+  int data_syncs = 0;  // SyncData
+  int syncs = 0;       // Sync (files and directories)
 
   int Open(const std::string& path, int flags, mode_t mode = 0666) override {
     bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
@@ -111,11 +131,14 @@ class FaultVolume final : public ForwardingVolume {
     if (read_only) return -EROFS;
     SwapDelay();
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
+    if (Across(from, to)) return -EXDEV;
     return ForwardingVolume::Rename(from, to);
   }
   int Exchange(const std::string& a, const std::string& b) override {
     if (read_only) return -EROFS;
     SwapDelay();
+    if (before_exchange) before_exchange(a, b);
+    if (Across(a, b)) return -EXDEV;
     if (exchange_error != 0) return -exchange_error;
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
     return ForwardingVolume::Exchange(a, b);
@@ -123,7 +146,39 @@ class FaultVolume final : public ForwardingVolume {
   int Link(const std::string& from, const std::string& to) override {
     if (read_only) return -EROFS;
     if (link_error != 0) return -link_error;
+    if (Across(from, to)) return -EXDEV;
     return ForwardingVolume::Link(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (read_only) return -EROFS;
+    SwapDelay();
+    if (before_rename_no_replace) before_rename_no_replace(from, to);
+    if (rename_no_replace_error != 0) return -rename_no_replace_error;
+    if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
+    if (Across(from, to)) return -EXDEV;
+    return ForwardingVolume::RenameNoReplace(from, to);
+  }
+  int StartWriteOut(int fd) override {
+    ++write_outs;
+    return ForwardingVolume::StartWriteOut(fd);
+  }
+  int SyncData(int fd) override {
+    ++data_syncs;
+    return ForwardingVolume::SyncData(fd);
+  }
+  int Sync(int fd) override {
+    ++syncs;
+    return ForwardingVolume::Sync(fd);
+  }
+  int MountId(const std::string& path, std::uint64_t& id) override {
+    if (auto mount = MountOf(path)) {
+      id = *mount;
+      return 0;
+    }
+    return ForwardingVolume::MountId(path, id);
+  }
+  std::int64_t FreeFiles(const std::string& path) override {
+    return free_files >= 0 && OnTheDisk(path) ? free_files : ForwardingVolume::FreeFiles(path);
   }
   int MakeDirectory(const std::string& path) override {
     return read_only ? -EROFS : ForwardingVolume::MakeDirectory(path);
@@ -197,6 +252,21 @@ class FaultVolume final : public ForwardingVolume {
     return disk_directory.empty() || path.rfind(disk_directory, 0) == 0;
   }
   std::set<int> elsewhere_;  // descriptors of files on another disk
+  std::optional<std::uint64_t> MountOf(const std::string& path) const {
+    std::optional<std::uint64_t> found;
+    std::size_t longest = 0;
+    for (const auto& [directory, id] : mounts) {
+      const bool below = path == directory || (path.rfind(directory + "/", 0) == 0);
+      if (below && directory.size() >= longest) {
+        found = id;
+        longest = directory.size();
+      }
+    }
+    return found;
+  }
+  bool Across(const std::string& a, const std::string& b) const {
+    return !mounts.empty() && MountOf(a) != MountOf(b);
+  }
   bool Garbled(const std::string& path) const {
     if (garble_name.empty() || path.size() < garble_name.size()) return false;
     return strncasecmp(path.c_str() + path.size() - garble_name.size(), garble_name.c_str(),

@@ -3,8 +3,10 @@
 // KORVA_RENAME_ERROR an errno value that renames fail with, once
 // KORVA_RENAMES_BEFORE_FAILING renames have worked; KORVA_GARBLE a file name
 // whose writes land with their last byte changed (a disk that garbles);
-// KORVA_SWAP_DELAY_MS the milliseconds each swap and rename waits (a slow
-// disk, so that a commit lasts long enough to be stopped in). The
+// KORVA_FREE_FILES the files (inodes) the disk may still hold; KORVA_AT_SWAP
+// another program's act in the commit's window; KORVA_SWAP_DELAY_MS the
+// milliseconds each swap and rename waits (a slow disk, so that a commit
+// lasts long enough to be stopped in). The
 // programs themselves are the real ones; only the volume beneath differs.
 // The disk that fills up is the one of drive C: (KORVA_DRIVE_C), when mapped.
 #include <cstdio>
@@ -28,6 +30,39 @@ int main(int argc, char** argv) {
     volume.renames_before_failing = std::atoi(renames);
   }
   if (const char* name = std::getenv("KORVA_GARBLE")) volume.garble_name = name;
+  if (const char* files = std::getenv("KORVA_FREE_FILES")) volume.free_files = std::atoll(files);
+  // KORVA_AT_SWAP=replace:NAME, append:NAME or create:NAME: another program
+  // acts on the file NAME in the commit's window, just before korva puts it
+  // in place (replacing it by rename, appending to it, making it new).
+  std::string act;
+  std::string act_on;
+  if (const char* at = std::getenv("KORVA_AT_SWAP")) {
+    act = at;
+    act_on = "/" + act.substr(act.find(':') + 1);
+    act = act.substr(0, act.find(':'));
+  }
+  auto other_program = [&act, &act_on](const std::string&, const std::string& target) {
+    if (act.empty() || !target.ends_with(act_on)) return;
+    const std::string text = "written by another program\n";
+    if (act == "append") {
+      if (std::FILE* f = std::fopen(target.c_str(), "ab")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+      }
+    } else {
+      const std::string made = act == "create" ? target : target + ".other";
+      if (std::FILE* f = std::fopen(made.c_str(), "wb")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+      }
+      if (made != target) std::rename(made.c_str(), target.c_str());
+    }
+    act.clear();  // once
+  };
+  if (!act.empty()) {
+    volume.before_exchange = other_program;
+    volume.before_rename_no_replace = other_program;
+  }
   if (const char* delay = std::getenv("KORVA_SWAP_DELAY_MS")) {
     volume.swap_delay_ms = std::atoi(delay);
   }

@@ -40,6 +40,7 @@ MODULES = [
     "fileareas",
     "messages",
     "menus",
+    "displayfiles",    # a few display files in C:\\RG\\TEXT\\, for korvamci
 ]
 
 

@@ -26,12 +26,14 @@ namespace {
 
 using Where = std::source_location;
 
+// How a staged file's name begins.
+constexpr std::string_view kStaged = StagingVolume::kStagedPrefix;
+
 // RESTORE.SH's first line, and the start of the second, its heading.
 const std::string kScriptBegins = "#!/bin/sh\n# ";
 
 [[noreturn]] void Fail(int result, const std::string& what, const Where& where) {
-  int code = DosErrorFromErrno(-result);
-  RaiseRuntimeError(code, what + ": " + DosErrorText(code), where);
+  RaiseRuntimeError(DosErrorFromErrno(-result), what + ": " + HostErrorText(-result), where);
 }
 
 bool Exists(Volume& volume, const std::string& path) {
@@ -112,21 +114,103 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-// A second name for the old file, or (where the file system has no hard
-// links) the old file moved there.
-void Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
-  if (entry.kept.empty() || Exists(volume, entry.kept) || !Exists(volume, entry.target)) return;
-  int result = volume.Link(entry.target, entry.kept);
-  if (result == 0) return;
-  if (result == -EPERM || result == -EXDEV || result == -EMLINK || result == -EOPNOTSUPP) {
-    result = volume.Rename(entry.target, entry.kept);
-    if (result == 0) return;
-  }
-  Fail(result, "keeping " + entry.target + " as " + entry.kept, where);
+bool Lstat(Volume& volume, const std::string& path, struct stat& status) {
+  return volume.Status(path, status, /*follow_links=*/false) == 0;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// How the file at `path` looks now (links not followed); not there: exists
+// false.
+Fingerprint Looks(Volume& volume, const std::string& path) {
+  struct stat status;
+  return Lstat(volume, path, status) ? Fingerprint::Of(status) : Fingerprint{};
+}
+
+// Why an entry is left undone; nothing when it was not.
+using Undone = std::optional<std::string>;
+
+bool NoHardLinks(int result) {
+  return result == -EPERM || result == -EXDEV || result == -EMLINK || result == -EOPNOTSUPP;
+}
+
+bool CannotDo(int result) {
+  return result == -EINVAL || result == -ENOSYS || result == -EOPNOTSUPP;
+}
+
+// A second name for the old file, or (where the file system has no hard
+// links) the old file moved there. A kept name that is there already must
+// be the target's own file (a stopped commit made it); any other file
+// there is no one's to trust.
+Undone Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
+  struct stat target;
+  if (entry.kept.empty() || !Lstat(volume, entry.target, target)) return {};
+  struct stat kept;
+  if (Lstat(volume, entry.kept, kept)) {
+    if (SameFile(kept, target)) return {};
+    return "its kept name " + entry.kept + " is a file this commit did not make";
+  }
+  int result = volume.Link(entry.target, entry.kept);
+  if (result == -EEXIST) return "another program took its kept name " + entry.kept;
+  if (result == 0) return {};
+  if (NoHardLinks(result)) {
+    result = volume.Rename(entry.target, entry.kept);
+    if (result == 0) return {};
+  }
+  Fail(result, "keeping " + entry.target + " as " + entry.kept, where);
+}
+
+// An entry left undone: the other program's file stays where it is, and of
+// the run's own files the staged one goes, and the kept name when it holds
+// the old file the run made it for.
+Undone LeaveUndone(Volume& volume, const CommitEntry& entry, const std::string& why,
+                   bool kept_is_ours) {
+  if (!entry.staged.empty()) volume.Remove(entry.staged);
+  if (kept_is_ours && !entry.kept.empty()) {
+    struct stat kept;
+    struct stat target;
+    // The kept name goes only where another name still holds its file.
+    if (Lstat(volume, entry.kept, kept) &&
+        (!Lstat(volume, entry.target, target) || !SameFile(kept, target) || kept.st_nlink > 1)) {
+      volume.Remove(entry.kept);
+    }
+  }
+  return why;
+}
+
+// A new target put in place only where no file has its name, so that a
+// file another program made there meanwhile is never replaced; where the
+// file system cannot rename so, a link does it (it never replaces either).
+Undone PutNew(Volume& volume, const CommitEntry& entry, const Where& where) {
+  int result = volume.RenameNoReplace(entry.staged, entry.target);
+  if (CannotDo(result)) {
+    result = volume.Link(entry.staged, entry.target);
+    if (result == 0) {
+      volume.Remove(entry.staged);
+      return {};
+    }
+    if (NoHardLinks(result)) {
+      struct stat there;
+      result =
+          Lstat(volume, entry.target, there) ? -EEXIST : volume.Rename(entry.staged, entry.target);
+    }
+  }
+  if (result == -EEXIST) {
+    struct stat staged;
+    struct stat there;
+    // A link made by a commit stopped part way: the staged name was to go.
+    if (Lstat(volume, entry.staged, staged) && Lstat(volume, entry.target, there) &&
+        SameFile(staged, there)) {
+      volume.Remove(entry.staged);
+      return {};
+    }
+    return LeaveUndone(volume, entry, "another program made it while korva committed",
+                       /*kept_is_ours=*/false);
+  }
+  if (result != 0) Fail(result, "renaming " + entry.staged + " to " + entry.target, where);
+  return {};
 }
 
 // A staged file put in place of its target. The old file first gets its
@@ -139,30 +223,95 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // where the file system cannot swap a rename does it. Each state between
 // the steps tells which step comes next: the staged name and the kept one
 // are the same file once the two have swapped.
-void PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) {
+//
+// Just before the swap the target must still be as the run first saw it
+// and its kept name its own file; just after, the file swapped out must be
+// that file still. Else another program has written or replaced it, and its
+// file is left (or swapped back) in place.
+Undone PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) {
   struct stat staged;
-  if (volume.Status(entry.staged, staged, /*follow_links=*/false) != 0) return;  // in place
-  Keep(volume, entry, where);
-  bool swapped = false;
-  if (!entry.kept.empty()) {
-    struct stat kept;
-    swapped =
-        volume.Status(entry.kept, kept, /*follow_links=*/false) == 0 && SameFile(kept, staged);
-    if (!swapped && Exists(volume, entry.target)) {
-      int result = volume.Exchange(entry.staged, entry.target);
-      if (result != 0 && result != -EINVAL && result != -ENOSYS && result != -EOPNOTSUPP) {
-        Fail(result, "putting " + entry.staged + " in place of " + entry.target, where);
-      }
-      swapped = result == 0;
-    }
-  }
-  if (swapped) {
+  if (!Lstat(volume, entry.staged, staged)) return {};  // in place
+  struct stat kept;
+  if (!entry.kept.empty() && Lstat(volume, entry.kept, kept) && SameFile(kept, staged)) {
+    // Swapped already: the staged name, the old file's second name, goes.
     if (int result = volume.Remove(entry.staged); result != 0 && result != -ENOENT) {
       Fail(result, "removing " + entry.staged, where);
     }
-  } else if (int result = volume.Rename(entry.staged, entry.target); result != 0) {
-    Fail(result, "renaming " + entry.staged + " to " + entry.target, where);
+    return {};
   }
+  if (entry.before && Looks(volume, entry.target) != *entry.before) {
+    return LeaveUndone(volume, entry, "another program changed it while korva committed", false);
+  }
+  if (auto why = Keep(volume, entry, where)) return LeaveUndone(volume, entry, *why, false);
+  struct stat target;
+  if (entry.kept.empty() || !Lstat(volume, entry.target, target)) {
+    // No old file (or it was moved to its kept name): nothing to swap with.
+    if (entry.before && entry.before->exists && !entry.kept.empty() &&
+        !Lstat(volume, entry.kept, kept)) {
+      return LeaveUndone(volume, entry, "another program removed it while korva committed", true);
+    }
+    return PutNew(volume, entry, where);
+  }
+  // The kept link is the target's own file, and the target is still as the
+  // run saw it: the link did not take a file another program put there.
+  if (!Lstat(volume, entry.kept, kept) || !SameFile(kept, target)) {
+    return LeaveUndone(volume, entry, "another program replaced it while korva committed", true);
+  }
+  if (entry.before && Fingerprint::Of(target) != *entry.before) {
+    return LeaveUndone(volume, entry, "another program changed it while korva committed", true);
+  }
+  int result = volume.Exchange(entry.staged, entry.target);
+  if (result == 0) {
+    struct stat out;
+    const bool same = Lstat(volume, entry.staged, out) && SameFile(out, kept) &&
+                      (!entry.before || Fingerprint::Of(out) == *entry.before);
+    if (!same) {
+      // Another program's file (or its write) came between the look and the
+      // swap: it goes back to its name, and the new file out.
+      if (int back = volume.Exchange(entry.staged, entry.target); back != 0) {
+        // Under a name that no sweep of staged files takes for one.
+        auto [directory, name] = SplitHostPath(entry.staged);
+        std::string other = Join(directory, ".korva-other-" + name.substr(kStaged.size()));
+        if (volume.RenameNoReplace(entry.staged, other) != 0) other = entry.staged;
+        return "another program wrote it while korva committed; its file is kept as " + other +
+               " and the new one is in place";
+      }
+      return LeaveUndone(volume, entry, "another program wrote it while korva committed", true);
+    }
+    if (int removed = volume.Remove(entry.staged); removed != 0 && removed != -ENOENT) {
+      Fail(removed, "removing " + entry.staged, where);
+    }
+    return {};
+  }
+  if (!CannotDo(result)) {
+    Fail(result, "putting " + entry.staged + " in place of " + entry.target, where);
+  }
+  // No swaps on this file system: renamed over the old file, which its kept
+  // name holds.
+  if (int renamed = volume.Rename(entry.staged, entry.target); renamed != 0) {
+    Fail(renamed, "renaming " + entry.staged + " to " + entry.target, where);
+  }
+  return {};
+}
+
+// A target the run removes: kept first, and removed only while it is the
+// file the run saw.
+Undone TakeAway(Volume& volume, const CommitEntry& entry, const Where& where) {
+  struct stat target;
+  if (!Lstat(volume, entry.target, target)) return {};
+  if (entry.before && Fingerprint::Of(target) != *entry.before) {
+    return LeaveUndone(volume, entry, "another program changed it while korva committed", false);
+  }
+  if (auto why = Keep(volume, entry, where)) return LeaveUndone(volume, entry, *why, false);
+  struct stat kept;
+  if (!entry.kept.empty() && Lstat(volume, entry.target, target) &&
+      !(Lstat(volume, entry.kept, kept) && SameFile(kept, target))) {
+    return LeaveUndone(volume, entry, "another program replaced it while korva committed", true);
+  }
+  if (int result = volume.Remove(entry.target); result != 0 && result != -ENOENT) {
+    Fail(result, "removing " + entry.target, where);
+  }
+  return {};
 }
 
 // A copy of a kept old file, with its mode and owner, streamed through a
@@ -208,33 +357,126 @@ std::string FingerprintLine(const std::string& target, const Fingerprint& print)
 
 }  // namespace
 
+namespace {
+
+// The mount of a directory (statx's mount id; its device where the host
+// cannot say), so that two mounts of one file system count as two.
+std::optional<std::pair<bool, std::uint64_t>> MountOf(Volume& volume, const std::string& path) {
+  std::uint64_t id = 0;
+  if (volume.MountId(path, id) == 0) return std::pair{true, id};
+  struct stat status;
+  if (volume.Status(path, status) != 0) return std::nullopt;
+  return std::pair{false, static_cast<std::uint64_t>(status.st_dev)};
+}
+
+}  // namespace
+
 CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std::string& folder,
                          const std::string& tag, bool keep_old) {
   CommitJournal journal;
   journal.folder = folder;
   journal.keep_old = keep_old;
-  struct stat folder_status {};
-  const bool folder_there = volume.Status(folder, folder_status) == 0;
-  std::set<std::string> names;
+  const auto folder_mount = MountOf(volume, folder);
+  std::map<std::string, std::optional<std::pair<bool, std::uint64_t>>> mounts;
+  std::set<std::string> chosen;
+  // A name no file has yet, nor an earlier entry: a kept name already there
+  // was made by no step of this commit, and is never trusted. The others
+  // are DIRECTORY/HEAD-2-TAIL, -3, ..., so that a kept name beside its
+  // target still ends in "-" and the target's name.
+  auto free_name = [&](const std::string& directory, const std::string& head,
+                       const std::string& tail) {
+    std::string name = Join(directory, head + tail);
+    struct stat status;
+    for (int n = 2; chosen.contains(name) || Lstat(volume, name, status); ++n) {
+      name = Join(directory, head + std::to_string(n) + "-" + tail);
+    }
+    chosen.insert(name);
+    return name;
+  };
   int number = 0;
   for (const StagingVolume::Entry& staged : staging.Entries()) {
     CommitEntry entry{staged.target, staged.staged, ""};
+    entry.before = staged.before;
     struct stat status;
     // Without a safety folder the old files are kept only until the commit
     // ends: a commit stopped part way is finished, never undone.
-    if (volume.Status(staged.target, status, /*follow_links=*/false) == 0) {
+    if (Lstat(volume, staged.target, status)) {
       auto [directory, name] = SplitHostPath(staged.target);
-      if (folder_there && status.st_dev == folder_status.st_dev) {
+      auto mount = mounts.find(directory);
+      if (mount == mounts.end())
+        mount = mounts.emplace(directory, MountOf(volume, directory)).first;
+      if (folder_mount && mount->second == folder_mount) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04d-", ++number);
-        entry.kept = Join(folder, prefix + name);
+        entry.kept = free_name(folder, prefix, name);
       } else {
-        entry.kept = Join(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-" + name);
+        entry.kept = free_name(directory, std::string(CommitJournal::kKeptPrefix) + tag + "-", name);
       }
     }
     journal.entries.push_back(std::move(entry));
   }
   return journal;
+}
+
+namespace {
+
+// What the commit makes on one file system.
+struct Needs {
+  std::string directory;  // one of its directories, for the message
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+};
+
+}  // namespace
+
+void RequireRoomForCommit(Volume& volume, const CommitJournal& journal, Where where) {
+  constexpr std::int64_t kBlock = 4096;
+  std::map<dev_t, Needs> needs;
+  auto need = [&](const std::string& directory, std::int64_t files, std::int64_t bytes) {
+    struct stat status;
+    if (volume.Status(directory, status) != 0) return;
+    Needs& n = needs[status.st_dev];
+    if (n.directory.empty()) n.directory = directory;
+    n.files += files;
+    n.bytes += bytes;
+  };
+  // The folder's files: RESTORE.TXT, RESTORE.SH, the journal under both its
+  // names, DONE, the report and the preview; each several times a journal
+  // line an entry, and a block or more each.
+  std::int64_t journal_bytes = 64;
+  std::map<std::string, std::int64_t> entry_bytes;  // directory growth, by directory
+  std::map<std::string, std::int64_t> links;        // kept names, by directory
+  for (const CommitEntry& entry : journal.entries) {
+    journal_bytes += static_cast<std::int64_t>(entry.target.size() + entry.staged.size() +
+                                               entry.kept.size() + 16);
+    if (!entry.kept.empty()) {
+      auto [directory, name] = SplitHostPath(entry.kept);
+      entry_bytes[directory] += static_cast<std::int64_t>(name.size()) + 16;
+      ++links[directory];
+    }
+  }
+  // A hard link costs an inode on tmpfs until the staged name it replaces
+  // goes, one swap later: a few at once, one for each thread of the commit.
+  for (const auto& [directory, count] : links) need(directory, std::min<std::int64_t>(count, 4), 0);
+  need(journal.folder, 8, 4 * journal_bytes + 8 * kBlock + (256 << 10));
+  for (const auto& [directory, bytes] : entry_bytes) {
+    need(directory, 0, (bytes + kBlock - 1) / kBlock * kBlock + kBlock);
+  }
+  for (const auto& [device, n] : needs) {
+    const std::int64_t free_files = volume.FreeFiles(n.directory);
+    const std::int64_t free_bytes = volume.FreeSpace(n.directory);
+    const bool files_short = free_files >= 0 && free_files < n.files;
+    const bool bytes_short = free_bytes >= 0 && free_bytes < n.bytes;
+    if (!files_short && !bytes_short) continue;
+    RaiseRuntimeError(kDiskWriteError,
+                      "the commit needs " + std::to_string(n.files) + " free files (inodes) and " +
+                          std::to_string(n.bytes) + " free bytes on the file system of " +
+                          n.directory + ", which has " +
+                          (free_files >= 0 ? std::to_string(free_files) : "uncounted") + " and " +
+                          std::to_string(free_bytes) +
+                          "; nothing was changed (free some room there, then run korva again)",
+                      where);
+  }
 }
 
 void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
@@ -352,7 +594,36 @@ void RunJobs(CommitThreads threads, std::size_t jobs,
 
 }  // namespace
 
-void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads, Where where) {
+std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
+                                   CommitThreads threads, Where where) {
+  std::vector<const std::string*> files;
+  std::set<std::string> directories;
+  for (const CommitEntry& entry : journal.entries) {
+    if (entry.staged.empty()) continue;
+    files.push_back(&entry.staged);
+    directories.insert(SplitHostPath(entry.staged).first);
+  }
+  // First every file's writing-out begun, so that the disk works on all of
+  // them while the second pass waits for each in turn.
+  auto each = [&](std::size_t n, bool wait) {
+    const std::string& path = *files[n];
+    int fd = volume.Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) Fail(fd, "opening " + path + " to make it durable", where);
+    int result = wait ? volume.SyncData(fd) : volume.StartWriteOut(fd);
+    volume.Close(fd);
+    if (!wait) return;  // a file system without it is waited for in the second pass
+    if (result != 0 && result != -EINVAL && result != -EROFS) {
+      Fail(result, "making " + path + " durable", where);
+    }
+  };
+  for (std::size_t n = 0; n < files.size(); ++n) each(n, false);
+  RunJobs(threads, files.size(), [&](std::size_t n) { each(n, true); });
+  for (const std::string& directory : directories) SyncPath(volume, directory, where);
+  return files.size();
+}
+
+CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads,
+                       Where where) {
   // The entries by directory, each directory's in the journal's order.
   std::vector<std::vector<const CommitEntry*>> directories;
   {
@@ -363,18 +634,32 @@ void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads thread
       directories[at->second].push_back(&entry);
     }
   }
+  // Each directory's job fills its own slot.
+  std::vector<std::vector<CommitOutcome::Undone>> undone(directories.size());
   RunJobs(threads, directories.size(), [&](std::size_t n) {
     for (const CommitEntry* entry : directories[n]) {
-      if (!entry->staged.empty()) {
-        PutInPlace(volume, *entry, where);
-      } else if (Exists(volume, entry->target)) {
-        Keep(volume, *entry, where);
-        if (int result = volume.Remove(entry->target); result != 0 && result != -ENOENT) {
-          Fail(result, "removing " + entry->target, where);
-        }
-      }
+      Undone why = entry->staged.empty() ? TakeAway(volume, *entry, where)
+                                         : PutInPlace(volume, *entry, where);
+      if (why) undone[n].push_back({entry->target, *why});
     }
   });
+  CommitOutcome outcome;
+  for (auto& in_directory : undone) {
+    for (auto& u : in_directory) outcome.undone.push_back(std::move(u));
+  }
+  std::set<std::string> undone_targets;
+  for (const CommitOutcome::Undone& u : outcome.undone) undone_targets.insert(u.target);
+  // The names the swaps changed, durable before DONE says the commit is
+  // finished: the directories of the targets and of the kept names beside
+  // them.
+  {
+    std::set<std::string> changed;
+    for (const CommitEntry& entry : journal.entries) {
+      changed.insert(SplitHostPath(entry.target).first);
+      if (!entry.kept.empty()) changed.insert(SplitHostPath(entry.kept).first);
+    }
+    for (const std::string& directory : changed) SyncPath(volume, directory, where);
+  }
   if (!journal.keep_old) {
     // Everything is in place: the old files, and the journal, which only the
     // next run would have needed to finish the commit, go with their folder.
@@ -387,17 +672,23 @@ void CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads thread
     RunJobs(threads, kept.size(), [&](std::size_t n) { volume.Remove(kept[n]->kept); });
     volume.Remove(Join(journal.folder, CommitJournal::kJournal));
     volume.RemoveDirectory(journal.folder);
-    return;
+    return outcome;
   }
   {
     PieceWriter done(volume, Join(journal.folder, CommitJournal::kDone), where);
     done.Add("korva commit finished\n");
     for (const CommitEntry& entry : journal.entries) {
-      done.Add(FingerprintLine(entry.target, Fingerprint::Now(volume, entry.target)));
+      // A new target left undone holds another program's file, which the
+      // commit did not make: as the commit left it, it is "not there", so
+      // that --restore never takes it for the run's and removes it.
+      const bool others = undone_targets.contains(entry.target) && entry.kept.empty();
+      done.Add(FingerprintLine(entry.target,
+                               others ? Fingerprint{} : Fingerprint::Now(volume, entry.target)));
     }
     done.Finish();
   }
   SyncPath(volume, journal.folder, where);
+  return outcome;
 }
 
 namespace {

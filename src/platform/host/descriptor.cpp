@@ -47,7 +47,16 @@ Descriptor Descriptor::Open(Volume& volume, const std::string& host_path, int fl
   file.volume_ = &volume;
   file.host_path_ = host_path;
   int fd = volume.Open(host_path, flags, 0666);
-  if (fd < 0) file.Fail(OpenError(volume, -fd, host_path), verb, where);
+  if (fd < 0) {
+    const int code = OpenError(volume, -fd, host_path);
+    // A cause with no DOS name (a link, a read-only file system) is told as
+    // the host's.
+    if (code == DosErrorFromErrno(-fd) && HostErrorText(-fd) != DosErrorText(code)) {
+      RaiseRuntimeError(code, std::string(verb) + " " + host_path + ": " + HostErrorText(-fd),
+                        where);
+    }
+    file.Fail(code, verb, where);
+  }
   file.fd_ = fd;
   struct stat st;
   if (volume.StatusOf(fd, st) == 0 && S_ISDIR(st.st_mode)) {

@@ -114,3 +114,28 @@ std::string DosErrorText(int code) {
 }
 
 }  // namespace korva
+
+namespace korva {
+
+std::string HostErrorText(int error_number) {
+  switch (error_number) {
+    case EXDEV:
+      return "the two names lie on different mounts (EXDEV): a link or a rename cannot join them";
+    case ELOOP:
+      return "a symbolic link stands where a file was expected (ELOOP)";
+    case EROFS:
+      return "access denied: the file system is mounted read-only (EROFS)";
+    case EMLINK:
+      return "the file has as many links as its file system allows (EMLINK)";
+    case ENAMETOOLONG:
+      return "the name is too long for the file system (ENAMETOOLONG)";
+    case EEXIST:
+      return "another file already has the name (EEXIST)";
+    case EIO:
+      return "disk read error: the device reported an input/output error (EIO)";
+    default:
+      return DosErrorText(DosErrorFromErrno(error_number));
+  }
+}
+
+}  // namespace korva

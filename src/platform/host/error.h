@@ -76,4 +76,9 @@ int DosErrorFromErrno(int error_number);
 // A short text for a DOS error number ("file not found").
 std::string DosErrorText(int code);
 
+// The text of a failed host call's errno value: the DOS error's, but where
+// the host's cause has no DOS name (two mounts, a link, a read-only file
+// system), the host's own, so that the message says what really failed.
+std::string HostErrorText(int error_number);
+
 }  // namespace korva

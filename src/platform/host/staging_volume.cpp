@@ -1,11 +1,15 @@
 #include "platform/host/staging_volume.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "platform/host/canonical_path.h"
@@ -24,10 +28,81 @@ bool IsStagedName(std::string_view name) {
   return name.substr(0, StagingVolume::kStagedPrefix.size()) == StagingVolume::kStagedPrefix;
 }
 
+// The leading run of characters of `text` for which `is` holds, taken off it.
+template <typename Is>
+std::string_view TakeWhile(std::string_view& text, Is is) {
+  std::size_t n = 0;
+  while (n < text.size() && is(text[n])) ++n;
+  std::string_view taken = text.substr(0, n);
+  text.remove_prefix(n);
+  return taken;
+}
+
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool LowerHex(char c) {
+  return Digit(c) || (c >= 'a' && c <= 'f');
+}
+
+constexpr std::size_t kRandomDigits = 16;
+
+// How every staged file is made: new, never one already there (another
+// user's planted name or link), and never through a link.
+constexpr int kNewStagedFile = O_CREAT | O_EXCL | O_NOFOLLOW;
+
 }  // namespace
 
 std::string NewStagingTag(const std::string& stamp) {
-  return stamp + "-" + std::to_string(::getpid());
+  unsigned char bytes[kRandomDigits / 2];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      // No random source (a kernel before 3.17): the tag cannot be made
+      // safe, and a guessable one is not made.
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string random;
+  for (unsigned char b : bytes) {
+    random += kHex[b >> 4];
+    random += kHex[b & 15];
+  }
+  return stamp + "-" + std::to_string(::getpid()) + "-" + random;
+}
+
+std::optional<StagedName> ParseStagedName(std::string_view name) {
+  if (!IsStagedName(name)) return std::nullopt;
+  std::string_view rest = name.substr(StagingVolume::kStagedPrefix.size());
+  const std::string_view whole = rest;
+  // DDDDDDDD-DDDDDD-PID[-RANDOM]-NAME
+  if (TakeWhile(rest, Digit).size() != 8 || !rest.starts_with('-')) return std::nullopt;
+  rest.remove_prefix(1);
+  if (TakeWhile(rest, Digit).size() != 6 || !rest.starts_with('-')) return std::nullopt;
+  rest.remove_prefix(1);
+  const std::string_view pid = TakeWhile(rest, Digit);
+  if (pid.empty() || pid.size() > 9 || !rest.starts_with('-')) return std::nullopt;
+  rest.remove_prefix(1);
+  std::string_view after_random = rest;
+  if (TakeWhile(after_random, LowerHex).size() == kRandomDigits && after_random.starts_with('-') &&
+      after_random.size() > 1) {
+    rest = after_random.substr(1);
+  }
+  if (rest.empty()) return std::nullopt;
+  StagedName parsed;
+  parsed.tag = std::string(whole.substr(0, whole.size() - rest.size() - 1));
+  parsed.pid = std::stol(std::string(pid));
+  parsed.target = std::string(rest);
+  return parsed;
+}
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 Fingerprint Fingerprint::Of(const struct stat& status) {
@@ -257,6 +332,16 @@ void StagingVolume::TakeOwnership(int fd, const struct stat& target) {
   }
 }
 
+void StagingVolume::TakeDirectorysOwner(int fd, const std::string& target) {
+  struct stat directory;
+  struct stat made;
+  if (base().Status(SplitHostPath(target).first, directory) != 0) return;
+  if (base().StatusOf(fd, made) != 0) return;
+  if (made.st_uid != directory.st_uid || made.st_gid != directory.st_gid) {
+    base().ChangeOwner(fd, directory.st_uid, directory.st_gid);  // kept as made when not allowed
+  }
+}
+
 int StagingVolume::CopyIn(const std::string& target, const std::string& staged) {
   const auto started = std::chrono::steady_clock::now();
   int from = base().Open(target, O_RDONLY | O_NONBLOCK);
@@ -264,8 +349,7 @@ int StagingVolume::CopyIn(const std::string& target, const std::string& staged) 
   struct stat status;
   int result = base().StatusOf(from, status);
   if (result == 0 && !S_ISREG(status.st_mode)) result = S_ISDIR(status.st_mode) ? -EISDIR : -EPERM;
-  int to =
-      result == 0 ? base().Open(staged, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600) : result;
+  int to = result == 0 ? base().Open(staged, kNewStagedFile | O_RDWR, 0600) : result;
   if (to < 0) {
     base().Close(from);
     return to;
@@ -367,17 +451,21 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
   int fd;
   if (visible && (flags & O_TRUNC) == 0) {
     if (int result = CopyIn(target, staged); result != 0) return result;
-    fd = base().Open(staged, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW, mode);
+    fd = base().Open(staged, (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW, mode);
+    if (fd < 0) base().Remove(staged);
   } else {
     // A missing directory, or one that is no directory, refuses the new
     // file as it would refuse the target itself.
-    fd = base().Open(staged, (flags & ~O_EXCL) | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
-    if (fd >= 0 && visible) TakeOwnership(fd, seen.status);
+    fd = base().Open(staged, (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | kNewStagedFile, mode);
+    if (fd >= 0) {
+      if (visible) {
+        TakeOwnership(fd, seen.status);
+      } else {
+        TakeDirectorysOwner(fd, target);
+      }
+    }
   }
-  if (fd < 0) {
-    base().Remove(staged);
-    return fd;
-  }
+  if (fd < 0) return fd;  // a name already there is never the run's to remove
   std::lock_guard hold(mutex_);
   Add(target, before).state = Target::State::kStaged;
   return fd;

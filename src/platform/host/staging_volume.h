@@ -55,8 +55,23 @@ struct Fingerprint {
   bool operator==(const Fingerprint&) const = default;
 };
 
-// A tag that no other run has: the date and time and this process.
+// A tag that no other run has and no one can guess: the date and time,
+// this process, and 64 bits from the system's random source (16 hex
+// digits), as "19950509-061320-4242-0123456789abcdef".
 std::string NewStagingTag(const std::string& stamp);
+
+// What a name of the staged form tells: ".korva-new-" and a tag as
+// NewStagingTag makes it (or, from earlier versions, one without the random
+// part), a "-" and the target's name. Any other name is no staged file, even
+// one that begins ".korva-new-" (a sysop's own).
+struct StagedName {
+  std::string tag;
+  long pid = 0;        // the process of the run that staged it
+  std::string target;  // the name of the file it stands for
+};
+std::optional<StagedName> ParseStagedName(std::string_view name);
+// Whether a process of that id is running now (one of another user's too).
+bool ProcessAlive(long pid);
 
 class StagingVolume final : public ForwardingVolume {
  public:
@@ -173,6 +188,10 @@ class StagingVolume final : public ForwardingVolume {
   // Gives a new staged file the mode and owner of the file it replaces
   // (`target`, its status), where they differ.
   void TakeOwnership(int fd, const struct stat& target);
+  // Gives a staged file that replaces nothing the owner and group of the
+  // directory it goes into, where the run may give files away (as root):
+  // a run as root in the BBS user's tree makes the BBS user's files.
+  void TakeDirectorysOwner(int fd, const std::string& target);
   // The entry of a target as the run first writes or removes it, made when
   // there is none (`seen` its fingerprint unless Remember took one), and
   // its removal; both under mutex_.

@@ -175,6 +175,32 @@ class HostVolume final : public Volume {
     if (Unusable(path)) return -ENOENT;
     return Result(::rmdir(path.c_str()));
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (Unusable(from) || Unusable(to)) return -ENOENT;
+    return Result(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+  }
+  int StartWriteOut(int fd) override {
+    return Result(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+  }
+  int SyncData(int fd) override { return Result(::fdatasync(fd)); }
+  int MountId(const std::string& path, std::uint64_t& id) override {
+    if (Unusable(path)) return -ENOENT;
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0) {
+      return -errno;
+    }
+    if ((status.stx_mask & STATX_MNT_ID) == 0) return -ENOSYS;
+    id = status.stx_mnt_id;
+    return 0;
+  }
+  std::int64_t FreeFiles(const std::string& path) override {
+    struct statvfs fs;
+    if (Unusable(path) || ::statvfs(path.c_str(), &fs) != 0) return -errno;
+    // A file system that makes inodes as it needs them (btrfs, tmpfs
+    // without nr_inodes) says 0 of 0.
+    if (fs.f_files == 0) return -1;
+    return static_cast<std::int64_t>(fs.f_favail);
+  }
   int ChangeOwner(int fd, uid_t owner, gid_t group) override {
     return Result(::fchown(fd, owner, group));
   }

@@ -76,6 +76,23 @@ class Volume {
   virtual int Sync(int fd) = 0;
   // rmdir(2): removes an empty directory.
   virtual int RemoveDirectory(const std::string& path) = 0;
+  // renameat2(2) with RENAME_NOREPLACE: `from` gets the name `to` only
+  // while nothing has it (EEXIST else). A file system that cannot says
+  // EINVAL and leaves both as they were.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // The data of a file made durable in two passes, as dpkg does it:
+  // sync_file_range(2) starts writing a file out without waiting, and
+  // fdatasync(2) then waits for it (the file's size with it).
+  virtual int StartWriteOut(int fd) = 0;
+  virtual int SyncData(int fd) = 0;
+  // statx(2)'s mount id of `path` (links not followed): link(2) and
+  // rename(2) work only within one mount, and two mounts of one file system
+  // (a bind mount) share st_dev.
+  virtual int MountId(const std::string& path, std::uint64_t& id) = 0;
+  // The files (inodes) that may still be made on the file system holding
+  // `path`, as statvfs(3) says (f_favail); a file system that does not
+  // count them says a negative number.
+  virtual std::int64_t FreeFiles(const std::string& path) = 0;
   // fchown(2) and fchmod(2) of a descriptor.
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
   virtual int ChangeMode(int fd, mode_t mode) = 0;
@@ -173,6 +190,15 @@ class ForwardingVolume : public Volume {
   int Exchange(const std::string& a, const std::string& b) override { return base_.Exchange(a, b); }
   int Sync(int fd) override { return base_.Sync(fd); }
   int RemoveDirectory(const std::string& path) override { return base_.RemoveDirectory(path); }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return base_.RenameNoReplace(from, to);
+  }
+  int StartWriteOut(int fd) override { return base_.StartWriteOut(fd); }
+  int SyncData(int fd) override { return base_.SyncData(fd); }
+  int MountId(const std::string& path, std::uint64_t& id) override {
+    return base_.MountId(path, id);
+  }
+  std::int64_t FreeFiles(const std::string& path) override { return base_.FreeFiles(path); }
   int ChangeOwner(int fd, uid_t owner, gid_t group) override {
     return base_.ChangeOwner(fd, owner, group);
   }

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,16 @@
 namespace korva {
 namespace {
 
+using korva::testing::ReadHostFile;
 using korva::testing::TempDir;
 using korva::testing::WriteHostFile;
+
+namespace fs = std::filesystem;
+
+std::string Text(const std::string& path) {
+  auto bytes = ReadHostFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // What the run sees of a directory through the staging volume: the host's
 // names, less what the run removed, with what it staged under the final
@@ -58,6 +69,100 @@ TEST(StagingVolume, ListsAndFindsWhatTheRunWroteAndRemovedOnly) {
   staging.Discard();
   ASSERT_EQ(RealVolume().ListDirectory(d, on_host), 0);
   EXPECT_EQ(on_host.size(), 3u);
+}
+
+// A tag no one can guess: 64 random bits beside the time and the process;
+// and only names of the exact staged form are staged files, so that a
+// sysop's own ".korva-new-..." file is never taken for one.
+TEST(StagingVolume, TagsAreRandomAndOnlyTheExactFormIsAStagedName) {
+  const std::string a = NewStagingTag("19950509-061320");
+  const std::string b = NewStagingTag("19950509-061320");
+  EXPECT_NE(a, b);
+  const std::string pid = std::to_string(::getpid());
+  ASSERT_EQ(a.size(), std::string("19950509-061320-").size() + pid.size() + 1 + 16) << a;
+  auto parsed = ParseStagedName(".korva-new-" + a + "-MAIN.MNU");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->tag, a);
+  EXPECT_EQ(parsed->pid, ::getpid());
+  EXPECT_EQ(parsed->target, "MAIN.MNU");
+
+  struct Case {
+    const char* name;
+    const char* target;  // nullptr: no staged name
+  };
+  const Case cases[] = {
+      {".korva-new-19950509-061320-42-0123456789abcdef-MA040.JHR", "MA040.JHR"},
+      {".korva-new-19950509-061320-42-USERS.DAT", "USERS.DAT"},  // an earlier version's
+      {".korva-new-mynotes", nullptr},
+      {".korva-new-19950509-061320-USERS.DAT", nullptr},
+      {".korva-new-1995050-061320-42-USERS.DAT", nullptr},
+      {".korva-new-19950509-061320-42-", nullptr},
+      {".korva-old-19950509-061320-42-USERS.DAT", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto got = ParseStagedName(c.name);
+    EXPECT_EQ(got.has_value(), c.target != nullptr) << c.name;
+    if (got && c.target) {
+      EXPECT_EQ(got->target, c.target) << c.name;
+    }
+  }
+  EXPECT_TRUE(ProcessAlive(::getpid()));
+  EXPECT_FALSE(ProcessAlive(999999999));
+}
+
+// A name planted at a staged file's place (a hard link to a file outside
+// the trees, or a symbolic link) is never written through, nor removed: a
+// staged file is always made new.
+TEST(StagingVolume, APlantedStagedNameIsNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    bool symbolic;
+    bool in_place;  // the run changes the file in place (copied in first)
+  };
+  const Case cases[] = {{"a hard link, the file made anew", false, false},
+                        {"a hard link, the file changed in place", false, true},
+                        {"a symbolic link, the file made anew", true, false},
+                        {"a symbolic link, the file changed in place", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string d = dir.path();
+    WriteHostFile(d + "/outside", "the sysop's own", 15);
+    WriteHostFile(d + "/tree/MAIN.MNU", "old menu", 8);
+    const std::string planted = d + "/tree/.korva-new-TEST-1-MAIN.MNU";
+    if (c.symbolic) {
+      fs::create_symlink(d + "/outside", planted);
+    } else {
+      fs::create_hard_link(d + "/outside", planted);
+    }
+    StagingVolume staging(RealVolume(), "TEST-1", {d + "/tree"});
+    const int flags = O_RDWR | O_CREAT | (c.in_place ? 0 : O_TRUNC);
+    int fd = staging.Open(d + "/tree/MAIN.MNU", flags, 0644);
+    EXPECT_EQ(fd, -EEXIST);
+    if (fd >= 0) staging.Close(fd);
+    EXPECT_EQ(Text(d + "/outside"), "the sysop's own");
+    EXPECT_TRUE(fs::is_symlink(planted) || fs::exists(planted));
+    EXPECT_EQ(Text(d + "/tree/MAIN.MNU"), "old menu");
+    EXPECT_TRUE(staging.Entries().empty());
+  }
+}
+
+// Run as root in a tree that belongs to the BBS user, a new file is the BBS
+// user's, as a file the run replaces keeps its owner.
+TEST(StagingVolume, ANewFileTakesItsDirectorysOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  TempDir dir;
+  const std::string d = dir.path() + "/tree";
+  fs::create_directories(d);
+  ASSERT_EQ(::chown(d.c_str(), 4321, 4322), 0);
+  StagingVolume staging(RealVolume(), "TEST-1", {d});
+  int fd = staging.Open(d + "/NEW.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  staging.Close(fd);
+  struct stat made;
+  ASSERT_EQ(::lstat((d + "/.korva-new-TEST-1-NEW.DAT").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, 4321u);
+  EXPECT_EQ(made.st_gid, 4322u);
 }
 
 }  // namespace
