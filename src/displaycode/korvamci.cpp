@@ -591,6 +591,8 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
 
 const char* KorvaMciUsage() {
   return "Usage: korvamci [--into DIR] [--dry-run] [--strict] FILESPEC...\n"
+         "       korvamci --html OUT.html FILESPEC...\n"
+         "       korvamci --preview FILESPEC...\n"
          "Turns Renegade's MCI codes (%BN) and caret colour codes (^3) in display files\n"
          "into Telegard's. Without --into each file is rewritten in place and its\n"
          "original kept as NAME.BAK (name.bak for a name in lower case), or NAME.BK1,\n"
@@ -607,6 +609,13 @@ const char* KorvaMciUsage() {
          "              NAME.BAK (or the next free name)\n"
          "  --dry-run   write nothing; show for each file what would change\n"
          "  --strict    exit 3 when the run gave warnings\n"
+         "  --html OUT.html  convert nothing; write one self-contained page that shows\n"
+         "              each file as Renegade draws it beside its converted form as\n"
+         "              Telegard draws it, cells that differ outlined, MCI codes\n"
+         "              underlined; a page that cannot be written is exit 2\n"
+         "  --preview   convert nothing; show each file converted, as Telegard draws\n"
+         "              it, in the terminal: Tab shows the original, Enter the next\n"
+         "              file, Q ends\n"
          "  -h, --help  show this text\n"
          "  --version   show the version\n"
          "\n"

@@ -189,6 +189,9 @@ PreviewArguments ParsePreviewArguments(int argc, const char* const* argv) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (options && (arg == "-h" || arg == "--help" || arg == "--version")) {
+      return {};  // the usage or the version, as without --html
+    }
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "--html" || arg.starts_with("--html="))) {
