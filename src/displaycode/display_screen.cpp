@@ -284,10 +284,10 @@ std::size_t BoardCode(std::string_view text, std::size_t at, DisplayBoard board,
       return 2;
     }
     if (c == '%' && at + 2 < text.size() && IsRenegadeCode(text.substr(at + 1, 2))) {
-      // A "#nn" suffix (a field width) belongs to the code.
-      const std::size_t length = at + 5 < text.size() && text[at + 3] == '#' ? 6 : 3;
-      terminal.Mci(text.substr(at, length));
-      return length;
+      // A "#nn" suffix (a field width) belongs to the code; it is not drawn,
+      // so that the code takes as many cells as Telegard's "~ELnn~XX" does.
+      terminal.Mci(text.substr(at, 3));
+      return at + 5 < text.size() && text[at + 3] == '#' ? 6 : 3;
     }
     return 0;
   }
@@ -299,7 +299,13 @@ std::size_t BoardCode(std::string_view text, std::size_t at, DisplayBoard board,
   if (c == '~' && at + 2 < text.size()) {
     const std::string_view code = text.substr(at + 1, 2);
     if (code == "EL" && at + 4 < text.size() && IsDigit(text[at + 3]) && IsDigit(text[at + 4])) {
-      terminal.Mci(text.substr(at, 5));  // a field width: "~EL" and two digits
+      // A field width, "~EL" and two digits, for the code after it: drawn
+      // as that code alone, as Renegade's "%XX#nn" is.
+      if (at + 7 < text.size() && text[at + 5] == '~' && IsTelegardCode(text.substr(at + 6, 2))) {
+        terminal.Mci(text.substr(at + 5, 3));
+        return 8;
+      }
+      terminal.Mci(text.substr(at, 3));
       return 5;
     }
     if (IsTelegardCode(code)) {

@@ -9,7 +9,9 @@
 //   Telegard: the same pipe codes, backquote codes (a backquote and two
 //             hexadecimal digits, the attribute itself), "~" and a code of
 //             the MCI table shown as it stands.
-// MCI codes expand only when the board runs, so their cells are marked.
+// MCI codes expand only when the board runs, so their cells are marked; a
+// field width given with one (Renegade's "%BN#20", Telegard's "~EL20~SA") is
+// not drawn, so that the two boards' forms of a code take the same cells.
 #pragma once
 
 #include <cstdint>

@@ -99,16 +99,18 @@ TEST(DisplayScreen, ReadsEachBoardsOwnCodes) {
 TEST(DisplayScreen, MarksMciCodesThatBothBoardsExpand) {
   const DisplayScreen before = Renegade("Hi %BN, %AB#05!");
   const DisplayScreen after = Telegard(TranslateDisplayBuffer("Hi %BN, %AB#05!", Scheme()));
-  EXPECT_EQ(Trimmed(before, 1), "Hi %BN, %AB#05!");
-  EXPECT_EQ(Trimmed(after, 1), "Hi ~SA, ~EL05~TG!");
+  // A field width is not drawn: both forms of a code take three cells.
+  EXPECT_EQ(Trimmed(before, 1), "Hi %BN, %AB!");
+  EXPECT_EQ(Trimmed(after, 1), "Hi ~SA, ~TG!");
   EXPECT_FALSE(before.At(3, 1).mci);
   EXPECT_TRUE(before.At(4, 1).mci);
-  EXPECT_TRUE(before.At(14, 1).mci);
-  EXPECT_TRUE(after.At(4, 1).mci);
-  EXPECT_TRUE(after.At(16, 1).mci);
-  // The codes line up but the text behind them moves: the "!" is where the
-  // screens first differ.
-  EXPECT_EQ(FirstDifference(before, after), (CellPosition{15, 1}));
+  EXPECT_TRUE(before.At(11, 1).mci);
+  EXPECT_FALSE(before.At(12, 1).mci);
+  EXPECT_TRUE(after.At(11, 1).mci);
+  EXPECT_EQ(FirstDifference(before, after), std::nullopt);
+  // A Renegade code that Telegard does not have keeps its two letters: the
+  // screens differ where Renegade showed the text and Telegard has a code.
+  EXPECT_EQ(FirstDifference(Renegade("%TG"), Telegard("~TG")), (CellPosition{1, 1}));
 }
 
 TEST(DisplayScreen, FindsWhereAConvertedTextLooksDifferent) {

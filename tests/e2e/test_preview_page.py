@@ -12,7 +12,7 @@ import sys
 import tempfile
 import zlib
 
-from harness import SOURCE, Terminal, program, run_tests
+from harness import SOURCE, Terminal, make_board, program, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard.layouts import Scheme  # noqa: E402
@@ -86,12 +86,12 @@ def read_png(path):
     return width, height, rows
 
 
-def screenshot(page, work):
+def screenshot(page, work, height=900):
     shot = os.path.join(work, "shot.png")
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=work),
-             "--window-size=1700,900", "--hide-scrollbars", "--screenshot=" + shot]
+             "--window-size=1700,%d" % height, "--hide-scrollbars", "--screenshot=" + shot]
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium will not start as root without it
     subprocess.run([CHROMIUM, *flags, "file://" + page], capture_output=True, timeout=120,
@@ -151,7 +151,7 @@ def test_fifty_percent_off_is_marked_as_different():
     try:
         screen, code = make_page(path, ["*.ASC"])
         assert code == 0, screen
-        assert "looks different: SALE.ASC first at row 1, column 8" in screen, screen
+        assert "SALE.ASC\n  looks different: first at row 1, column 8" in screen, screen
         with open(os.path.join(path, "page.html"), encoding="utf-8") as f:
             html = f.read()
         assert "looks different: first at row 1, column 8" in html
@@ -164,6 +164,29 @@ def test_fifty_percent_off_is_marked_as_different():
         assert marked and min(marked) < width // 3 and max(marked) > width // 3, marked[:5]
     finally:
         shutil.rmtree(path, ignore_errors=True)
+
+
+def test_the_sample_boards_display_files():
+    board = make_board().out
+    data, text = os.path.join(board, "C", "RG", "DATA"), os.path.join(board, "C", "RG", "TEXT")
+    page = os.path.join(board, "screens.html")
+    before = {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)}
+    with Terminal("korvamci", ["--html", page, os.path.join(text, "*.*")], cwd=data) as term:
+        assert term.wait_exit(timeout=20) == 0, term.text()
+        screen = term.text()
+    assert "SALE.ASC\n  looks different: first at row 1, column 8" in screen, screen
+    assert "Wrote %s: 4 screens, 1 looking different." % page in screen, screen
+    # Only the page was written: the Renegade board's files are as they were.
+    assert {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)} == before
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    assert html.count('class="looks-different"') == 1, html[:2000]
+    width, height, rows = screenshot(page, board, height=2600)
+    # WELCOME.ANS comes last: its row 1 is yellow on blue from column 1, as
+    # ESC [1;33;44m makes it, 15 cells in both panes.
+    top = max(y for y in range(height) if len(runs(rows[y], BLUE, 50)) == 2)
+    blue = runs(rows[top], BLUE, 50)
+    assert blue[0][1] == blue[1][1] and blue[1][0] > width // 3, blue
 
 
 def test_a_page_that_cannot_be_written_is_refused_before_anything_is_written():
