@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "displaycode/mci_table.h"
+#include "displaycode/translate.h"
 
 namespace korva {
 
@@ -387,6 +388,13 @@ std::optional<CellPosition> FirstDifference(const DisplayScreen& before,
     }
   }
   return std::nullopt;
+}
+
+std::optional<CellPosition> ConvertedLooksDifferent(std::string_view original,
+                                                    const ColourScheme& scheme) {
+  return FirstDifference(
+      DrawDisplayText(original, DisplayBoard::kRenegade, scheme),
+      DrawDisplayText(TranslateDisplayBuffer(original, scheme), DisplayBoard::kTelegard, scheme));
 }
 
 }  // namespace korva

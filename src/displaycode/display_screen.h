@@ -74,6 +74,10 @@ struct CellPosition {
 };
 std::optional<CellPosition> FirstDifference(const DisplayScreen& before,
                                             const DisplayScreen& after);
+// Where a display file's content, drawn as Renegade shows it, and its
+// converted content, drawn as Telegard shows it, first differ.
+std::optional<CellPosition> ConvertedLooksDifferent(std::string_view original,
+                                                    const ColourScheme& scheme);
 // Whether the cell at (column, row) counts as different, as FirstDifference judges.
 bool CellsDiffer(const DisplayScreen& before, const DisplayScreen& after, int column, int row);
 
