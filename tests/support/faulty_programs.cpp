@@ -37,9 +37,13 @@ int main(int argc, char** argv) {
   std::string act;
   std::string act_on;
   if (const char* at = std::getenv("KORVA_AT_SWAP")) {
+    // Put together piece by piece: GCC 12's -O3 takes "/" + substr for an
+    // overlapping copy (-Wrestrict).
     act = at;
-    act_on = "/" + act.substr(act.find(':') + 1);
-    act = act.substr(0, act.find(':'));
+    const std::size_t colon = act.find(':');
+    act_on.assign(1, '/');
+    act_on.append(act, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+    if (colon != std::string::npos) act.resize(colon);
   }
   auto other_program = [&act, &act_on](const std::string&, const std::string& target) {
     if (act.empty() || !target.ends_with(act_on)) return;
