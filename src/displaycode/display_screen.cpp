@@ -245,14 +245,38 @@ class Terminal {
 };
 
 // An escape sequence from `at` (an ESC): a control sequence (ESC "[",
-// parameters, a final byte) or ESC and one character. Returns its length.
-std::size_t EscapeLength(std::string_view text, std::size_t at) {
-  if (at + 1 >= text.size()) return 1;
-  if (text[at + 1] != '[') return 2;
-  std::size_t end = at + 2;
-  while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3f) ++end;
-  if (end < text.size() && text[end] >= 0x40 && text[end] <= 0x7e) ++end;
-  return end - at;
+// parameter and intermediate bytes, a final byte) or ESC, intermediate
+// bytes and a final byte. `length` is what it takes of the text; `whole`
+// is false for an ESC that starts no complete sequence (the text ends, or a
+// byte that cannot stand there comes first), which is dropped so that
+// libvterm is never left inside a sequence that the text goes on to fill.
+struct Escape {
+  std::size_t length = 1;
+  bool whole = false;
+};
+
+Escape EscapeAt(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  const bool control = end < text.size() && text[end] == '[';
+  if (control) {
+    ++end;
+    while (end < text.size() && text[end] >= 0x30 && text[end] <= 0x3f) ++end;  // parameters
+  }
+  while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2f) ++end;  // intermediates
+  const char lowest = control ? 0x40 : 0x30;
+  if (end < text.size() && text[end] >= lowest && text[end] <= 0x7e) {
+    return {end + 1 - at, true};
+  }
+  return {control ? end - at : 1, false};
+}
+
+// ANSI-BBS terminals know neither the string sequences (DCS, OSC, PM, APC
+// and SOS, which would swallow the text after them) nor REP (ESC [ n b),
+// which libvterm 0.1.4 repeats without end when no character came before it.
+bool Unsupported(std::string_view sequence) {
+  if (sequence.size() == 2)
+    return std::string_view("P]^_X").find(sequence[1]) != std::string_view::npos;
+  return sequence[1] == '[' && sequence.back() == 'b';
 }
 
 // The pipe codes of korvamci's writer: "|" with a digit 0-2 and a digit 0-9.
@@ -341,12 +365,14 @@ DisplayScreen DrawDisplayText(std::string_view text, DisplayBoard board,
     const char c = text[at];
     if (c == kEndOfFile) break;
     if (c == kEscape) {
-      const std::size_t length = EscapeLength(text, at);
-      const std::string_view sequence = text.substr(at, length);
-      at += length;
+      const Escape escape = EscapeAt(text, at);
+      const std::string_view sequence = text.substr(at, escape.length);
+      at += escape.length;
       // ANSI.SYS's save and restore (ESC [s, ESC [u) and its clear, which
       // also homes the cursor; the rest is libvterm's.
-      if (sequence == "\x1b[s") {
+      if (!escape.whole || Unsupported(sequence)) {
+        continue;
+      } else if (sequence == "\x1b[s") {
         saved = terminal.Cursor();
       } else if (sequence == "\x1b[u") {
         terminal.Raw("\x1b[" + std::to_string(saved.row + 1) + ";" + std::to_string(saved.col + 1) +

@@ -61,6 +61,12 @@ TEST(DisplayScreen, DrawsAnsiScreensAsAnAnsiBbsTerminal) {
       {"block characters", "\xdb\xb0", 1, 1, 0xdb, 0x07},
       {"CR LF", "one\r\ntwo", 1, 2, 't', 0x07},
       {"Ctrl-Z ends the text", "A\x1aSAUCE00", 2, 1, ' ', 0x07},
+      // Sequences that are not whole, or that ANSI-BBS terminals do not
+      // know, are dropped: the text after them is drawn.
+      {"an unfinished sequence", "\x1b[12\x01Z", 2, 1, 'Z', 0x07},
+      {"ESC before a control character", "\x1b\x01[2bQ", 5, 1, 'Q', 0x07},
+      {"REP with nothing before it", "\x1b[20bR", 1, 1, 'R', 0x07},
+      {"an OSC string", "\x1b]0;title\x07T", 8, 1, 'T', 0x07},
   };
   for (const AnsiCase& c : cases) {
     const DisplayScreen screen = Renegade(c.text);
