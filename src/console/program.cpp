@@ -82,6 +82,7 @@ int RunOnTerminal(std::string_view program_name, PipeDialect dialect,
   if (terminal.output_is_terminal() && !TerminalClosed()) {
     try {
       terminal.Write("\n");
+      if (settings.ending && terminal.screens_apart()) terminal.Write(settings.ending());
     } catch (const RuntimeError&) {
     }
   }

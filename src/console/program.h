@@ -16,6 +16,11 @@ struct TerminalSettings {
   // returns false when it could not write. Empty: standard output, when it
   // is no terminal.
   std::function<bool(std::string_view)> log;
+  // What the program says after its last screen, which it writes on
+  // standard output itself: when that is not the terminal the screens were
+  // drawn on, it is written on that terminal too, so that the sysop sees
+  // how the run ended.
+  std::function<std::string()> ending;
 };
 
 // What --version prints, as GNU tools do: the program and its version, the

@@ -217,6 +217,25 @@ void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu) {
   telegard_menu.Write(header.data(), header.size());
 }
 
+namespace {
+
+// A command as a warning names it: its number in the menu, then its keys,
+// its description (the long one, else the short one) and its Renegade code,
+// so that the sysop finds it in Telegard's menu editor.
+std::string CommandNamed(int number, const TelegardMenuCommand& command,
+                         const std::string& renegade) {
+  std::string named = "command " + std::to_string(number) + " (";
+  if (const std::string keys = command.commandText3(); !keys.empty()) {
+    named += "key " + keys + ", ";
+  }
+  std::string description = StripColourCodes(command.commandText1());
+  if (description.empty()) description = StripColourCodes(command.commandText2());
+  if (!description.empty()) named += "\"" + description + "\", ";
+  return named + renegade + ")";
+}
+
+}  // namespace
+
 std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
                                              File& telegard_menu) {
   std::vector<std::string> warnings;
@@ -232,11 +251,13 @@ std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
     const std::string renegade_code = code, renegade_options = options;
     TranslateMenuCommand(code, options);
     if (code == kNoCounterpart && renegade_code != kNoCounterpart) {
-      warnings.push_back("command " + std::to_string(number) + " (" + renegade_code +
-                         ") has no Telegard counterpart, its code left blank");
+      warnings.push_back(CommandNamed(number, command, renegade_code) +
+                         " has no Telegard counterpart: its code was left blank; give it a "
+                         "Telegard command in Telegard's menu editor");
     } else if (options.empty() && !renegade_options.empty()) {
-      warnings.push_back("command " + std::to_string(number) + " (" + renegade_code + " " +
-                         renegade_options + ") has no Telegard counterpart, its option left empty");
+      warnings.push_back(CommandNamed(number, command, renegade_code + " " + renegade_options) +
+                         " has no Telegard counterpart: its option was left empty; set it in "
+                         "Telegard's menu editor");
     }
     command.SetText(kCommandCode.offset, kCommandCode.capacity(), code);
     command.SetText(kCommandOptions.offset, kCommandOptions.capacity(), options);

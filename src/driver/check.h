@@ -47,4 +47,7 @@ std::optional<std::string> RefusedCommandLine(
     Run& run, const std::optional<std::string>& report_file,
     const std::optional<std::string>& keep_directory = {});
 
+// A size as the check shows it: "1,234,567 bytes".
+std::string BytesText(long long bytes);
+
 }  // namespace korva

@@ -15,7 +15,9 @@
 #include "convert/readback.h"
 #include "convert/stages.h"
 #include "driver/banner.h"
+#include "driver/changed_since.h"
 #include "driver/check.h"
+#include "driver/leftovers.h"
 #include "driver/options.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
@@ -163,29 +165,6 @@ struct Progress {
   }
 };
 
-// The files of a message base in the format the run did not write it in:
-// left by an earlier run in the other format, and not touched by this one.
-std::vector<std::string> LeftOverBaseFiles(const Run& run) {
-  static constexpr const char* kJam[] = {".JHR", ".JDT", ".JDX", ".JLR"};
-  static constexpr const char* kSquish[] = {".SQD", ".SQI", ".SQL"};
-  std::vector<std::string> left;
-  const std::string directory = run.telegard.config().messagePath();
-  for (const RunReport::Base& base : run.report.bases) {
-    auto check = [&](const auto& extensions) {
-      for (const char* extension : extensions) {
-        const std::string path = directory + base.name + extension;
-        if (FileExists(run.host, path)) left.push_back(path);
-      }
-    };
-    if (base.format == 'J') {
-      check(kSquish);
-    } else {
-      check(kJam);
-    }
-  }
-  return left;
-}
-
 // The message bases whose format no answer of the command line decides:
 // under --yes, the run cannot ask for them.
 std::vector<std::string> UnansweredFormats(const Answers& answers,
@@ -264,6 +243,16 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   RequireMappedDrives(run.host, plan);
   const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
+  // An installation converted before, and used since: asked before its
+  // changed files are replaced.
+  if (std::string refused; !ConfirmReplacingChanged(run, plan, settings.dry_run, refused)) {
+    said.complaint = refused;
+    said.ending = refused.empty() ? "The run was aborted before replacing files changed since "
+                                    "the last conversion: nothing was written."
+                                  : "The run was aborted in the set-up: " + refused +
+                                        ". Nothing was written.";
+    return refused.empty() ? 0 : 2;
+  }
   // A dry run stages its files under a scratch directory, and discards or
   // keeps them there in place of the commit.
   std::optional<Rehearsal> rehearsal;
@@ -315,13 +304,26 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
                     (rehearsal ? "" : " Nothing of either installation was changed.");
       code = 1;
     }
-    said.summary += body + "\n";
   }
+  // What the run did not write, looked for before the commit (which a
+  // --remove-leftovers run removes them in) and after the stages.
+  LeftOvers left = FindLeftOvers(run, plan);
+  std::vector<LeftOverFile> removed;
+  if (code == 0 && settings.remove_leftovers) {
+    for (const LeftOverFile& file : left.other_format) {
+      if (file.host_path.empty() || rehearsal) continue;
+      if (int result = run.host.volume().Remove(file.host_path); result != 0 && result != -ENOENT) {
+        RaiseRuntimeError(DosErrorFromErrno(-result), "removing " + file.host_path);
+      }
+    }
+    removed = std::move(left.other_format);
+    left.other_format.clear();
+  }
+  std::string folder;
   if (!rehearsal && code == 0) {
     progress.where = "in the commit, after the read-back had passed";
     run.report.Begin("commit");
     const StageClock clock(run.console);
-    std::string folder;
     {
       // Ctrl-Z waits for the commit's end: a run stopped in it would keep a
       // BBS out of the files not yet put in place, the installation half
@@ -354,8 +356,21 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
         progress.safety_folder = *host_folder;
         if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
       }
-      said.summary += "The Telegard files as they were are in " + folder +
-                      " (RESTORE.TXT says how to put them back).\n";
+    }
+  }
+  // Where the report is kept, for the lists the last screen leaves to it;
+  // none: the screen lists them.
+  const std::string report_place = settings.report_file ? "the report " + *settings.report_file
+                                   : !folder.empty()    ? "the report " + folder + "REPORT.TXT"
+                                                        : "";
+  RunEnding ending;
+  ending.dry_run = rehearsal.has_value();
+  ending.report_place = report_place;
+  if (!body.empty()) ending.after += body + "\n";
+  if (!rehearsal && code == 0) {
+    if (!folder.empty()) {
+      ending.after += EndingLine("The Telegard files as they were are in " + folder +
+                                 " (RESTORE.TXT says how to put them back).");
     }
     // A signal while the commit put the files in place waited for it to
     // end. Ctrl-C then lets the run end as it would have; any other ends it
@@ -364,38 +379,47 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       const std::string came = SignalName(signal_number) +
                                " came while the commit put the files in place: it was finished";
       if (signal_number == SIGINT) {
-        said.summary += came + ".\n";
+        ending.after += came + ".\n";
       } else {
-        said.summary += came + ", and the run ended there.\n";
+        ending.after += came + ", and the run ended there.\n";
         said.complaint = came + ", and the run ended there";
         said.ending += " " + came + ", and the run ended there.";
         code = 128 + signal_number;
       }
     }
   } else if (!rehearsal) {
-    said.summary += "Nothing of either installation was changed.\n";
+    ending.after += "Nothing of either installation was changed.\n";
   }
   if (rehearsal) {
-    std::string written = "The dry run would write:\n";
-    for (const std::string& line : staged->Rehearsed()) written += "  " + line + "\n";
-    written += "Nothing of the Telegard installation was changed.\n";
-    if (settings.keep_directory) {
-      written += "The converted files are kept in " + staged->scratch_directory() +
-                 ", each under its drive letter and DOS path.\n";
+    // The list of what the dry run wrote goes above its summary, or, when it
+    // is long and there is a report, into the report alone.
+    const std::vector<std::string> written = staged->Rehearsed();
+    std::string list = "The dry run would write:\n";
+    for (const std::string& line : written) list += "  " + line + "\n";
+    if (written.size() <= kLongestListShown || report_place.empty()) {
+      ending.before += list;
+    } else {
+      ending.after += EndingLine("The dry run would write " + std::to_string(written.size()) +
+                                 " files (listed in " + report_place + ").");
     }
-    said.summary += written;
-    body += "\n" + written;
+    std::string unchanged = "Nothing of the Telegard installation was changed.\n";
+    if (settings.keep_directory) {
+      unchanged += "The converted files are kept in " + staged->scratch_directory() +
+                   ", each under its drive letter and DOS path.\n";
+    }
+    ending.after += unchanged;
+    body += (body.empty() ? "" : "\n") + list + unchanged;
   }
-  std::vector<std::string> left = LeftOverBaseFiles(run);
-  if (!left.empty()) {
-    std::string list =
-        "Left over from an earlier run in the other format (not written by this one):\n";
-    for (const std::string& path : left) list += "  " + path + "\n";
-    said.summary += list;
-    body += (body.empty() ? "" : "\n") + list.substr(0, list.size() - 1);
+  const LeftOverLines lines =
+      LeftOverEnding(left, removed, !settings.no_backup, rehearsal.has_value(), report_place);
+  ending.before += lines.above;
+  ending.after += lines.screen;
+  if (!lines.report.empty()) body += (body.empty() ? "" : "\n") + lines.report;
+  if (!body.empty()) {
+    if (body.back() == '\n') body.pop_back();
+    said.ending = body + "\n" + said.ending;
   }
-  if (!body.empty()) said.ending = body + "\n" + said.ending;
-  said.summary = WithWarnings(run.report, said.summary, rehearsal.has_value());
+  said.summary += EndingText(run.report, ending);
   return code;
 }
 

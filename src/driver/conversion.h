@@ -15,6 +15,9 @@ namespace korva {
 struct RunSettings {
   bool dry_run = false;
   bool no_backup = false;
+  // --remove-leftovers: the other format's files of the bases the run
+  // writes go in its commit (kept in the safety folder).
+  bool remove_leftovers = false;
   bool unsafe_io = false;  // --unsafe-io: the staged files are not synced before the journal
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;

@@ -48,7 +48,11 @@ std::string KorvaUsage() {
          "  --area-format BASE=FORMAT   jam, squish or skip for the area with base BASE\n"
          "                              (repeatable; other areas follow --messages)\n"
          "  --yes                       go ahead without the confirmation, and take the\n"
-         "                              located directories and 10-05 where not given\n"
+         "                              located directories and the Renegade version\n"
+         "                              EXTENDED.DAT fits where not given\n"
+         "  --replace-changed           replace the files changed since korva last\n"
+         "                              converted the installation (otherwise asked;\n"
+         "                              --yes stops before writing them)\n"
          "  --drive X=DIR               drive X: is the directory DIR (KORVA_DRIVE_X=DIR)\n"
          "\n"
          "Other runs:\n"
@@ -61,6 +65,11 @@ std::string KorvaUsage() {
          "                              (DIR must lie outside both installations)\n"
          "  --no-backup                 keep no safety folder: the old Telegard files go\n"
          "                              at the commit\n"
+         "  --remove-leftovers          remove the files a base has in the format it is\n"
+         "                              not written in, in the commit (kept in the\n"
+         "                              safety folder)\n"
+         "  --prune-safety-folders N    remove all safety folders but the newest N, after\n"
+         "                              a confirmation (or --yes); never an unfinished one\n"
          "  --unsafe-io                 do not wait for the converted files to reach the\n"
          "                              disk before the commit (for scratch boards: a\n"
          "                              power failure in the commit may leave some empty)\n"
@@ -128,10 +137,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(o.dry_run)) return fail("option --dry-run takes no value");
     } else if (arg == "--no-backup") {
       if (!flag(o.no_backup)) return fail("option --no-backup takes no value");
+    } else if (arg == "--remove-leftovers") {
+      if (!flag(o.remove_leftovers)) return fail("option --remove-leftovers takes no value");
+    } else if (arg == "--prune-safety-folders") {
+      if (!take_value() || value.empty() ||
+          value.find_first_not_of("0123456789") != std::string::npos || value.size() > 4) {
+        return fail("option --prune-safety-folders needs a number of folders to keep");
+      }
+      o.prune_safety_folders = std::stoi(value);
     } else if (arg == "--unsafe-io") {
       if (!flag(o.unsafe_io)) return fail("option --unsafe-io takes no value");
     } else if (arg == "--yes") {
       if (!flag(o.yes)) return fail("option --yes takes no value");
+    } else if (arg == "--replace-changed") {
+      if (!flag(o.replace_changed)) return fail("option --replace-changed takes no value");
     } else if (arg == "--keep") {
       if (!take_value() || value.empty()) return fail("option --keep needs a directory");
       o.keep_directory = value;
@@ -185,6 +204,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (o.keep_directory && !o.dry_run) return fail("option --keep goes with --dry-run");
+
   return parsed;
 }
 

@@ -17,6 +17,9 @@ struct Options {
   bool check = false;      // --check: resolve everything, write nothing
   bool dry_run = false;    // --dry-run: stage under a scratch directory, never commit
   bool no_backup = false;  // --no-backup: skip the safety copy
+  bool remove_leftovers = false;  // --remove-leftovers
+  // --prune-safety-folders N: keep the newest N safety folders.
+  std::optional<int> prune_safety_folders;
   bool unsafe_io = false;  // --unsafe-io: no data sync of the staged files before the journal
   // --dry-run --keep DIR: the dry run's converted files are left in DIR.
   std::optional<std::string> keep_directory;
@@ -31,6 +34,7 @@ struct Options {
   std::optional<char> messages;              // --messages jam|squish|skip: '1', '2' or '3'
   std::map<std::string, char> area_formats;  // --area-format BASE=jam|squish|skip: 'J', 'S', 'D'
   bool yes = false;                          // --yes
+  bool replace_changed = false;              // --replace-changed
   std::vector<std::pair<char, std::string>> drives;  // --drive C=/srv/bbs
 };
 

@@ -10,10 +10,13 @@
 #include "driver/check.h"
 #include "driver/conversion.h"
 #include "driver/options.h"
+#include "driver/prune.h"
+#include "driver/setup.h"
 #include "driver/staging.h"
 #include "platform/host/error.h"
 #include "platform/host/fileops.h"
 #include "platform/host/probe.h"
+#include "platform/host/text.h"
 #include "platform/terminal/keyboard.h"
 
 namespace korva {
@@ -30,6 +33,7 @@ void ApplyAnswers(const Options& options, Answers& answers) {
   answers.extended_lines = options.extended_lines;
   answers.all_areas_format = options.messages;
   answers.area_formats = options.area_formats;
+  answers.replace_changed = options.replace_changed;
 }
 
 }  // namespace
@@ -58,6 +62,26 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
     std::fprintf(code == 0 ? stdout : stderr, "%s%s\n",
                  code == 0 ? "" : "korva: --restore: ", said.c_str());
     return code;
+  }
+  if (options.prune_safety_folders) {
+    ScriptedKeyboard no_keys;
+    Console console(no_keys);
+    Run run(console, host_settings, volume);
+    const std::string telegard = AddBackslash(
+        options.telegard ? *options.telegard
+                         : LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG"));
+    SetUpResult missing = MissingInstallation(run.host, telegard + "CONFIG.TG");
+    if (!missing.ok()) {
+      std::fprintf(stderr, "korva: --prune-safety-folders: %s\n", missing.complaint.c_str());
+      return missing.exit_code;
+    }
+    run.telegard_path = telegard;
+    try {
+      return PruneSafetyFolders(run, *options.prune_safety_folders, options.yes, stdin, stdout);
+    } catch (const RuntimeError& error) {
+      std::printf("%s\nkorva: %s\n", error.Report().c_str(), error.detail().c_str());
+      return error.code();
+    }
   }
   if (options.check) {
     ScriptedKeyboard no_keys;
@@ -133,11 +157,13 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   RunSettings settings;
   settings.dry_run = options.dry_run;
   settings.no_backup = options.no_backup;
+  settings.remove_leftovers = options.remove_leftovers;
   settings.unsafe_io = options.unsafe_io;
   settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
   settings.command_line = arguments;
   RunOutcome outcome;
+  terminal_settings.ending = [&] { return outcome.summary; };
   int code = RunOnTerminal(
       "korva", PipeDialect::kKorva,
       [&](Console& console) {

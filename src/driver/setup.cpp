@@ -86,9 +86,11 @@ void ChooseVersion(Run& run) {
   if (fit && fit->only()) {
     WritePipe(run.console, "|03EXTENDED.DAT fits version |11" + fit->Said() + "|03.\r\n\r\n");
   }
-  WritePipe(run.console, "|12Selection? [10-05]: |15");
-  // --yes takes the version that fits when only one does.
+  // When EXTENDED.DAT fits one version only, that one is offered and taken
+  // by Enter (and by --yes): 10-05 would cut 10-line descriptions short.
   const char fitting = fit && fit->only() == 9 ? '2' : '1';
+  WritePipe(run.console,
+            fitting == '2' ? "|12Selection? [10-31]: |15" : "|12Selection? [10-05]: |15");
   std::string how;
   char key = '\0';
   if (run.answers.extended_lines) {
@@ -103,8 +105,11 @@ void ChooseVersion(Run& run) {
   while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
     if (key == '\0') run.console.ReadKey();  // a two-part key is ignored whole
-    how = key == kEnter ? "the prompt's default, taken with Enter" : "typed at the prompt";
+    how = key != kEnter    ? "typed at the prompt"
+          : fitting == '2' ? "the prompt's default, the version EXTENDED.DAT fits, taken with Enter"
+                           : "the prompt's default, taken with Enter";
   }
+  if (key == kEnter) key = fitting;
   if (key == '2') {
     WritePipe(run.console, "10-31\r\n");
     run.extended_lines_per_file = 9;
@@ -118,16 +123,21 @@ void ChooseVersion(Run& run) {
                                 (run.extended_lines_per_file == 9 ? " (10-line descriptions), "
                                                                   : " (5-line descriptions), ") +
                                 how;
+  // "fits 10-31, not 10-05", or "fits neither 10-05 nor 10-31, and 10-05
+  // was taken".
+  const std::string misfit =
+      "fits " + fit.value_or(VersionFit{}).Said() +
+      (fit && fit->only() ? ", not " + chosen : ", and " + chosen + " was taken");
   if (fit && !fit->fits(run.extended_lines_per_file)) {
-    run.report.renegade_version += "; EXTENDED.DAT fits " + fit->Said() + ", not " + chosen;
+    run.report.renegade_version += "; EXTENDED.DAT " + misfit;
   }
   if (fit && !fit->fits(run.extended_lines_per_file)) {
-    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) fits " +
-                             fit->Said() + ", not " + chosen +
-                             ": the extended descriptions may be converted wrong.";
+    // A warning of the run: the last screen, the log and the report list it.
+    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) " + misfit +
+                             " (" + how + "): the extended descriptions may be converted wrong.";
     WritePipe(run.console, "|14");
     WritePlain(run.console, said + "\r\n");
-    run.report.Say("Renegade version: " + said);
+    run.report.Warn("Renegade version: " + said);
   } else if (fit) {
     run.report.Say("Renegade version: EXTENDED.DAT (" + std::to_string(fit->lines) +
                    " lines) fits " + fit->Said() + ".");

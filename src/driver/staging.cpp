@@ -580,4 +580,15 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
   return 0;
 }
 
+std::vector<SafetyFolder> InstallationSafetyFolders(const Host& host, const std::string& main) {
+  std::vector<SafetyFolder> folders;
+  Volume& volume = host.volume();
+  for (const std::string& folder : CommitFoldersIn(volume, WithSlash(main))) {
+    if (SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix)) continue;
+    folders.push_back({folder, FolderBytes(volume, folder),
+                       StateOf(volume, folder, InstallationDirectories(host, folder))});
+  }
+  return folders;
+}
+
 }  // namespace korva

@@ -46,6 +46,10 @@ struct SafetyFolder {
   CommitFolderState state;
 };
 std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan);
+// The same for a command that has no plan (--prune-safety-folders): the
+// safety folders in the Telegard main directory `main` (a host path), each
+// judged against the installation's own directories, as --restore judges.
+std::vector<SafetyFolder> InstallationSafetyFolders(const Host& host, const std::string& main);
 
 // What makes a staged run a dry run: its files are staged under a scratch
 // directory, each under its drive letter and DOS path there (C/TG/DATA/

@@ -3,20 +3,51 @@
 // it was asked: they change nothing of its exit code.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "convert/run.h"
 
 namespace korva {
 
-// The run's closing text (`summary`, for the last screen and the log) with
-// the warnings: their list before it, each warning on lines within 80
-// columns, and their count after it ("The run finished with 3 warnings."),
-// so that the last screen ends with the count and the run's own closing
-// lines even when the list is longer than the screen. `dry_run` names the
-// dry run in the count. The summary as it is when there are none.
-std::string WithWarnings(const RunReport& report, const std::string& summary, bool dry_run);
+// The most lines of one list the last screen shows when the report holds it
+// too: more warnings than this are grouped by kind, a longer dry run's list
+// of files is left to the report.
+inline constexpr std::size_t kLongestListShown = 10;
+
+// What the run says after its last screen, around its warnings.
+struct RunEnding {
+  std::string before;  // lines above the warnings (a dry run's short list)
+  std::string after;   // lines below them: the read-back, where the old files are
+  bool dry_run = false;
+  // Where the report is kept ("the report FILE"); empty when there is none,
+  // and then every list is shown whole.
+  std::string report_place;
+};
+
+// The run's closing text (for the last screen and the log): `before`, the
+// warnings, `after`, and their count ("The run finished with 3 warnings."),
+// so that the last screen ends with the count even when the list is longer
+// than the screen. Each warning is on lines within 80 columns; more than
+// kLongestListShown are grouped by kind with a count each when the report
+// lists them. Without warnings: `before` and `after`.
+std::string EndingText(const RunReport& report, const RunEnding& ending);
+
+// A line of the ending as lines within 80 columns, broken at blanks, the
+// further ones indented by four, as a listed warning's are.
+std::string EndingLine(const std::string& text);
+
+// What a warning is about, without the file, area or command it names: the
+// warnings of one kind read the same but for those.
+std::string WarningKind(const std::string& warning);
+
+// `text` as lines within 79 columns, each ended by "\n": `first_indent`
+// blanks before the first, `indent` before each further one, broken at
+// blanks (a word longer than a line, such as a long path, keeps a line of
+// its own).
+std::string LinesOf(std::string_view text, std::size_t first_indent, std::size_t indent);
 
 // The report's list of the warnings, under a heading of its own; nothing
 // when there are none.

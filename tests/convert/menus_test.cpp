@@ -312,27 +312,31 @@ TEST_F(MenuStage, CommandCodesAndOptionsAreTranslated) {
 
 // A command Telegard has no counterpart for is converted all the same, and
 // is a warning of the run: a code written as two blanks, an "OP" option
-// written empty. Codes and options that match no row stay as they are.
+// written empty. Codes and options that match no row stay as they are. The
+// warning names the command as the sysop finds it in Telegard's menu editor:
+// its keys and its description (without colour codes; the short one when
+// there is no long one), and says what to do there.
 TEST_F(MenuStage, CommandsWithoutATelegardCounterpartAreWarnings) {
   std::vector<std::string> lines = HeaderLines();
-  for (const auto& [code, options] :
-       std::vector<std::pair<std::string, std::string>>{{"FS", ""},
-                                                        {"OG", ""},
-                                                        {"OP", "21"},
-                                                        {"OP", "2"},
-                                                        {"OP", ""},
-                                                        {"  ", ""},
-                                                        {"*3", "x"}}) {
+  for (const auto& [code, options] : std::vector<std::pair<std::string, std::string>>{
+           {"FS", ""}, {"OG", ""}, {"OP", "2"}, {"OP", ""}, {"  ", ""}, {"*3", "x"}}) {
     lines = Join(lines, CommandLines("Text", "K", code, options));
   }
+  lines = Join(lines, CommandLines("|15New user |07letter", "N", "OP", "21"));
+  lines = Join(lines, {"", "Short", "", "", "OG", "", ""});
   WriteMenu("MAIN.MNU", Lines(lines));
   ConvertMenus(board.run);
-  EXPECT_EQ(CommandsOf("MAIN.MNU").size(), 7u);
+  EXPECT_EQ(CommandsOf("MAIN.MNU").size(), 8u);
   EXPECT_EQ(board.run.report.warnings,
             (std::vector<std::string>{
-                "MAIN.MNU: command 2 (OG) has no Telegard counterpart, its code left blank",
-                "MAIN.MNU: command 3 (OP 21) has no Telegard counterpart, its option left empty",
-                "MAIN.MNU: command 7 (*3) has no Telegard counterpart, its code left blank"}));
+                "MAIN.MNU: command 2 (key K, \"Text\", OG) has no Telegard counterpart: its code "
+                "was left blank; give it a Telegard command in Telegard's menu editor",
+                "MAIN.MNU: command 6 (key K, \"Text\", *3) has no Telegard counterpart: its code "
+                "was left blank; give it a Telegard command in Telegard's menu editor",
+                "MAIN.MNU: command 7 (key N, \"New user letter\", OP 21) has no Telegard "
+                "counterpart: its option was left empty; set it in Telegard's menu editor",
+                "MAIN.MNU: command 8 (\"Short\", OG) has no Telegard counterpart: its code was "
+                "left blank; give it a Telegard command in Telegard's menu editor"}));
 }
 
 TEST(MenuPlan, OfNamesThatDifferOnlyInCaseTheFirstIsConverted) {

@@ -120,7 +120,9 @@ TEST_F(InstallationSetUp, YesTakesTheLocatedDefaults) {
 }
 
 // Every answer goes into the report's list with how it was given, and the
-// Renegade version with why it was taken.
+// Renegade version with why it was taken. When EXTENDED.DAT fits one version
+// only, the prompt offers it and Enter takes it; a version taken that does
+// not fit is one of the run's warnings.
 TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
   constexpr std::optional<std::size_t> kNone;  // no EXTENDED.DAT
   struct Case {
@@ -131,29 +133,42 @@ TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
     std::optional<std::size_t> extended;  // records of EXTENDED.DAT
     std::string path_how;                 // how the Renegade path was given
     std::string version_used;             // the report's "Renegade version used"
+    std::string offered;                  // the prompt's default
+    std::size_t warnings;
   } cases[] = {
       // clang-format off
       {"Enter at every prompt", "\r\r\r", false, {}, kNone,
        "the located directory, kept at the prompt",
-       "10-05 (5-line descriptions), the prompt's default, taken with Enter"},
+       "10-05 (5-line descriptions), the prompt's default, taken with Enter", "10-05", 0},
       {"typed", "c:\\rg\r\r2", false, {}, kNone,
        "typed at the prompt (it offered C:\\RG\\)",
-       "10-31 (10-line descriptions), typed at the prompt"},
+       "10-31 (10-line descriptions), typed at the prompt", "10-05", 0},
+      {"Enter, only 10-31 fits", "\r\r\r", false, {}, 72,
+       "the located directory, kept at the prompt",
+       "10-31 (10-line descriptions), the prompt's default, the version EXTENDED.DAT fits, "
+       "taken with Enter", "10-31", 0},
+      {"1 typed, only 10-31 fits", "\r\r1", false, {}, 72,
+       "the located directory, kept at the prompt",
+       "10-05 (5-line descriptions), typed at the prompt; EXTENDED.DAT fits 10-31, not 10-05",
+       "10-31", 1},
+      {"Enter, both fit", "\r\r\r", false, {}, 0,
+       "the located directory, kept at the prompt",
+       "10-05 (5-line descriptions), the prompt's default, taken with Enter", "10-05", 0},
       {"--yes, only 10-31 fits", "", true, {}, 72,
        "taken by --yes: the located directory",
-       "10-31 (10-line descriptions), taken by --yes, because EXTENDED.DAT fits it"},
+       "10-31 (10-line descriptions), taken by --yes, because EXTENDED.DAT fits it", "10-31", 0},
       {"--yes, both fit", "", true, {}, 0,
        "taken by --yes: the located directory",
        "10-05 (5-line descriptions), taken by --yes: the default, as EXTENDED.DAT fits both "
-       "10-05 and 10-31"},
+       "10-05 and 10-31", "10-05", 0},
       {"--yes, no EXTENDED.DAT", "", true, {}, kNone,
        "taken by --yes: the located directory",
        "10-05 (5-line descriptions), taken by --yes: the default, as there is no "
-       "EXTENDED.DAT to tell by"},
+       "EXTENDED.DAT to tell by", "10-05", 0},
       {"--renegade-version that does not fit", "\r\r", false, 4, 72,
        "the located directory, kept at the prompt",
        "10-05 (5-line descriptions), given with --renegade-version; EXTENDED.DAT fits 10-31, "
-       "not 10-05"},
+       "not 10-05", "10-31", 1},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -188,6 +203,15 @@ TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
     EXPECT_EQ(answers[0].how, c.path_how) << c.what;
     EXPECT_EQ(answers[2].question, "Renegade version");
     EXPECT_EQ(fresh.run.report.renegade_version, c.version_used) << c.what;
+    std::string screen;
+    for (int row = 1; row <= 19; ++row) screen += fresh.WindowRow(row) + "\n";
+    EXPECT_NE(screen.find("Selection? [" + c.offered + "]: "), std::string::npos) << c.what << "\n"
+                                                                                  << screen;
+    ASSERT_EQ(fresh.run.report.warnings.size(), c.warnings) << c.what;
+    if (c.warnings > 0) {
+      EXPECT_NE(fresh.run.report.warnings[0].find("fits 10-31, not 10-05"), std::string::npos)
+          << fresh.run.report.warnings[0];
+    }
   }
 }
 

@@ -213,7 +213,16 @@ def test_check_predicts_the_run():
     assert not failures, "\n".join(failures)
 
 
-def test_a_run_in_the_other_format_names_what_the_earlier_one_left():
+def jam_files(drive):
+    msgs = os.path.join(drive, "TG", "MSGS")
+    return {name: open(os.path.join(msgs, name), "rb").read() for name in os.listdir(msgs)
+            if os.path.splitext(name)[1].upper() in (".JHR", ".JDT", ".JDX", ".JLR")}
+
+
+def test_a_run_in_the_other_format_counts_what_the_earlier_one_left_and_removes_it_on_request():
+    """The last screen gives the count and size of the earlier format's files,
+    the report lists them; --remove-leftovers takes them out in the commit,
+    kept in the safety folder, so RESTORE.SH brings them back."""
     board = make_board()
     report = os.path.join(board.out, "report.txt")
     for messages in ("jam", "squish"):
@@ -221,13 +230,76 @@ def test_a_run_in_the_other_format_names_what_the_earlier_one_left():
                         "", report)
         out, err = process.communicate(timeout=120)
         assert process.returncode == 0, err
-    left = re.search(r"Left over from an earlier run in the other format .*\n((  .*\n)+)", out)
+    jam = jam_files(board.drive)
+    assert len(jam) > 10
+    left = re.search(r"Left over from an earlier run in the other format: (\d+) files, ([\d,]+) "
+                     r"bytes, not written by this run; --remove-leftovers removes them \(listed "
+                     r"in the report (.*)\)\.\n", re.sub(r"\n    ", " ", out))
     assert left, out
-    assert "  C:\\TG\\MSGS\\GENERAL.JHR\n" in left.group(1)
-    assert ".SQ" not in left.group(1)
+    assert int(left.group(1)) == len(jam)
+    assert int(left.group(2).replace(",", "")) == sum(len(data) for data in jam.values())
+    assert left.group(3) == report
+    assert "GENERAL.JHR" not in out, out
     text = open(report).read()
-    assert "  C:\\TG\\MSGS\\GENERAL.JHR\n" in text
+    assert re.search(r"^  C:\\TG\\MSGS\\GENERAL\.JHR  %s bytes$"
+                     % format(len(jam["GENERAL.JHR"]), ","), text, re.M), text
     assert last_line(report) == "The run finished: every stage ran."
+
+    # A dry run without a report to hold the list shows it above the warnings,
+    # and removes nothing.
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("RENEGADE", "RG", "TELEGARD", "TG", "BBS")}
+    env["KORVA_DRIVE_C"] = board.drive
+    dry = subprocess.run([program("korva"), "--yes", "--messages", "squish", "--dry-run",
+                          "--remove-leftovers", *ANSWERS], capture_output=True, text=True,
+                         env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+    assert dry.returncode == 0, dry.stderr
+    assert dry.stdout.index("  C:\\TG\\MSGS\\GENERAL.JHR  ") < dry.stdout.index(
+        "Warnings: what was not converted as it stood"), dry.stdout
+    assert "The commit would remove %d files" % len(jam) in dry.stdout, dry.stdout
+    assert dry.stdout.rstrip("\n").split("\n")[-1].startswith("The dry run finished with ")
+    assert jam_files(board.drive) == jam
+
+    process = korva(board.drive, ["--yes", "--messages", "squish", "--remove-leftovers",
+                                  *ANSWERS], "", report)
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err
+    assert jam_files(board.drive) == {}
+    assert re.search(r"Removed %d files, [\d,]+ bytes left over from an earlier run in the other "
+                     r"format, kept in the safety folder" % len(jam), re.sub(r"\n    ", " ", out)), out
+    folder = re.search(r"The Telegard files as they were are in C:\\TG\\(KORVA-[\d-]+)\\",
+                       re.sub(r"\n    ", " ", out))
+    assert folder, out
+    folder = os.path.join(board.drive, "TG", folder.group(1))
+    subprocess.run(["sh", "RESTORE.SH"], cwd=folder, check=True, capture_output=True)
+    assert jam_files(board.drive) == jam
+
+
+def test_bases_and_menus_of_an_earlier_board_are_counted_on_screen_and_listed_in_the_report():
+    board = make_board()
+    report = os.path.join(board.out, "report.txt")
+    tg_dir = os.path.join(board.drive, "TG")
+    for name in ("OLDAREA.JHR", "OLDAREA.JDT", "OLDSQ.SQD"):
+        with open(os.path.join(tg_dir, "MSGS", name), "wb") as f:
+            f.write(b"x" * 100)
+    with open(os.path.join(tg_dir, "MENUS", "OLDMENU.MNU"), "wb") as f:
+        f.write(b"y" * 50)
+    process = korva(board.drive, ["--yes", "--messages", "jam", "--no-backup", *ANSWERS], "",
+                    report)
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err
+    flat = re.sub(r"\n    ", " ", out)
+    assert re.search(r"Message bases this run did not write: 2 bases, 3 files, 300 bytes \(listed "
+                     r"in the report ", flat), out
+    assert re.search(r"Menus this run did not write: 1 file, 50 bytes \(listed in the report ",
+                     flat), out
+    assert "OLDAREA" not in out
+    text = open(report).read()
+    for name in ("MSGS\\OLDAREA.JHR", "MSGS\\OLDAREA.JDT", "MSGS\\OLDSQ.SQD",
+                 "MENUS\\OLDMENU.MNU"):
+        assert re.search(r"^  C:\\TG\\%s  (100|50) bytes$" % re.escape(name), text, re.M), text
+    # Neither is the run's to remove.
+    assert os.path.exists(os.path.join(tg_dir, "MSGS", "OLDAREA.JHR"))
 
 
 def append(path, data):
@@ -256,7 +328,11 @@ WARNINGS = [
     ("the e-mail area dropped", ["--area-format", "EMAIL=skip"], None,
      r"EMAIL: not converted, as chosen"),
     ("a menu command with no Telegard counterpart", [], None,
-     r"FILES\.MNU: command \d+ \(OG\) has no Telegard counterpart, its code left blank"),
+     r"FILES\.MNU: command \d+ \(key T, \"\(T\)ime bank\", OG\) has no Telegard counterpart: "
+     r"its code was left blank; give it a Telegard command in Telegard's menu editor"),
+    ("a menu option with no Telegard counterpart", [], None,
+     r"MAIN\.MNU: command 7 \(key N, \"\(N\)ew user letter\", OP 21\) has no Telegard "
+     r"counterpart: its option was left empty; set it in Telegard's menu editor"),
     ("a menu's case twin", [], twin_menu,
      r"main\.mnu: not converted, its name differs only in case from MAIN\.MNU, converted into "
      r"the same Telegard menu"),

@@ -6,7 +6,8 @@ import re
 import subprocess
 import sys
 
-from harness import SOURCE, Terminal, finish_pass, make_board, program, row_colours, run_tests
+from harness import (SOURCE, Terminal, answer_setup, finish_pass, make_board, program, row_colours,
+                     run_tests)
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import fileareas  # noqa: E402
@@ -26,7 +27,7 @@ def test_located_defaults_and_version_choice():
         term.send_key("Enter")
         term.wait_for(r"Telegard path: C:\\TG\\")
         term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
+        term.wait_for(r"Selection\? \[10-31\]:")
         term.send_key("Enter")
         assert finish_pass(term) == 0
         rows = term.rows()
@@ -167,8 +168,9 @@ def test_the_version_that_extended_dat_fits():
         assert code == 0, screen
         assert "Renegade version: %s (%s descriptions)" % (version, described) in report, report
         assert "not " + version not in report, report
-    # The default at the prompt stays 10-05; on a 10-31 board the run says,
-    # at the prompt and in the report, that it does not fit.
+    # On a 10-31 board the prompt offers 10-31. Typing 1 takes 10-05 all the
+    # same: a warning at the prompt, in the list at the end and its count,
+    # and in the report.
     board = make_board()
     report = os.path.join(board.out, "report.txt")
     with Terminal("korva", args=["--report", report], env=board.env) as term:
@@ -177,13 +179,74 @@ def test_the_version_that_extended_dat_fits():
         for prompt in ("Renegade path:", "Telegard path:"):
             term.wait_for(prompt)
             term.send_key("Enter")
-        term.wait_for(r"EXTENDED.DAT fits version 10-31\.\s+Selection\? \[10-05\]:")
-        term.send_key("Enter")
+        term.wait_for(r"EXTENDED.DAT fits version 10-31\.\s+Selection\? \[10-31\]:")
+        term.send("1")
         assert finish_pass(term) == 0, term.text()
-    assert "fits 10-31, not 10-05" in open(report).read()
-    # --check says so of a version given that does not fit.
+        screen = term.text()
+    listed = re.search(r"Warnings: what was not converted as it stood\n(.*)The run finished with "
+                       r"(\d+) warnings?", screen, re.S)
+    assert listed, screen
+    assert "fits 10-31, not 10-05" in re.sub(r"\n\s+", " ", listed.group(1)), screen
+    text = open(report).read()
+    assert re.search(r"\n%s warnings?: what was not converted as it stood\n(  .*\n)*"
+                     r"  Renegade version: EXTENDED.DAT \(\d+ lines\) fits 10-31, not 10-05 "
+                     r"\(typed at the prompt\)" % listed.group(2), text), text
+    # --check lists a version given that does not fit among its warnings.
     out = check(board, "--renegade-version", "10-05")
     assert re.search(r"--renegade-version\s+10-05\s+does\s+not", out.stdout), out.stdout
+    assert re.search(r"Warnings \(the run can still go ahead\):\n  1\. Renegade version: "
+                     r"EXTENDED.DAT \(\d+ lines\) fits 10-31, not 10-05", out.stdout), out.stdout
+    assert out.returncode == 0, out.stdout
+
+
+def test_the_readme_scripted_run_keeps_every_description():
+    """The README's scripted example, keys from a file, on a board whose
+    EXTENDED.DAT fits 10-31: Enter at the version takes 10-31, and every
+    10-line description arrives whole."""
+    from test_file_areas import check_file_areas
+    board = make_board()
+    keys = os.path.join(board.out, "keys")
+    with open(keys, "wb") as f:
+        f.write(b"Y\r\r\r1")
+    with Terminal("korva", env=board.env, stdin=keys) as term:
+        assert term.wait_exit(timeout=120) == 0, term.text()
+        assert "Renegade version" not in term.text(), term.text()  # no warning of it
+    check_file_areas(board, 9)
+    assert os.path.getsize(board.host("C:\\RG\\FILES\\UTILS\\UTILS.FBE")) == 1028
+
+
+def test_a_rerun_asks_before_replacing_what_changed_since():
+    """At a second run over a board used since, the files changed are named
+    before anything is written; Enter (No) ends the run with nothing
+    changed, Y goes on."""
+    from test_unattended import tree_sums, use_the_telegard_side
+    board = make_board()
+    with Terminal("korva", env=board.env) as term:
+        answer_setup(term, "\r")
+        assert finish_pass(term) == 0, term.text()
+    use_the_telegard_side(board)
+    before = tree_sums(board.drive, skip=r"KORVA-")
+    for key, code in (("Enter", 0), ("Y", None)):
+        with Terminal("korva", env=board.env) as term:
+            answer_setup(term, "\r")
+            term.wait_for(r"Replace them\? \[No\]:")
+            screen = term.text()
+            assert re.search(r"This Telegard installation was converted by korva on "
+                             r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\. 3\s+files the run replaces have "
+                             r"changed since", screen), screen
+            for group in ("  users: USERS.DAT", "  configuration: CONFIG.TG",
+                          "  message area GENERAL: GENERAL.JDT"):
+                assert "\n" + group + "\n" in screen, screen
+            assert "The old files go into the safety folder" in screen
+            if key == "Enter":
+                term.send_key("Enter")
+                assert term.wait_exit() == 0, term.text()
+                assert "Replace them? [No]: No" in term.text()
+                assert tree_sums(board.drive, skip=r"KORVA-") == before
+            else:
+                term.send("Y")
+                assert finish_pass(term) == 0, term.text()
+    assert tree_sums(board.drive, skip=r"KORVA-") != before
 
 
 def test_the_command_line_is_refused_before_anything_is_read():

@@ -137,6 +137,99 @@ def test_dry_run_leaves_everything_as_it_was():
     assert not any(d.startswith("korva-dry-run-") and made_since(d) for d in os.listdir("/tmp"))
 
 
+def last_rows(screen):
+    return [row for row in screen.split("\n") if row.strip()]
+
+
+def test_a_dry_run_ends_with_its_summary():
+    """The list of what a dry run would write comes above its warnings, or,
+    when it is long and a report is written, in the report alone: the screen
+    ends with the warnings, the counts and where the kept files are."""
+    board = make_board()
+    code, screen = run_unattended(board, *answers(board, "--dry-run"))
+    assert code == 0, screen
+    rows = last_rows(screen)
+    assert rows[-1].startswith("The dry run finished with "), screen
+    assert rows[-1].endswith("(listed above)."), screen
+    listed = [i for i, row in enumerate(rows) if re.search(r"  C:\\TG\\.* \(new\)$", row)]
+    warnings = rows.index("Warnings: what was not converted as it stood")
+    assert listed and max(listed) < warnings < rows.index(
+        "Nothing of the Telegard installation was changed."), screen
+
+    report = os.path.join(board.out, "report.txt")
+    keep = os.path.join(board.out, "kept")
+    code, screen = run_unattended(board, *answers(board, "--dry-run", "--keep", keep,
+                                                  "--report", report))
+    assert code == 0, screen
+    flat = re.sub(r"\n    ", " ", screen)
+    written = re.search(r"The dry run would write (\d+) files \(listed in the report %s\)\."
+                        % re.escape(report), flat)
+    assert written, screen
+    assert "(new)" not in screen
+    rows = last_rows(screen)
+    assert rows[-1].startswith("The dry run finished with "), screen
+    assert any(row.startswith("The converted files are kept in " + keep) for row in rows[-4:])
+    text = open(report).read()
+    assert len(re.findall(r"^  C:\\.*  \d+ bytes", text, re.M)) >= int(written.group(1)), text
+
+
+def test_more_than_ten_warnings_are_grouped_by_kind_on_the_screen():
+    board = make_board("--large", "--users", "20", "--message-areas", "14", "--file-areas", "2",
+                       "--files-per-area", "3", "--messages-per-area", "2", "--menus", "2",
+                       "--history-years", "1")
+    report = os.path.join(board.out, "report.txt")
+    args = answers(board, "--report", report)
+    args[args.index("--messages") + 1] = "skip"
+    code, screen = run_unattended(board, *args)
+    assert code == 0, screen
+    skipped = len(re.findall(r"^  \w+: not converted, as chosen$", open(report).read(), re.M))
+    assert skipped > 10
+    assert "Warnings by kind: what was not converted as it stood" in screen, screen
+    assert re.search(r"^ +%d  not converted, as chosen$" % skipped, screen, re.M), screen
+    assert "EMAIL: not converted" not in screen
+    flat = re.sub(r"\n    ", " ", screen)
+    assert re.search(r"The run finished with \d+ warnings \(grouped above; each is listed in the "
+                     r"report %s\)\." % re.escape(report), flat), screen
+
+
+def test_with_standard_output_redirected_the_terminal_shows_the_ending():
+    """korva > log draws its screens on the terminal, and its ending too."""
+    board = make_board()
+    log = os.path.join(board.out, "korva.log")
+    line = " ".join("'%s'" % a for a in [program("korva"), *answers(board)])
+    with Terminal("/bin/sh", args=["-c", "exec %s > '%s' < /dev/null" % (line, log)],
+                  env={"KORVA_DRIVE_C": board.drive}) as term:
+        assert term.wait_exit(timeout=60) == 0, term.text()
+        screen = term.text()
+    flat = re.sub(r"\n    ", " ", screen)
+    assert re.search(r"The run finished with \d+ warnings", screen), screen
+    assert re.search(r"The Telegard files as they were are in C:\\TG\\KORVA-", flat), screen
+    assert "Warnings: what was not converted as it stood" in screen
+    text = open(log).read()
+    assert re.search(r"The run finished with \d+ warnings", text), text
+
+
+def test_pruning_keeps_the_newest_safety_folders_after_asking():
+    board = make_board()
+    tg_dir = os.path.join(board.drive, "TG")
+    for second in ("00", "01", "02"):
+        env = {"KORVA_DRIVE_C": board.drive, "KORVA_NOW": "2026-12-25 10:15:" + second}
+        with Terminal("korva", args=answers(board), env=env, stdin="/dev/null") as term:
+            assert term.wait_exit(timeout=60) == 0, term.text()
+    folders = lambda: sorted(n for n in os.listdir(tg_dir) if n.startswith("KORVA-"))
+    assert len(folders()) == 3
+    prune = ["--drive", "C=" + board.drive, "--telegard", "C:\\TG", "--prune-safety-folders", "1"]
+    with Terminal("korva", args=prune) as term:
+        term.wait_for(r"Remove these 2 folder\(s\), [\d,]+ bytes\?")
+        screen = term.text()
+        assert "KORVA-20261225-101500 " in screen and "KORVA-20261225-101501 " in screen, screen
+        term.send("y")
+        term.send_key("Enter")
+        assert term.wait_exit() == 0, term.text()
+        assert "Removed 2 safety folder(s)" in term.text()
+    assert folders() == ["KORVA-20261225-101502"]
+
+
 def test_dry_run_keeps_its_files_under_their_drive_and_dos_path():
     board = make_board()
     before = tree_sums(board.drive)
@@ -203,6 +296,84 @@ def test_safety_copy_puts_the_installation_back():
     assert tree_sums(board.drive, skip=r"KORVA-") != before  # converted
     subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True)
     assert tree_sums(board.drive, skip=r"KORVA-") == before
+
+
+def use_the_telegard_side(board):
+    """What a board does after its conversion: a new user signs up, a post is
+    written in GENERAL, the sysop changes a setting. The three files."""
+    telegard = os.path.join(board.drive, "TG")
+    users = os.path.join(telegard, "DATA", "USERS.DAT")
+    data = open(users, "rb").read()
+    size = len(data) // (len(board.user_records) - 1)
+    with open(users, "ab") as f:
+        f.write(data[-size:])  # one more account
+    with open(os.path.join(telegard, "MSGS", "GENERAL.JDT"), "ab") as f:
+        f.write(b"A reply written on the Telegard side.\r")
+    config = os.path.join(telegard, "CONFIG.TG")
+    data = bytearray(open(config, "rb").read())
+    data[-1] ^= 1
+    open(config, "wb").write(bytes(data))
+    return {"users": users, "config": config}
+
+
+def test_a_rerun_over_a_used_board_stops_unless_told():
+    """korva converted the board; the board was used; an unattended run
+    again stops before writing, naming the files, until --replace-changed is
+    given. --check says when it was converted and what changed since. The
+    changed files go into the new safety folder."""
+    board = make_board()
+    code, screen = run_unattended(board, *answers(board))
+    assert code == 0, screen
+    used = use_the_telegard_side(board)
+    changed_users = open(used["users"], "rb").read()
+    before = tree_sums(board.drive, skip=r"KORVA-")
+    code, screen = run_unattended(board, *answers(board))
+    assert code == 2, screen
+    said = screen.replace("\n", "")  # the complaint fills whole rows
+    assert re.search(r"korva: --yes: 3 files changed since korva converted C:\\TG\\ on "
+                     r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d would be replaced: ", said), screen
+    for name in ("C:\\TG\\DATA\\USERS.DAT", "C:\\TG\\CONFIG.TG", "C:\\TG\\MSGS\\GENERAL.JDT"):
+        assert name in said, screen
+    assert "give --replace-changed" in said, screen
+    assert tree_sums(board.drive, skip=r"KORVA-") == before  # nothing written
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG", "--messages", "jam"], capture_output=True, text=True,
+                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert out.returncode == 0, out.stdout
+    assert re.search(r"\nThis Telegard installation was converted by korva on [-0-9: ]+\n"
+                     r"  \(KORVA-\d{8}-\d{6}\)\.\n"
+                     r"3 files the run would replace have changed since:\n"
+                     r"  users: C:\\TG\\DATA\\USERS\.DAT\n"
+                     r"  configuration: C:\\TG\\CONFIG\.TG\n"
+                     r"  message area GENERAL: C:\\TG\\MSGS\\GENERAL\.JDT\n", out.stdout), out.stdout
+    assert re.search(r"Warnings \(the run can still go ahead\):\n  1\. 3 files the run would "
+                     r"replace have changed since korva converted", out.stdout), out.stdout
+    assert all(len(line) <= 80 for line in out.stdout.splitlines())
+    time.sleep(1.1)  # a safety folder of its own
+    code, screen = run_unattended(board, *answers(board, "--replace-changed"))
+    assert code == 0, screen
+    folder = re.search(r"are in C:\\TG\\(KORVA-\d{8}-\d{6})\\", screen).group(1)
+    kept = [n for n in os.listdir(os.path.join(board.drive, "TG", folder)) if n.endswith("USERS.DAT")]
+    assert len(kept) == 1, kept
+    assert open(os.path.join(board.drive, "TG", folder, kept[0]), "rb").read() == changed_users
+    report = open(os.path.join(board.drive, "TG", folder, "REPORT.TXT")).read()
+    assert "Replace files changed since the last conversion?: Yes (given with " \
+        "--replace-changed)" in report, report
+    # A later commit stopped part way is finished by the next run before it
+    # compares: --check says so, and lists nothing as changed.
+    use_the_telegard_side(board)
+    time.sleep(1.1)
+    stopped = subprocess.run([program("korva_faults"), *answers(board, "--replace-changed")],
+                             capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120,
+                             env={**os.environ, "KORVA_DRIVE_C": board.drive,
+                                  "KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "2"})
+    assert stopped.returncode != 0, stopped.stderr
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG"], capture_output=True, text=True,
+                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert re.search(r"A later commit was stopped part way: the next run finishes it first,",
+                     out.stdout), out.stdout
+    assert "have changed since" not in out.stdout, out.stdout
 
 
 def test_the_stage_times_leave_out_the_prompts():

@@ -40,6 +40,9 @@ class HostTerminal {
   bool output_is_terminal() const { return output_tty_; }
   // Standard output is no terminal: it takes the plain-text log.
   bool logging() const { return logging_; }
+  // The screens are drawn on the controlling terminal, standard output
+  // going elsewhere (korva > log).
+  bool screens_apart() const { return own_output_fd_; }
   // The log goes to `sink` (--log FILE) instead of standard output; the sink
   // returns false when it could not write, and the log then stops.
   void SetLogSink(std::function<bool(std::string_view)> sink);
