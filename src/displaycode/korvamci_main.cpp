@@ -4,10 +4,15 @@
 
 #include "console/program.h"
 #include "displaycode/korvamci.h"
+#include "displaycode/preview.h"
 #include "platform/host/environment.h"
 #include "platform/host/host.h"
 
 int main(int argc, char** argv) {
+  // --html and --preview show the files, converting none.
+  if (const auto preview = korva::ParsePreviewArguments(argc, argv); preview.wanted) {
+    return korva::PreviewMain(preview);
+  }
   const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);
   if (!arguments.error.empty()) {
     std::fprintf(stderr, "korvamci: %s\nTry 'korvamci --help'.\n", arguments.error.c_str());

@@ -149,9 +149,9 @@ def test_the_scripts_say_the_one_apt_get_line_that_is_missing():
     cases = [
         ("sample", dict(names=("cmake",)), "apt-get install cmake"),
         ("test", dict(names=("cmake",)), "apt-get install cmake"),
-        ("sample", dict(failing_gxx=True), "apt-get install libncurses-dev"),
+        ("sample", dict(failing_gxx=True), "apt-get install libncurses-dev libvterm-dev"),
         ("test", dict(names=("tmux",), failing_gxx=True),
-         "apt-get install tmux libncurses-dev libgtest-dev libgmock-dev"),
+         "apt-get install tmux libncurses-dev libvterm-dev libgtest-dev libgmock-dev"),
     ]
     failures = []
     for script, missing, line in cases:
