@@ -321,7 +321,7 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
 
 // The variables that offer an installation, in the order the set-up tries
 // them: one on an unmapped drive would be passed over, and a later one or the
-// program's own directory offered instead.
+// current directory offered instead.
 void CheckVariables(Table& table, std::initializer_list<std::string_view> variables,
                     const std::string& marker, std::set<char>& unmapped) {
   for (std::string_view variable : variables) {
@@ -784,11 +784,11 @@ bool LoadRecord(Table& table, const std::string& path, RecordType& record) {
 void Locate(Run& run) {
   run.renegade_path =
       AddBackslash(run.answers.renegade_path
-                       ? UpperCase(*run.answers.renegade_path)
+                       ? InstallationPath(*run.answers.renegade_path)
                        : LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"));
   run.telegard_path =
       AddBackslash(run.answers.telegard_path
-                       ? UpperCase(*run.answers.telegard_path)
+                       ? InstallationPath(*run.answers.telegard_path)
                        : LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG"));
 }
 

@@ -4,6 +4,7 @@
 #include "console/pipe.h"
 #include "convert/plan.h"
 #include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
 #include "platform/host/environment.h"
 #include "platform/host/error.h"
 #include "platform/host/probe.h"
@@ -18,9 +19,14 @@ constexpr std::string_view kPathCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}.?*:\\";
 
 // One of the two path prompts; the answer, and how it was given, goes into
-// the report's list of answers under `question`.
+// the report's list of answers under `question`. Typed on a terminal, a path
+// whose `marker_file` cannot be found is refused at once: what is missing is
+// said under the prompt, and the prompt asks again with the path as typed.
+// Keys from a pipe or a file and the options are not asked again; the set-up
+// says what is missing once the questions are answered.
 std::string AskPath(Run& run, std::string_view prompt, std::string_view question,
-                    std::string_view option, const std::string& initial) {
+                    std::string_view option, const std::string& initial,
+                    std::string_view marker_file) {
   Console& console = run.console;
   WritePipe(console, prompt);
   std::optional<std::string> answer =
@@ -32,22 +38,38 @@ std::string AskPath(Run& run, std::string_view prompt, std::string_view question
   }
   if (answer) {
     // Answered on the command line: shown in the field's colour, not asked.
-    WritePlain(console, UpperCase(*answer));
-    std::string path = CapText(UpperCase(*answer));
+    std::string path = CapText(InstallationPath(*answer));
+    WritePlain(console, path);
     run.report.Answered(std::string(question), path, how);
     return path;
   }
   EditLineField field;
   field.allowed = kPathCharacters;
   field.max_length = 60;
-  field.column = console.screen().WhereX();
-  field.row = console.screen().WhereY();
   field.field_attribute = 11;
   field.initial_attribute = 11;
   field.fill_char = ' ';
   field.masked = false;
   field.upper_case = true;
-  std::string path = EditLine(console, initial, field);
+  // Tab completes a directory's name, as the host lists them.
+  field.complete = [&run](std::string_view typed) {
+    return DirectoriesStartingWith(run.host, typed);
+  };
+  std::string offered = initial;
+  std::string path;
+  for (;;) {
+    field.column = console.screen().WhereX();
+    field.row = console.screen().WhereY();
+    path = EditLine(console, offered, field);
+    if (!console.KeysTyped()) break;
+    const SetUpResult missing =
+        MissingInstallation(run.host, AddBackslash(path) + std::string(marker_file));
+    if (missing.ok()) break;
+    WritePipe(console, "\r\n|12");
+    WritePlain(console, missing.reason + ".\r\n");
+    WritePipe(console, prompt);
+    offered = path;
+  }
   run.report.Answered(std::string(question), path,
                       UpperCase(path) == UpperCase(initial)
                           ? "the located directory, kept at the prompt"
@@ -153,7 +175,14 @@ std::string LocateInstallation(const Host& host, std::initializer_list<std::stri
     std::string candidate = AddBackslash(host.settings.Variable(variable));
     if (FileExists(host, candidate + std::string(marker_file))) return candidate;
   }
+  // The board's directory, where a sysop starts the program; the program's
+  // own only when the current one cannot be used.
+  if (!host.settings.current_directory.empty()) return host.settings.current_directory;
   return ProgramDirectory();
+}
+
+std::string InstallationPath(std::string_view given) {
+  return HasDriveLetter(given) ? UpperCase(given) : std::string(given);
 }
 
 SetUpResult MissingInstallation(const Host& host, const std::string& dos_path) {
@@ -199,11 +228,11 @@ SetUpResult SetUpInstallations(Run& run) {
   run.telegard_path = LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
   run.renegade_path = LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
 
-  run.renegade_path =
-      AskPath(run, "|03Renegade path: |11", "Renegade path", "--renegade", run.renegade_path);
+  run.renegade_path = AskPath(run, "|03Renegade path: |11", "Renegade path", "--renegade",
+                              run.renegade_path, "RENEGADE.DAT");
   WritePipe(console, "\r\n");
-  run.telegard_path =
-      AskPath(run, "|03Telegard path: |11", "Telegard path", "--telegard", run.telegard_path);
+  run.telegard_path = AskPath(run, "|03Telegard path: |11", "Telegard path", "--telegard",
+                              run.telegard_path, "CONFIG.TG");
   WritePipe(console, "\r\n\r\n");
   ChooseVersion(run);
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "driver/banner.h"
+#include "platform/host/dirsearch.h"
 #include "platform/host/error.h"
 #include "platform/host/record.h"
 #include "support/board.h"
@@ -107,6 +108,105 @@ TEST_F(InstallationSetUp, MissingInstallationsAbortWithWhatIsMissing) {
     }
     EXPECT_EQ(result.complaint, complaint) << c.keys;
     EXPECT_EQ(fresh.WindowRow(14), c.screen) << c.keys;
+  }
+}
+
+// Typed on a terminal, a path whose installation is not there is refused at
+// once, under the prompt, and asked again with the path as typed.
+TEST_F(InstallationSetUp, ATypedPathThatIsNotThereIsAskedAgain) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> rows;  // the window's rows from the first prompt, ROOT the board
+  };
+  const Case cases[] = {
+      {"no such directory, then the right one",
+       "c:\\nope\rc:\\rg\r\r\r",
+       {"Renegade path: C:\\NOPE", "C:\\NOPE\\RENEGADE.DAT does not exist.",
+        "Renegade path: C:\\RG", "Telegard path: C:\\TG\\"}},
+      {"the typed path is offered again to mend",
+       "C:\\R\r" + std::string("\0O", 2) + "G\r\r\r",
+       {"Renegade path: C:\\R", "C:\\R\\RENEGADE.DAT does not exist.", "Renegade path: C:\\RG",
+        "Telegard path: C:\\TG\\"}},
+      {"an unmapped drive, twice",
+       "d:\rd:\\rg\rc:\\rg\r\r\r",
+       {"Renegade path: D:", "D:\\RENEGADE.DAT is on drive D:, an invalid drive.",
+        "Renegade path: D:\\RG", "D:\\RG\\RENEGADE.DAT is on drive D:, an invalid drive.",
+        "Renegade path: C:\\RG", "Telegard path: C:\\TG\\"}},
+      {"no CONFIG.TG",
+       "\rc:\\rg\rc:\\tg\r\r",
+       {"Renegade path: C:\\RG\\", "Telegard path: C:\\RG", "C:\\RG\\CONFIG.TG does not exist.",
+        "Telegard path: C:\\TG"}},
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    fresh.run.host.settings.variables = run.host.settings.variables;
+    for (const char* file :
+         {"C:\\RG\\RENEGADE.DAT", "C:\\RG\\DATA\\SCHEME.DAT", "C:\\TG\\CONFIG.TG"}) {
+      fresh.WriteFile(file, board.ReadFile(file));
+    }
+    fresh.keys.set_typed(true);
+    fresh.keys.Add(c.keys);
+    ASSERT_TRUE(SetUpInstallations(fresh.run).ok()) << c.what;
+    EXPECT_EQ(fresh.run.renegade_path, "C:\\RG\\") << c.what;
+    EXPECT_EQ(fresh.run.telegard_path, "C:\\TG\\") << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      std::string row = c.rows[i];
+      if (auto root = row.find("ROOT"); root != std::string::npos)
+        row.replace(root, 4, fresh.root());
+      EXPECT_EQ(fresh.WindowRow(static_cast<int>(i) + 1), row) << c.what;
+    }
+    EXPECT_EQ(fresh.keys.remaining(), 0u) << c.what;
+  }
+}
+
+// With none of the variables naming an installation, the prompts offer the
+// directory korva was started in; the program's own only when that one
+// cannot be used.
+TEST_F(InstallationSetUp, WithoutTheVariablesTheCurrentDirectoryIsOffered) {
+  run.host.settings.variables.clear();
+  run.host.settings.current_directory = "/srv/bbs/rg/";
+  EXPECT_EQ(LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"),
+            "/srv/bbs/rg/");
+  run.host.settings.current_directory.clear();
+  const std::string program = LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
+  EXPECT_EQ(program, ProgramDirectory());
+  EXPECT_NE(program, "");
+}
+
+// A host path given is kept and shown as it was given, with its own "/"; a
+// DOS path as DOS keeps it, in upper case.
+TEST_F(InstallationSetUp, HostPathsAreShownAsGiven) {
+  struct Case {
+    std::string renegade, telegard;  // ROOT the board's directory
+    int exit_code;
+    std::string renegade_path, reason;
+  };
+  const Case cases[] = {
+      {"c:\\rg", "/srv/nonexist", 3, "C:\\RG\\", "/srv/nonexist/CONFIG.TG does not exist"},
+      {"ROOT/c/rg", "ROOT/c/tg", 0, "ROOT/c/rg/", ""},
+      {"ROOT/c/RG/", "ROOT/c/RG", 2, "ROOT/c/RG/", "ROOT/c/RG/CONFIG.TG does not exist"},
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    for (const char* file :
+         {"C:\\RG\\RENEGADE.DAT", "C:\\RG\\DATA\\SCHEME.DAT", "C:\\TG\\CONFIG.TG"}) {
+      fresh.WriteFile(file, board.ReadFile(file));
+    }
+    auto rooted = [&](std::string text) {
+      if (auto root = text.find("ROOT"); root != std::string::npos) {
+        text.replace(root, 4, fresh.root());
+      }
+      return text;
+    };
+    fresh.run.answers.renegade_path = rooted(c.renegade);
+    fresh.run.answers.telegard_path = rooted(c.telegard);
+    fresh.keys.Add("\r");
+    const SetUpResult result = SetUpInstallations(fresh.run);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.telegard;
+    EXPECT_EQ(fresh.run.renegade_path, rooted(c.renegade_path));
+    EXPECT_EQ(result.reason, rooted(c.reason));
+    EXPECT_EQ(fresh.WindowRow(1), "Renegade path: " + InstallationPath(rooted(c.renegade)));
   }
 }
 

@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 from harness import (SOURCE, Terminal, answer_setup, finish_pass, make_board, program, row_colours,
                      run_tests)
@@ -76,38 +77,91 @@ def test_editing_keys_in_a_real_terminal():
         assert finish_pass(term) == 0
 
 
-def test_missing_renegade_dat_is_reported_first():
+def keys_file(board, keys):
+    """A file of keys, for korva's standard input: a scripted run."""
+    path = os.path.join(board.out, "keys.txt")
+    with open(path, "w") as f:
+        f.write(keys)
+    return path
+
+
+def test_a_mistyped_path_is_refused_under_its_prompt_and_asked_again():
     board = make_board()
     with start(board) as term:
         term.wait_for("Renegade path:")
-        term.send("c:\\nowhere")
+        term.send("c:\\nope")
         term.send_key("Enter")
-        term.wait_for("Telegard path:")
-        term.send("c:\\nowhere")
-        term.send_key("Enter")
-        term.wait_for("Selection?")
-        term.send_key("Enter")
-        assert term.wait_exit() == 3  # path not found: there is no C:\NOWHERE
-        screen = term.text()
-        assert "Aborted - C:\\NOWHERE\\RENEGADE.DAT does not exist." in screen
-        assert "CONFIG.TG does not exist" not in screen
+        # Said at once, in colour 12, and the prompt asks again with the path
+        # as typed, to mend.
+        screen = term.wait_for(r"Renegade path: C:\\NOPE *\nC:\\NOPE\\RENEGADE\.DAT does not "
+                               r"exist\. *\nRenegade path: C:\\NOPE *\n")
+        assert "Telegard path" not in screen and "Selection" not in screen
         rows = screen.split("\n")
-        row = next(i for i, r in enumerate(rows) if r.startswith("Aborted - ")) + 1
+        row = next(i for i, r in enumerate(rows) if r.startswith("C:\\NOPE\\")) + 1
         assert row_colours(term.colours(), row)[0][1]["fg"] == 91  # colour 12
+        term.send_key("BSpace", "BSpace", "BSpace", "BSpace")
+        term.send("rg")
+        term.send_key("Enter")
+        term.wait_for(r"Telegard path: C:\\TG\\")
+        term.send("c:\\rg")  # a directory without CONFIG.TG
+        term.send_key("Enter")
+        term.wait_for(r"C:\\RG\\CONFIG\.TG does not exist\. *\nTelegard path: C:\\RG *\n")
+        term.send("c:\\tg")  # a first key replaces what is offered
+        term.send_key("Enter")
+        term.wait_for(r"Selection\? \[10-\d\d\]:")
+        term.send("2")
+        assert finish_pass(term) == 0, term.text()
 
 
-def test_missing_config_tg_aborts():
+def test_scripted_keys_keep_the_abort_after_the_questions():
+    # Keys from a file are not asked again: the run ends as it always has,
+    # once the questions are answered, naming what is missing.
+    cases = [
+        ("Yc:\\nowhere\rc:\\nowhere\r\r", 3, "Aborted - C:\\NOWHERE\\RENEGADE.DAT does not exist.",
+         "CONFIG.TG"),
+        ("Y\rC:\\RG\r\r", 2, "Aborted - C:\\RG\\CONFIG.TG does not exist.", "RENEGADE.DAT does"),
+    ]
     board = make_board()
+    for keys, code, line, unsaid in cases:
+        with Terminal("korva", env=board.env, stdin=keys_file(board, keys)) as term:
+            assert term.wait_exit() == code, term.text()
+            screen = term.text()
+            assert line in screen, screen
+            assert unsaid not in screen.replace(line, ""), screen
+            assert "Selection? [10-" in screen  # after the questions
+            rows = screen.split("\n")
+            row = next(i for i, r in enumerate(rows) if r.startswith("Aborted - ")) + 1
+            assert row_colours(term.colours(), row)[0][1]["fg"] == 91  # colour 12
+
+
+def test_ctrl_u_clears_and_tab_completes_a_directory():
+    board = make_board()
+    os.makedirs(os.path.join(board.drive, "RG", "Msgs-old"))
     with start(board) as term:
-        term.wait_for("Renegade path:")
+        term.wait_for(r"Renegade path: C:\\RG\\")
+        term.send_key("C-u")  # clears the line, as Ctrl-Y does
+        term.wait_for(r"Renegade path: *\n")
+        term.send("c:\\r")
+        term.send_key("Tab")  # the one directory that begins so
+        term.wait_for(r"Renegade path: C:\\RG\\ *\n")
+        term.send("m")
+        term.send_key("Tab")  # MENUS, MSGS, Msgs-old: no more in common, a tone
+        term.wait_for(r"Renegade path: C:\\RG\\M *\n")
+        term.send("s")
+        term.send_key("Tab")  # MSGS and Msgs-old agree as far as MSGS
+        term.wait_for(r"Renegade path: C:\\RG\\MSGS *\n")
+        term.send_key("C-u")
+        term.send("c:\\rg")
         term.send_key("Enter")
-        term.wait_for("Telegard path:")
-        term.send("C:\\RG")
+        term.wait_for(r"Telegard path: C:\\TG\\")
+        term.send_key("C-u")
+        term.send("C:\\t")
+        term.send_key("Tab")
+        term.wait_for(r"Telegard path: C:\\TG\\ *\n")
         term.send_key("Enter")
-        term.wait_for("Selection?")
-        term.send_key("Enter")
-        assert term.wait_exit() == 2  # file not found
-        assert "Aborted - C:\\RG\\CONFIG.TG does not exist." in term.text()
+        term.wait_for(r"Selection\? \[10-\d\d\]:")
+        term.send("2")
+        assert finish_pass(term) == 0, term.text()
 
 
 def test_missing_scheme_dat_is_runtime_error_2():
@@ -121,19 +175,60 @@ def test_missing_scheme_dat_is_runtime_error_2():
         assert "Runtime error 002 at " in term.text()
 
 
-def test_without_environment_the_program_directory_is_offered():
+def test_without_environment_the_current_directory_is_offered():
     board = make_board()
     env = {"KORVA_DRIVE_C": board.env["KORVA_DRIVE_C"]}
-    with start(board, env=env) as term:
-        build_dir = os.path.dirname(program("korva")) + "/"
-        term.wait_for("Renegade path: " + build_dir)
-        term.send_key("Escape")  # Esc keeps the default
-        term.wait_for("Telegard path: " + build_dir)
+    renegade = os.path.join(board.drive, "RG")
+    term = Terminal("korva", env=env, cwd=renegade)
+    with term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        # Started in the board's directory, korva offers it, as typed by the
+        # shell: a host path with its "/".
+        term.wait_for("Renegade path: " + renegade + "/\n")
+        term.send_key("Enter")
+        term.wait_for("Telegard path: " + renegade + "/\n")
+        term.send("c:\\tg")
         term.send_key("Enter")
         term.wait_for("Selection?")
+        term.send("2")
+        assert finish_pass(term) == 0, term.text()
+    # --check offers it too, and a host path keeps its case and its "/".
+    out = subprocess.run([program("korva"), "--check", "--telegard", "C:\\TG"],
+                         capture_output=True, text=True, env=env, cwd=renegade, timeout=60)
+    assert "Renegade: " + renegade + "/\n" in out.stdout, out.stdout
+    assert out.returncode == 0, out.stdout
+    out = subprocess.run([program("korva"), "--check", "--renegade", renegade.lower() + "/X",
+                          "--telegard", "C:\\TG"], capture_output=True, text=True, env=env,
+                         timeout=60)
+    assert "Renegade: " + renegade.lower() + "/X/\n" in out.stdout, out.stdout
+    assert "\\RENEGADE.DAT" not in out.stdout.replace("C:\\", ""), out.stdout
+
+
+def test_started_in_a_removed_directory_the_program_directory_is_offered():
+    board = make_board()
+    env = {"KORVA_DRIVE_C": board.env["KORVA_DRIVE_C"]}
+    gone = tempfile.mkdtemp(prefix="korva-gone-")
+    with Terminal("/bin/sh", args=["-c", 'rmdir "$PWD" && exec "$0"', program("korva")],
+                  env=env, cwd=gone) as term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        build_dir = os.path.dirname(program("korva")) + "/"
+        term.wait_for("Renegade path: " + build_dir + "\n")
+        term.send("c:\\rg")
         term.send_key("Enter")
-        assert term.wait_exit() == 2
-        assert "RENEGADE.DAT does not exist." in term.text()
+        term.wait_for("Telegard path: " + build_dir + "\n")
+        term.send_key("C-c")
+        assert term.wait_exit() == 255
+
+
+def test_a_host_path_is_said_as_given():
+    board = make_board()
+    out = subprocess.run([program("korva"), "--yes", "--messages", "jam", "--renegade", "C:\\RG",
+                          "--telegard", "/srv/nonexist"], capture_output=True, text=True,
+                         env=board.env, stdin=subprocess.DEVNULL, timeout=60)
+    assert out.returncode == 3, out.stderr
+    assert "korva: /srv/nonexist/CONFIG.TG does not exist" in out.stderr, out.stderr
 
 
 def check(board, *extra):

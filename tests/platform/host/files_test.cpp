@@ -192,6 +192,30 @@ TEST_F(DosPaths, FindFilesListsMatchesInNameOrder) {
   EXPECT_TRUE(FindFiles(host, "Q:\\*.*").empty());
 }
 
+TEST_F(DosPaths, DirectoriesStartingWithAPathBeingTyped) {
+  std::filesystem::create_directories(dir.path() + "/rg/data/.hidden-dir");
+  std::filesystem::create_directories(dir.path() + "/rg/Dump");
+  std::filesystem::create_directories(dir.path() + "/tg");
+  const std::string root = dir.path();
+  struct Case {
+    std::string typed;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"C:\\RG\\D", {"data", "Dump"}},  // case ignored, directories only, as stored
+      {"c:/rg/m", {"Menus"}},
+      {"C:\\RG\\DATA\\", {"subdir"}},  // not the hidden one, nor the files
+      {"C:", {"rg", "tg"}},
+      {"C:\\RG\\X", {}},
+      {"C:\\NOPE\\", {}},
+      {"Q:\\", {}},  // an unmapped drive
+      {root + "/R", {"rg"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DirectoriesStartingWith(host, c.typed), c.names) << c.typed;
+  }
+}
+
 TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
   EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\DATA\\MISSING.DAT", 1); }), kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\NOWHERE\\USERS.DAT", 1); }), kPathNotFound);
