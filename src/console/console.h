@@ -50,6 +50,8 @@ class Console {
   double waited_seconds() const { return waited_seconds_; }
   bool KeyPressed() { return keyboard_.KeyPressed(); }
   void FlushKeyboard() { keyboard_.Flush(); }
+  // True when the keys are typed as they are asked for (Keyboard::Typed).
+  bool KeysTyped() const { return keyboard_.Typed(); }
 
   // Shows the screen model now, or (when not forced) at most every 20 ms.
   void Present(bool force = false);

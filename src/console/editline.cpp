@@ -8,6 +8,8 @@ namespace korva {
 
 namespace {
 
+constexpr char kTab = 9, kCtrlU = 21;
+
 class Editor {
  public:
   Editor(Console& console, std::string_view initial, const EditLineField& field)
@@ -44,6 +46,7 @@ class Editor {
   }
   void ExtendedKey(std::uint8_t scan);
   void Backspace();
+  void Complete();
   void Type(char c);
 
   Console& console_;
@@ -73,7 +76,8 @@ std::string Editor::Run() {
     char key = console_.ReadKey();
     if (field_.upper_case) key = UpperChar(key);
     bool accepted = field_.allowed.find(key) != std::string_view::npos || key == '\0' ||
-                    key == kBackspace || key == kEnter || key == kCtrlY || key == kEsc;
+                    key == kBackspace || key == kEnter || key == kCtrlY || key == kEsc ||
+                    key == kCtrlU || (key == kTab && field_.complete);
     if (!accepted) {
       console_.Beep();
       continue;
@@ -92,7 +96,11 @@ std::string Editor::Run() {
       case kEsc:
         text_ = initial_;
         break;
+      case kTab:
+        Complete();
+        break;
       case kCtrlY:
+      case kCtrlU:  // as a shell clears its line
         text_.clear();
         ClearField();
         offset_ = 0;
@@ -164,6 +172,44 @@ void Editor::Backspace() {
   Goto(offset_);
   ShowFrom(offset_);
   if (text_.size() < field_.max_length) Fill(field_.max_length - text_.size());
+}
+
+// The last name before the cursor (after the last \, / or :) goes on
+// as far as every name the completion offers agrees; a single one gets its
+// separator too. Nothing to add, or no room in the field, is the tone.
+void Editor::Complete() {
+  EndFirstKey();
+  const std::string before = text_.substr(0, offset_);
+  const std::size_t start = before.find_last_of("\\/:") + 1;  // npos + 1 is 0
+  const std::vector<std::string> names = field_.complete(before);
+  std::string added;
+  if (!names.empty()) {
+    added = names.front();
+    for (const std::string& name : names) {
+      std::size_t same = 0;
+      while (same < added.size() && same < name.size() &&
+             UpperChar(added[same]) == UpperChar(name[same])) {
+        ++same;
+      }
+      added.resize(same);
+    }
+    const bool separator_follows =
+        offset_ < text_.size() && (text_[offset_] == '\\' || text_[offset_] == '/');
+    if (names.size() == 1 && !separator_follows) {
+      // The separator the text uses: "/" in a host path written with it.
+      added = AddBackslash(before.substr(0, start) + added).substr(start);
+    }
+    if (field_.upper_case) added = UpperCase(added);
+  }
+  const std::size_t typed = offset_ - start;
+  if (added.size() <= typed || text_.size() - typed + added.size() > field_.max_length) {
+    console_.Beep();
+    return;
+  }
+  text_.replace(start, typed, added);
+  Goto(start);
+  ShowFrom(start);
+  offset_ = start + added.size();
 }
 
 void Editor::Type(char c) {

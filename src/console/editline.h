@@ -1,11 +1,15 @@
 // The line editor: one line of text in a fixed-width field, with a default,
 // a set of allowed characters, cursor keys, insert and overwrite modes,
-// deletion and clearing. Enter keeps the text; Esc gives back the default.
+// deletion and clearing (Ctrl-Y, and Ctrl-U as in a shell), and Tab
+// completion where the caller gives one. Enter keeps the text; Esc gives
+// back the default.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 
@@ -21,6 +25,11 @@ struct EditLineField {
   bool masked = false;
   bool upper_case = false;
   char mask_char = '*';  // shown for each character in masked mode
+  // Tab completes the last name of the text before the cursor with what
+  // this gives for that text: the names it may go on with (for a path, the
+  // directories whose names begin so, case ignored). Without it Tab is a
+  // key like any other.
+  std::function<std::vector<std::string>(std::string_view)> complete;
 };
 
 // Edits `initial` in the field and returns the result.

@@ -38,6 +38,9 @@ struct Answers {
   // and keys for single areas by base name ('J', 'S' or 'D').
   std::optional<char> all_areas_format;
   std::map<std::string, char> area_formats;
+  // --replace-changed: files changed since the installation's last
+  // conversion are replaced without asking (under --yes too).
+  bool replace_changed = false;
 };
 
 // A line of the report, kept for later by work done beside the run (the file

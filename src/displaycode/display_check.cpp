@@ -98,6 +98,9 @@ std::string DisplayWarning::Text() const {
       return where + "an unfinished ANSI escape sequence";
     case kNulByte:
       return where + "a NUL byte: binary, not a display file";
+    case kLooksDifferent:
+      return "looks different: Telegard draws the screen otherwise from row " +
+             std::to_string(line) + ", column " + std::to_string(column);
   }
   return where;
 }

@@ -26,6 +26,9 @@ struct DisplayWarning {
     kTooLong,           // the file, or what it becomes, passes 32,767 bytes
     kUnfinishedEscape,  // an ESC that starts no complete sequence
     kNulByte,           // a NUL byte: binary content, not a display file
+    kLooksDifferent,    // the converted screen draws other cells than the original
+                        // (outside MCI codes): `line` and `column` are its first
+                        // differing row and column on the screen
   };
   Reason reason = kUnknownCode;
   std::size_t line = 1;    // from 1, lines ended by a line feed

@@ -13,6 +13,7 @@
 #include "console/banner.h"
 #include "console/pipe.h"
 #include "displaycode/display_check.h"
+#include "displaycode/display_screen.h"
 #include "displaycode/scheme.h"
 #include "displaycode/translate.h"
 #include "platform/host/dirsearch.h"
@@ -399,6 +400,20 @@ void ShowWarnings(Console& console, const DisplayFileCheck& check) {
   }
 }
 
+// A warning when the converted screen, drawn as Telegard shows it, is not
+// the original as Renegade shows it (outside MCI codes).
+void AddLooksDifferent(DisplayFileCheck& check, std::string_view content,
+                       const ColourScheme& scheme) {
+  if (const auto first = ConvertedLooksDifferent(content, scheme)) {
+    DisplayWarning warning;
+    warning.reason = DisplayWarning::kLooksDifferent;
+    warning.line = static_cast<std::size_t>(first->row);
+    warning.column = static_cast<std::size_t>(first->column);
+    // First: what the sysop will see, before the places that explain it.
+    check.warnings.insert(check.warnings.begin(), warning);
+  }
+}
+
 // The line after a converted file.
 void ShowConverted(Console& console, const DisplayFileCheck& check) {
   ShowNote(console, Plural(check.mci_codes, "MCI code", "MCI codes") + " and " +
@@ -514,9 +529,11 @@ Converted ConvertInto(Console& console, const Host& host, const std::string& int
 
 // What converting a file would do, said without writing anything.
 DisplayFileCheck DescribeFile(Console& console, const Host& host, const std::string& into,
-                              const std::string& directory, const std::string& name) {
+                              const std::string& directory, const std::string& name,
+                              const ColourScheme& scheme) {
   const std::string content = ReadWhole(host, directory + name);
   DisplayFileCheck check = CheckDisplayFile(content);
+  AddLooksDifferent(check, content, scheme);
   const std::size_t codes = check.mci_codes + check.colour_codes;
   ShowNote(console, codes == 0 ? "no code to translate, " + WarningCount(check.warnings.size())
                                : Plural(check.mci_codes, "MCI code", "MCI codes") + " and " +
@@ -591,6 +608,8 @@ KorvaMciArguments ParseKorvaMciArguments(int argc, const char* const* argv) {
 
 const char* KorvaMciUsage() {
   return "Usage: korvamci [--into DIR] [--dry-run] [--strict] FILESPEC...\n"
+         "       korvamci --html OUT.html FILESPEC...\n"
+         "       korvamci --preview FILESPEC...\n"
          "Turns Renegade's MCI codes (%BN) and caret colour codes (^3) in display files\n"
          "into Telegard's. Without --into each file is rewritten in place and its\n"
          "original kept as NAME.BAK (name.bak for a name in lower case), or NAME.BK1,\n"
@@ -600,13 +619,22 @@ const char* KorvaMciUsage() {
          "directory. After each file a line gives the codes translated and the\n"
          "warnings: a % code no table row knows, a % before a blank or a digit (50% off),\n"
          "a colour code inside an ANSI escape sequence, an unfinished escape sequence,\n"
-         "a NUL byte, a file past 32,767 bytes; each named by line and column.\n"
+         "a NUL byte, a file past 32,767 bytes; each named by line and column; and\n"
+         "first, a converted screen that Telegard draws otherwise than Renegade\n"
+         "draws the original, named by its first differing row and column.\n"
          "\n"
          "  --into DIR  write each converted file into DIR under its own name and leave\n"
          "              the original as it is; a file already in DIR is kept as its\n"
          "              NAME.BAK (or the next free name)\n"
          "  --dry-run   write nothing; show for each file what would change\n"
          "  --strict    exit 3 when the run gave warnings\n"
+         "  --html OUT.html  convert nothing; write one self-contained page that shows\n"
+         "              each file as Renegade draws it beside its converted form as\n"
+         "              Telegard draws it, cells that differ outlined, MCI codes\n"
+         "              underlined; a page that cannot be written is exit 2\n"
+         "  --preview   convert nothing; show each file converted, as Telegard draws\n"
+         "              it, in the terminal: Tab shows the original, Enter the next\n"
+         "              file, Q ends\n"
          "  -h, --help  show this text\n"
          "  --version   show the version\n"
          "\n"
@@ -649,7 +677,7 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
   WriteBanner(console,
               "|15 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code Conversion Utility     ",
               "KORVAMCI - the Renegade to Telegard v3.0 display-code converter of KORVA",
-              "Help and support: README.md in the KORVA folder");
+              "Help and support: man korvamci, and the README in share/doc/korva");
   if (arguments.file_specs.empty() || !FileExists(host, kSchemeFile)) {
     WriteSyntax(console);
     if (arguments.file_specs.empty()) return 0;
@@ -697,7 +725,7 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
       }
       try {
         if (arguments.dry_run) {
-          warnings += DescribeFile(console, host, into, directory, name).warnings.size();
+          warnings += DescribeFile(console, host, into, directory, name, scheme).warnings.size();
           ++files;
           if (identity) converted.push_back(*identity);
           continue;
@@ -708,7 +736,8 @@ int RunKorvaMci(Console& console, const Host& host, const KorvaMciArguments& arg
                 ? ConvertFile(console, host, directory, name, scheme, content)
                 : ConvertInto(console, host, into, directory + name, name, scheme, content);
         if (done == Converted::kDone || done == Converted::kChangedLate) {
-          const DisplayFileCheck check = CheckDisplayFile(content);
+          DisplayFileCheck check = CheckDisplayFile(content);
+          AddLooksDifferent(check, content, scheme);
           ShowConverted(console, check);
           warnings += check.warnings.size();
           ++files;

@@ -4,10 +4,15 @@
 
 #include "console/program.h"
 #include "displaycode/korvamci.h"
+#include "displaycode/preview.h"
 #include "platform/host/environment.h"
 #include "platform/host/host.h"
 
 int main(int argc, char** argv) {
+  // --html and --preview show the files, converting none.
+  if (const auto preview = korva::ParsePreviewArguments(argc, argv); preview.wanted) {
+    return korva::PreviewMain(preview);
+  }
   const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);
   if (!arguments.error.empty()) {
     std::fprintf(stderr, "korvamci: %s\nTry 'korvamci --help'.\n", arguments.error.c_str());
@@ -22,7 +27,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The environment is read here, once (the drive map); the run is handed it.
-  const korva::Host host(korva::ReadHostSettings());
+  std::string refused;
+  const korva::Host host(korva::ReadHostSettings(refused));
+  if (!refused.empty()) {
+    std::fprintf(stderr, "korvamci: %s\n", refused.c_str());
+    return 2;
+  }
   // A bad --into directory stops the run before anything is read or written.
   if (!arguments.file_specs.empty()) {
     if (const std::string why = korva::IntoDirectoryError(host, arguments); !why.empty()) {

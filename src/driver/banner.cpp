@@ -10,7 +10,7 @@ void ShowBanner(Console& console) {
   WriteBanner(console,
               "|15 KORVA - Renegade -> Telegard v3.0+ Conversion Utility                        ",
               "KORVA - the Renegade to Telegard v3.0 conversion utility",
-              "Help and support: README.md in the KORVA folder");
+              "Help and support: man korva, and the README in share/doc/korva");
   console.screen().SetWindow(1, 7, 80, 25);
 }
 

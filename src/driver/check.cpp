@@ -11,10 +11,12 @@
 
 #include "console/pipe.h"
 #include "convert/menus.h"
+#include "driver/changed_since.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
 #include "platform/host/canonical_path.h"
+#include "platform/host/commit.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/environment.h"
@@ -158,10 +160,23 @@ class Table {
   static std::string PadTo(const std::string& s, std::size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
   }
-  // The problems again, each with what fixes it, and the verdict.
+  // A warning: what the run would not convert as it stands, or would
+  // replace that has changed since; it stops no run.
+  void Warning(const std::string& words) { warnings.push_back(words); }
+  // The warnings, then the problems again, each with what fixes it, and the
+  // verdict.
   std::string Ending() const {
-    if (problems.empty()) return "\nThe run can go ahead.\n";
-    std::string out = "\nThe problems, each with what fixes it:\n";
+    std::string out;
+    if (!warnings.empty()) {
+      out += "\nWarnings (the run can still go ahead):\n";
+      int number = 0;
+      for (const std::string& w : warnings) {
+        std::string lead = "  " + std::to_string(++number) + ". ";
+        out += Wrapped(lead, w, lead.size());
+      }
+    }
+    if (problems.empty()) return out + "\nThe run can go ahead.\n";
+    out += "\nThe problems, each with what fixes it:\n";
     int number = 0;
     for (const Problem& p : problems) {
       std::string lead = "  " + std::to_string(++number) + ". ";
@@ -177,6 +192,7 @@ class Table {
   bool shows = true;
   std::string text{};
   std::vector<Problem> problems{};
+  std::vector<std::string> warnings{};
   std::set<std::string> problem_paths{};
 };
 
@@ -305,7 +321,7 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
 
 // The variables that offer an installation, in the order the set-up tries
 // them: one on an unmapped drive would be passed over, and a later one or the
-// program's own directory offered instead.
+// current directory offered instead.
 void CheckVariables(Table& table, std::initializer_list<std::string_view> variables,
                     const std::string& marker, std::set<char>& unmapped) {
   for (std::string_view variable : variables) {
@@ -515,6 +531,39 @@ void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
   }
 }
 
+// An installation korva converted before: when, and which files the run
+// would replace have changed since (the run asks before replacing them;
+// under --yes it stops unless --replace-changed is given): a warning.
+void CheckLastConversion(const Run& run, const RunPlan& plan, Table& table) {
+  const std::optional<LastConversion> last = FindLastConversion(run, plan);
+  if (!last) return;
+  table.text += "\n";
+  table.Line("This Telegard installation was converted by korva on " + last->converted_on + " (" +
+             SplitHostPath(last->safety_folder).second + ").");
+  // The next run finishes a commit stopped part way first, and compares
+  // with what that one put in place.
+  const std::vector<SafetyFolder> folders = SafetyFolders(run, plan);
+  if (std::any_of(folders.begin(), folders.end(), [](const SafetyFolder& folder) {
+        return folder.state.untrusted.empty() && (folder.state.state == CommitState::kJournalWhole ||
+                                                  folder.state.state == CommitState::kPartDone);
+      })) {
+    table.Line(
+        "A later commit was stopped part way: the next run finishes it first, and then "
+        "asks about the files changed since.");
+    return;
+  }
+  if (last->changed.empty()) {
+    table.Line("No file the run would replace has changed since.");
+    return;
+  }
+  table.Line(last->ChangedCount("would replace") + " changed since:");
+  for (const std::string& group : last->GroupTexts()) table.text += Wrapped("  ", group, 4);
+  table.Warning(last->ChangedCount("would replace") +
+                " changed since korva converted this installation on " + last->converted_on +
+                " (listed above): the run asks before replacing them, and under --yes stops "
+                "unless --replace-changed is given.");
+}
+
 // The rows of the plan: every file and directory, the cuts and refused
 // paths, the Renegade version, the menus and the --area-format names.
 void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped,
@@ -619,10 +668,20 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     std::string line = "Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
                        " lines) fits " + fit.Said() + ".";
     if (!fit.known) line = "Renegade version: EXTENDED.DAT cannot be read to tell.";
-    if (fit.known && run.answers.extended_lines && !fit.fits(*run.answers.extended_lines)) {
-      line += std::string(" --renegade-version ") +
-              (*run.answers.extended_lines == 9 ? "10-31" : "10-05") +
-              " does not: extended descriptions would be read wrong.";
+    // The version the run would take: the one given, else the one that
+    // fits alone (the prompt's default), else 10-05.
+    const int taken =
+        run.answers.extended_lines ? *run.answers.extended_lines : fit.only().value_or(4);
+    const std::string version = taken == 9 ? "10-31" : "10-05";
+    if (fit.known && !fit.fits(taken)) {
+      line += run.answers.extended_lines
+                  ? " --renegade-version " + version +
+                        " does not: extended descriptions would be read wrong."
+                  : " The prompt offers 10-05: choose the version the board runs.";
+      table.Warning("Renegade version: EXTENDED.DAT (" + std::to_string(fit.lines) +
+                    " lines) fits " + fit.Said() + (fit.only() ? ", not " + version : "") +
+                    (run.answers.extended_lines ? " (given with --renegade-version)" : "") +
+                    ": the extended descriptions may be converted wrong.");
     }
     table.text += "\n";
     table.Line(line);
@@ -691,6 +750,7 @@ void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unma
     }
   }
   if (!for_run) CheckEarlierRuns(run, plan, table);
+  if (!for_run) CheckLastConversion(run, plan, table);
   if (!unmapped.empty()) {
     table.text += "\nUnmapped drive letters:";
     for (char letter : unmapped) table.text += std::string(" ") + letter + ":";
@@ -724,11 +784,11 @@ bool LoadRecord(Table& table, const std::string& path, RecordType& record) {
 void Locate(Run& run) {
   run.renegade_path =
       AddBackslash(run.answers.renegade_path
-                       ? UpperCase(*run.answers.renegade_path)
+                       ? InstallationPath(*run.answers.renegade_path)
                        : LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"));
   run.telegard_path =
       AddBackslash(run.answers.telegard_path
-                       ? UpperCase(*run.answers.telegard_path)
+                       ? InstallationPath(*run.answers.telegard_path)
                        : LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG"));
 }
 

@@ -1,5 +1,7 @@
 // korva: converts a Renegade installation over a Telegard v3.0 installation.
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/program.h"
@@ -7,6 +9,11 @@
 
 int main(int argc, char** argv) {
   // The environment is read here, once; the run is handed what it says.
-  return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc),
-                          korva::ReadHostSettings());
+  std::string refused;
+  korva::HostSettings settings = korva::ReadHostSettings(refused);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "korva: %s\n", refused.c_str());
+    return 2;
+  }
+  return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc), std::move(settings));
 }

@@ -50,6 +50,9 @@ std::string KorvaUsage() {
          "  --yes                       go ahead without the confirmation, and take the\n"
          "                              located directories and the Renegade version\n"
          "                              EXTENDED.DAT fits where not given\n"
+         "  --replace-changed           replace the files changed since korva last\n"
+         "                              converted the installation (otherwise asked;\n"
+         "                              --yes stops before writing them)\n"
          "  --drive X=DIR               drive X: is the directory DIR (KORVA_DRIVE_X=DIR)\n"
          "\n"
          "Other runs:\n"
@@ -84,6 +87,9 @@ std::string KorvaUsage() {
          "KORVA_THREADS=N uses at most N threads for each kind of work; TMPDIR is where\n"
          "the dry run's scratch directory goes; NO_COLOR draws the screens without\n"
          "colours; TERM names the terminal (its terminfo entry says what it can do).\n"
+         "A value of KORVA_SHARE (0 or 1), KORVA_NOW or KORVA_THREADS (1 to 9999)\n"
+         "korva does not take stops it with exit code 2. Where the variables name no\n"
+         "installation, the prompts offer the current directory.\n"
          "\n"
          "Exit codes: 0 done, or N at the confirmation; 1 the read-back found a\n"
          "mismatch, the commit left files as another program changed them, the keys\n"
@@ -146,6 +152,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(o.unsafe_io)) return fail("option --unsafe-io takes no value");
     } else if (arg == "--yes") {
       if (!flag(o.yes)) return fail("option --yes takes no value");
+    } else if (arg == "--replace-changed") {
+      if (!flag(o.replace_changed)) return fail("option --replace-changed takes no value");
     } else if (arg == "--keep") {
       if (!take_value() || value.empty()) return fail("option --keep needs a directory");
       o.keep_directory = value;

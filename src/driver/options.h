@@ -34,6 +34,7 @@ struct Options {
   std::optional<char> messages;              // --messages jam|squish|skip: '1', '2' or '3'
   std::map<std::string, char> area_formats;  // --area-format BASE=jam|squish|skip: 'J', 'S', 'D'
   bool yes = false;                          // --yes
+  bool replace_changed = false;              // --replace-changed
   std::vector<std::pair<char, std::string>> drives;  // --drive C=/srv/bbs
 };
 

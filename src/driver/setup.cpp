@@ -4,6 +4,7 @@
 #include "console/pipe.h"
 #include "convert/plan.h"
 #include "platform/host/dirsearch.h"
+#include "platform/host/dospath.h"
 #include "platform/host/environment.h"
 #include "platform/host/error.h"
 #include "platform/host/probe.h"
@@ -18,9 +19,14 @@ constexpr std::string_view kPathCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}.?*:\\";
 
 // One of the two path prompts; the answer, and how it was given, goes into
-// the report's list of answers under `question`.
+// the report's list of answers under `question`. Typed on a terminal, a path
+// whose `marker_file` cannot be found is refused at once: what is missing is
+// said under the prompt, and the prompt asks again with the path as typed.
+// Keys from a pipe or a file and the options are not asked again; the set-up
+// says what is missing once the questions are answered.
 std::string AskPath(Run& run, std::string_view prompt, std::string_view question,
-                    std::string_view option, const std::string& initial) {
+                    std::string_view option, const std::string& initial,
+                    std::string_view marker_file) {
   Console& console = run.console;
   WritePipe(console, prompt);
   std::optional<std::string> answer =
@@ -32,22 +38,38 @@ std::string AskPath(Run& run, std::string_view prompt, std::string_view question
   }
   if (answer) {
     // Answered on the command line: shown in the field's colour, not asked.
-    WritePlain(console, UpperCase(*answer));
-    std::string path = CapText(UpperCase(*answer));
+    std::string path = CapText(InstallationPath(*answer));
+    WritePlain(console, path);
     run.report.Answered(std::string(question), path, how);
     return path;
   }
   EditLineField field;
   field.allowed = kPathCharacters;
   field.max_length = 60;
-  field.column = console.screen().WhereX();
-  field.row = console.screen().WhereY();
   field.field_attribute = 11;
   field.initial_attribute = 11;
   field.fill_char = ' ';
   field.masked = false;
   field.upper_case = true;
-  std::string path = EditLine(console, initial, field);
+  // Tab completes a directory's name, as the host lists them.
+  field.complete = [&run](std::string_view typed) {
+    return DirectoriesStartingWith(run.host, typed);
+  };
+  std::string offered = initial;
+  std::string path;
+  for (;;) {
+    field.column = console.screen().WhereX();
+    field.row = console.screen().WhereY();
+    path = EditLine(console, offered, field);
+    if (!console.KeysTyped()) break;
+    const SetUpResult missing =
+        MissingInstallation(run.host, AddBackslash(path) + std::string(marker_file));
+    if (missing.ok()) break;
+    WritePipe(console, "\r\n|12");
+    WritePlain(console, missing.reason + ".\r\n");
+    WritePipe(console, prompt);
+    offered = path;
+  }
   run.report.Answered(std::string(question), path,
                       UpperCase(path) == UpperCase(initial)
                           ? "the located directory, kept at the prompt"
@@ -86,9 +108,11 @@ void ChooseVersion(Run& run) {
   if (fit && fit->only()) {
     WritePipe(run.console, "|03EXTENDED.DAT fits version |11" + fit->Said() + "|03.\r\n\r\n");
   }
-  WritePipe(run.console, "|12Selection? [10-05]: |15");
-  // --yes takes the version that fits when only one does.
+  // When EXTENDED.DAT fits one version only, that one is offered and taken
+  // by Enter (and by --yes): 10-05 would cut 10-line descriptions short.
   const char fitting = fit && fit->only() == 9 ? '2' : '1';
+  WritePipe(run.console,
+            fitting == '2' ? "|12Selection? [10-31]: |15" : "|12Selection? [10-05]: |15");
   std::string how;
   char key = '\0';
   if (run.answers.extended_lines) {
@@ -103,8 +127,11 @@ void ChooseVersion(Run& run) {
   while (key != kEnter && key != '1' && key != '2') {
     key = UpperChar(run.console.ReadKey());
     if (key == '\0') run.console.ReadKey();  // a two-part key is ignored whole
-    how = key == kEnter ? "the prompt's default, taken with Enter" : "typed at the prompt";
+    how = key != kEnter    ? "typed at the prompt"
+          : fitting == '2' ? "the prompt's default, the version EXTENDED.DAT fits, taken with Enter"
+                           : "the prompt's default, taken with Enter";
   }
+  if (key == kEnter) key = fitting;
   if (key == '2') {
     WritePipe(run.console, "10-31\r\n");
     run.extended_lines_per_file = 9;
@@ -118,16 +145,21 @@ void ChooseVersion(Run& run) {
                                 (run.extended_lines_per_file == 9 ? " (10-line descriptions), "
                                                                   : " (5-line descriptions), ") +
                                 how;
+  // "fits 10-31, not 10-05", or "fits neither 10-05 nor 10-31, and 10-05
+  // was taken".
+  const std::string misfit =
+      "fits " + fit.value_or(VersionFit{}).Said() +
+      (fit && fit->only() ? ", not " + chosen : ", and " + chosen + " was taken");
   if (fit && !fit->fits(run.extended_lines_per_file)) {
-    run.report.renegade_version += "; EXTENDED.DAT fits " + fit->Said() + ", not " + chosen;
+    run.report.renegade_version += "; EXTENDED.DAT " + misfit;
   }
   if (fit && !fit->fits(run.extended_lines_per_file)) {
-    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) fits " +
-                             fit->Said() + ", not " + chosen +
-                             ": the extended descriptions may be converted wrong.";
+    // A warning of the run: the last screen, the log and the report list it.
+    const std::string said = "EXTENDED.DAT (" + std::to_string(fit->lines) + " lines) " + misfit +
+                             " (" + how + "): the extended descriptions may be converted wrong.";
     WritePipe(run.console, "|14");
     WritePlain(run.console, said + "\r\n");
-    run.report.Say("Renegade version: " + said);
+    run.report.Warn("Renegade version: " + said);
   } else if (fit) {
     run.report.Say("Renegade version: EXTENDED.DAT (" + std::to_string(fit->lines) +
                    " lines) fits " + fit->Said() + ".");
@@ -143,7 +175,14 @@ std::string LocateInstallation(const Host& host, std::initializer_list<std::stri
     std::string candidate = AddBackslash(host.settings.Variable(variable));
     if (FileExists(host, candidate + std::string(marker_file))) return candidate;
   }
+  // The board's directory, where a sysop starts the program; the program's
+  // own only when the current one cannot be used.
+  if (!host.settings.current_directory.empty()) return host.settings.current_directory;
   return ProgramDirectory();
+}
+
+std::string InstallationPath(std::string_view given) {
+  return HasDriveLetter(given) ? UpperCase(given) : std::string(given);
 }
 
 SetUpResult MissingInstallation(const Host& host, const std::string& dos_path) {
@@ -189,11 +228,11 @@ SetUpResult SetUpInstallations(Run& run) {
   run.telegard_path = LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
   run.renegade_path = LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT");
 
-  run.renegade_path =
-      AskPath(run, "|03Renegade path: |11", "Renegade path", "--renegade", run.renegade_path);
+  run.renegade_path = AskPath(run, "|03Renegade path: |11", "Renegade path", "--renegade",
+                              run.renegade_path, "RENEGADE.DAT");
   WritePipe(console, "\r\n");
-  run.telegard_path =
-      AskPath(run, "|03Telegard path: |11", "Telegard path", "--telegard", run.telegard_path);
+  run.telegard_path = AskPath(run, "|03Telegard path: |11", "Telegard path", "--telegard",
+                              run.telegard_path, "CONFIG.TG");
   WritePipe(console, "\r\n\r\n");
   ChooseVersion(run);
 

@@ -11,9 +11,14 @@
 namespace korva {
 
 // The located default: the first of the variables whose directory holds
-// `marker_file`, else the program's own directory.
+// `marker_file`, else the current directory (the program's own when the
+// current one cannot be used).
 std::string LocateInstallation(const Host& host, std::initializer_list<std::string_view> variables,
                                std::string_view marker_file);
+
+// An installation directory as it is kept and shown: a DOS path (with a
+// drive letter) in upper case, as DOS keeps it; a host path as it was typed.
+std::string InstallationPath(std::string_view given);
 
 // How the set-up ended. An orderly abort (an installation is not there) has
 // drawn its line on the screen; it ends the run with a DOS error number as

@@ -42,6 +42,10 @@ std::string Listed(std::string_view warning, const std::string& first = "  ",
 
 }  // namespace
 
+std::string LinesOf(std::string_view text, std::size_t first_indent, std::size_t indent) {
+  return Listed(text, std::string(first_indent, ' '), indent);
+}
+
 std::string EndingLine(const std::string& text) {
   return Listed(text, "", 4);
 }

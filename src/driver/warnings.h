@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "convert/run.h"
 
@@ -41,6 +42,12 @@ std::string EndingLine(const std::string& text);
 // What a warning is about, without the file, area or command it names: the
 // warnings of one kind read the same but for those.
 std::string WarningKind(const std::string& warning);
+
+// `text` as lines within 79 columns, each ended by "\n": `first_indent`
+// blanks before the first, `indent` before each further one, broken at
+// blanks (a word longer than a line, such as a long path, keeps a line of
+// its own).
+std::string LinesOf(std::string_view text, std::size_t first_indent, std::size_t indent);
 
 // The report's list of the warnings, under a heading of its own; nothing
 // when there are none.

@@ -16,7 +16,8 @@ std::string Ext(std::uint8_t scan) {
 const std::string kLeft = Ext(scan::kLeft), kRight = Ext(scan::kRight), kHome = Ext(scan::kHome),
                   kEndKey = Ext(scan::kEnd), kIns = Ext(scan::kInsert), kDel = Ext(scan::kDelete),
                   kF1 = Ext(scan::kF1);
-const std::string kBs = "\b", kEnterKey = "\r", kEscKey = "\x1b", kClear = "\x19";
+const std::string kBs = "\b", kEnterKey = "\r", kEscKey = "\x1b", kClear = "\x19", kCtrlU = "\x15",
+                  kTab = "\t";
 
 struct Edit {
   std::string result;
@@ -76,12 +77,66 @@ TEST(EditLine, KeysActAsTheTableSays) {
       {"Ctrl-Y clears; Esc still gives the default", "C:\\RG\\", kClear + kEscKey, "C:\\RG\\", "",
        0},
       {"Ctrl-Y then typing", "OLD", kClear + "new" + kEnterKey, "NEW", "NEW", 0},
+      {"Ctrl-U clears as Ctrl-Y does", "C:\\RG\\", kCtrlU + "d:" + kEnterKey, "D:", "D:", 0},
+      {"Ctrl-U then Esc gives the default", "C:\\RG\\", kCtrlU + kEscKey, "C:\\RG\\", "", 0},
+      {"Tab without a completion beeps", "AB", kTab + kEnterKey, "AB", "AB", 1},
   };
   for (const Case& c : cases) {
     Edit edit = RunEdit(c.initial, c.keys);
     EXPECT_EQ(edit.result, c.result) << c.what;
     EXPECT_EQ(edit.field, c.field) << c.what;
     EXPECT_EQ(edit.beeps, c.beeps) << c.what;
+  }
+}
+
+// Tab completes the last name before the cursor with what the caller's
+// completion offers for the text so far.
+TEST(EditLine, TabCompletesTheLastName) {
+  const auto directories = [](std::string_view typed) -> std::vector<std::string> {
+    const std::string text(typed);
+    if (text == "C:\\R" || text == "C:\\r") return {"RG", "rgold"};
+    if (text == "C:\\RG") return {"RG", "rgold"};
+    if (text == "C:\\RGO" || text == "C:\\rgo") return {"rgold"};
+    if (text == "/srv/b") return {"bbs"};
+    if (text == "C:\\RG\\M") return {"MENUS", "MSGS"};
+    return {};
+  };
+  struct Case {
+    const char* what;
+    std::string initial, keys;
+    bool upper_case;
+    std::string result;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"one name: whole, with its separator, in upper case", "C:\\RGO", kTab + kEnterKey, true,
+       "C:\\RGOLD\\", 0},
+      {"as stored when the field keeps case", "C:\\rgo", kTab + kEnterKey, false, "C:\\rgold\\", 0},
+      {"several names: as far as they agree", "C:\\R", kTab + kEnterKey, true, "C:\\RG", 0},
+      {"nothing more to add beeps", "C:\\RG", kTab + kEnterKey, true, "C:\\RG", 1},
+      {"several differing at once beep", "C:\\RG\\M", kTab + kEnterKey, true, "C:\\RG\\M", 1},
+      {"no name beeps", "C:\\X", kTab + kEnterKey, true, "C:\\X", 1},
+      {"a host path goes on with /", "/srv/b", kTab + kEnterKey, false, "/srv/bbs/", 0},
+      {"at the cursor, the rest kept, no second separator", "C:\\RGO\\D",
+       kEndKey + kLeft + kLeft + kTab + kEnterKey, true, "C:\\RGOLD\\D", 0},
+      {"Tab first keeps the default, then typing goes on", "C:\\RGO", kTab + "x" + kEnterKey, true,
+       "C:\\RGOLD\\X", 0},
+      {"no room in the field beeps", "C:\\RGO12345",
+       kEndKey + kLeft + kLeft + kLeft + kLeft + kLeft + kTab + kEnterKey, true, "C:\\RGO12345", 1},
+  };
+  for (const Case& c : cases) {
+    ScriptedKeyboard keyboard(c.keys);
+    Console console(keyboard);
+    EditLineField field;
+    field.allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:\\.";
+    field.max_length = 12;
+    field.upper_case = c.upper_case;
+    field.complete = directories;
+    EXPECT_EQ(EditLine(console, c.initial, field), c.result) << c.what;
+    std::string row = console.screen().RowText(1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.result) << c.what;  // the field shows what the text is
+    EXPECT_EQ(console.screen().bells(), c.beeps) << c.what;
   }
 }
 

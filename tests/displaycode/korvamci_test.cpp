@@ -197,7 +197,7 @@ TEST_F(KorvaMciTest, BannerInFiveRowsThenAnEmptyRow) {
   EXPECT_EQ(Row(3).front(), kDarkShade);
   EXPECT_NE(Row(3).find("KORVAMCI"), std::string::npos);
   EXPECT_EQ(Row(4).front(), kMediumShade);
-  EXPECT_NE(Row(4).find("README.md"), std::string::npos);
+  EXPECT_NE(Row(4).find("man korvamci"), std::string::npos);
   EXPECT_EQ(Row(5), std::string(80, kUpperHalfBlock));
   EXPECT_EQ(Row(6), "");
   // Colours, as korvamci's pipe codes give them.
@@ -405,8 +405,13 @@ TEST_F(KorvaMciTest, TheBackupsExtensionFollowsTheCaseOfTheName) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(Names(), names);
     EXPECT_EQ(Read(c.backup), "%LO");
-    EXPECT_EQ(Output().end()[-2],
-              std::string("  ") + c.backup + " is kept; this file's backup is " + c.second);
+    // The second run converts converted text, which Renegade would show
+    // otherwise: the warning that says so comes before this line.
+    const std::vector<std::string> output = Output();
+    EXPECT_NE(std::find(output.begin(), output.end(),
+                        std::string("  ") + c.backup + " is kept; this file's backup is " +
+                            c.second),
+              output.end());
   }
 }
 
@@ -835,16 +840,17 @@ TEST_F(KorvaMciTest, IntoDryRunAndStrictTable) {
        {{"RG/S.ANS", sale}},
        kExitWarnings,
        {{"RG/S.ANS", sale}, {"TG/S.ANS", "Save 50~ off ~XY\r\n"}},
-       {"  2 MCI codes and 0 colour codes translated, 2 warnings",
+       {"  2 MCI codes and 0 colour codes translated, 3 warnings",
+        "    looks different: Telegard draws the screen otherwise from row 1, column 8",
         "    line 1, column 8: \"% o\" looks like text; the % becomes ~",
         "    line 1, column 14: %XY is no MCI code; it becomes ~XY",
-        "1 file converted, 2 warnings"}},
+        "1 file converted, 3 warnings"}},
       {"warnings without --strict",
        {"RG/S.ANS"},
        {{"RG/S.ANS", sale}},
        0,
        {{"RG/S.ANS", "Save 50~ off ~XY\r\n"}, {"RG/S.BAK", sale}},
-       {"1 file converted, 2 warnings"}},
+       {"1 file converted, 3 warnings"}},
       {"--strict and no warnings",
        {"--strict", "RG/W.ANS"},
        {{"RG/W.ANS", welcome}},
@@ -857,8 +863,9 @@ TEST_F(KorvaMciTest, IntoDryRunAndStrictTable) {
        0,
        {{"RG/X.ANS", "~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n~XY\n"},
         {"RG/X.BAK", "%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n%XY\n"}},
-       {"    line 10, column 1: %XY is no MCI code; it becomes ~XY",
-        "    and 2 more warnings in this file", "1 file converted, 12 warnings"}},
+       {"    looks different: Telegard draws the screen otherwise from row 1, column 1",
+        "    line 9, column 1: %XY is no MCI code; it becomes ~XY",
+        "    and 3 more warnings in this file", "1 file converted, 13 warnings"}},
       {"a dry run in place writes nothing",
        {"--dry-run", "RG/*.ANS"},
        {{"RG/W.ANS", welcome}, {"RG/W.BAK", "an old backup"}},
@@ -874,7 +881,7 @@ TEST_F(KorvaMciTest, IntoDryRunAndStrictTable) {
        kExitWarnings,
        {{"RG/W.ANS", welcome}, {"RG/S.ANS", sale}, {"TG/W.ANS", "old"}},
        {"  would write TG/S.ANS", "  would write TG/W.ANS, keeping the one there as W.BAK",
-        "2 files checked, nothing written, 2 warnings"}},
+        "2 files checked, nothing written, 3 warnings"}},
       {"into the directory of the files themselves: refused",
        {"--into", "RG/.", "RG/*.ANS"},
        {{"RG/W.ANS", welcome}},

@@ -14,7 +14,7 @@ TEST(Options, GoodCommandLines) {
                                   "10-31", "--messages", "Squish", "--area-format", "general=skip",
                                   "--area-format=NETMAIL=jam", "--yes", "--drive", "c=/srv/bbs",
                                   "--report", "out.txt", "--no-backup", "--log", "korva.log",
-                                  "--unsafe-io"});
+                                  "--unsafe-io", "--replace-changed"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_EQ(*o.renegade, "C:\\RG");
@@ -28,6 +28,7 @@ TEST(Options, GoodCommandLines) {
   EXPECT_TRUE(o.unsafe_io);
   EXPECT_FALSE(ParseOptions({}).options.unsafe_io);
   EXPECT_NE(ParseOptions({"--unsafe-io=1"}).error, "");
+  EXPECT_TRUE(o.replace_changed);
   ASSERT_EQ(o.drives.size(), 1u);
   EXPECT_EQ(o.drives[0], (std::pair<char, std::string>{'C', "/srv/bbs"}));
   EXPECT_EQ(*o.report_file, "out.txt");
@@ -58,6 +59,7 @@ TEST(Options, BadCommandLinesNameTheOption) {
       {{"--drive", "CC=/x"}, "--drive"},
       {{"--drive", "1=/x"}, "--drive"},
       {{"--yes=no"}, "--yes"},
+      {{"--replace-changed=1"}, "--replace-changed"},
       {{"--report"}, "--report"},
       {{"--log"}, "--log"},
       {{"--log="}, "--log"},
@@ -79,7 +81,8 @@ TEST(Options, HelpAndVersion) {
   const std::string usage = KorvaUsage();
   for (const char* option :
        {"-h, --help", "--version", "--log FILE", "--report FILE", "--check", "--dry-run",
-        "--no-backup", "--unsafe-io", "--yes", "--drive", "KORVA_THREADS", "TMPDIR"}) {
+        "--no-backup", "--unsafe-io", "--yes", "--replace-changed", "--drive", "KORVA_THREADS",
+        "TMPDIR"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(ParseOptions({"-h"}).options.help);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "driver/banner.h"
+#include "platform/host/dirsearch.h"
 #include "platform/host/error.h"
 #include "platform/host/record.h"
 #include "support/board.h"
@@ -110,6 +111,105 @@ TEST_F(InstallationSetUp, MissingInstallationsAbortWithWhatIsMissing) {
   }
 }
 
+// Typed on a terminal, a path whose installation is not there is refused at
+// once, under the prompt, and asked again with the path as typed.
+TEST_F(InstallationSetUp, ATypedPathThatIsNotThereIsAskedAgain) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> rows;  // the window's rows from the first prompt, ROOT the board
+  };
+  const Case cases[] = {
+      {"no such directory, then the right one",
+       "c:\\nope\rc:\\rg\r\r\r",
+       {"Renegade path: C:\\NOPE", "C:\\NOPE\\RENEGADE.DAT does not exist.",
+        "Renegade path: C:\\RG", "Telegard path: C:\\TG\\"}},
+      {"the typed path is offered again to mend",
+       "C:\\R\r" + std::string("\0O", 2) + "G\r\r\r",
+       {"Renegade path: C:\\R", "C:\\R\\RENEGADE.DAT does not exist.", "Renegade path: C:\\RG",
+        "Telegard path: C:\\TG\\"}},
+      {"an unmapped drive, twice",
+       "d:\rd:\\rg\rc:\\rg\r\r\r",
+       {"Renegade path: D:", "D:\\RENEGADE.DAT is on drive D:, an invalid drive.",
+        "Renegade path: D:\\RG", "D:\\RG\\RENEGADE.DAT is on drive D:, an invalid drive.",
+        "Renegade path: C:\\RG", "Telegard path: C:\\TG\\"}},
+      {"no CONFIG.TG",
+       "\rc:\\rg\rc:\\tg\r\r",
+       {"Renegade path: C:\\RG\\", "Telegard path: C:\\RG", "C:\\RG\\CONFIG.TG does not exist.",
+        "Telegard path: C:\\TG"}},
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    fresh.run.host.settings.variables = run.host.settings.variables;
+    for (const char* file :
+         {"C:\\RG\\RENEGADE.DAT", "C:\\RG\\DATA\\SCHEME.DAT", "C:\\TG\\CONFIG.TG"}) {
+      fresh.WriteFile(file, board.ReadFile(file));
+    }
+    fresh.keys.set_typed(true);
+    fresh.keys.Add(c.keys);
+    ASSERT_TRUE(SetUpInstallations(fresh.run).ok()) << c.what;
+    EXPECT_EQ(fresh.run.renegade_path, "C:\\RG\\") << c.what;
+    EXPECT_EQ(fresh.run.telegard_path, "C:\\TG\\") << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      std::string row = c.rows[i];
+      if (auto root = row.find("ROOT"); root != std::string::npos)
+        row.replace(root, 4, fresh.root());
+      EXPECT_EQ(fresh.WindowRow(static_cast<int>(i) + 1), row) << c.what;
+    }
+    EXPECT_EQ(fresh.keys.remaining(), 0u) << c.what;
+  }
+}
+
+// With none of the variables naming an installation, the prompts offer the
+// directory korva was started in; the program's own only when that one
+// cannot be used.
+TEST_F(InstallationSetUp, WithoutTheVariablesTheCurrentDirectoryIsOffered) {
+  run.host.settings.variables.clear();
+  run.host.settings.current_directory = "/srv/bbs/rg/";
+  EXPECT_EQ(LocateInstallation(run.host, {"RENEGADE", "RG", "BBS"}, "RENEGADE.DAT"),
+            "/srv/bbs/rg/");
+  run.host.settings.current_directory.clear();
+  const std::string program = LocateInstallation(run.host, {"TELEGARD", "TG", "BBS"}, "CONFIG.TG");
+  EXPECT_EQ(program, ProgramDirectory());
+  EXPECT_NE(program, "");
+}
+
+// A host path given is kept and shown as it was given, with its own "/"; a
+// DOS path as DOS keeps it, in upper case.
+TEST_F(InstallationSetUp, HostPathsAreShownAsGiven) {
+  struct Case {
+    std::string renegade, telegard;  // ROOT the board's directory
+    int exit_code;
+    std::string renegade_path, reason;
+  };
+  const Case cases[] = {
+      {"c:\\rg", "/srv/nonexist", 3, "C:\\RG\\", "/srv/nonexist/CONFIG.TG does not exist"},
+      {"ROOT/c/rg", "ROOT/c/tg", 0, "ROOT/c/rg/", ""},
+      {"ROOT/c/RG/", "ROOT/c/RG", 2, "ROOT/c/RG/", "ROOT/c/RG/CONFIG.TG does not exist"},
+  };
+  for (const Case& c : cases) {
+    TestBoard fresh;
+    for (const char* file :
+         {"C:\\RG\\RENEGADE.DAT", "C:\\RG\\DATA\\SCHEME.DAT", "C:\\TG\\CONFIG.TG"}) {
+      fresh.WriteFile(file, board.ReadFile(file));
+    }
+    auto rooted = [&](std::string text) {
+      if (auto root = text.find("ROOT"); root != std::string::npos) {
+        text.replace(root, 4, fresh.root());
+      }
+      return text;
+    };
+    fresh.run.answers.renegade_path = rooted(c.renegade);
+    fresh.run.answers.telegard_path = rooted(c.telegard);
+    fresh.keys.Add("\r");
+    const SetUpResult result = SetUpInstallations(fresh.run);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.telegard;
+    EXPECT_EQ(fresh.run.renegade_path, rooted(c.renegade_path));
+    EXPECT_EQ(result.reason, rooted(c.reason));
+    EXPECT_EQ(fresh.WindowRow(1), "Renegade path: " + InstallationPath(rooted(c.renegade)));
+  }
+}
+
 TEST_F(InstallationSetUp, YesTakesTheLocatedDefaults) {
   run.answers.take_defaults = true;  // and no key at all
   ASSERT_TRUE(SetUpInstallations(run).ok());
@@ -120,7 +220,9 @@ TEST_F(InstallationSetUp, YesTakesTheLocatedDefaults) {
 }
 
 // Every answer goes into the report's list with how it was given, and the
-// Renegade version with why it was taken.
+// Renegade version with why it was taken. When EXTENDED.DAT fits one version
+// only, the prompt offers it and Enter takes it; a version taken that does
+// not fit is one of the run's warnings.
 TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
   constexpr std::optional<std::size_t> kNone;  // no EXTENDED.DAT
   struct Case {
@@ -131,29 +233,42 @@ TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
     std::optional<std::size_t> extended;  // records of EXTENDED.DAT
     std::string path_how;                 // how the Renegade path was given
     std::string version_used;             // the report's "Renegade version used"
+    std::string offered;                  // the prompt's default
+    std::size_t warnings;
   } cases[] = {
       // clang-format off
       {"Enter at every prompt", "\r\r\r", false, {}, kNone,
        "the located directory, kept at the prompt",
-       "10-05 (5-line descriptions), the prompt's default, taken with Enter"},
+       "10-05 (5-line descriptions), the prompt's default, taken with Enter", "10-05", 0},
       {"typed", "c:\\rg\r\r2", false, {}, kNone,
        "typed at the prompt (it offered C:\\RG\\)",
-       "10-31 (10-line descriptions), typed at the prompt"},
+       "10-31 (10-line descriptions), typed at the prompt", "10-05", 0},
+      {"Enter, only 10-31 fits", "\r\r\r", false, {}, 72,
+       "the located directory, kept at the prompt",
+       "10-31 (10-line descriptions), the prompt's default, the version EXTENDED.DAT fits, "
+       "taken with Enter", "10-31", 0},
+      {"1 typed, only 10-31 fits", "\r\r1", false, {}, 72,
+       "the located directory, kept at the prompt",
+       "10-05 (5-line descriptions), typed at the prompt; EXTENDED.DAT fits 10-31, not 10-05",
+       "10-31", 1},
+      {"Enter, both fit", "\r\r\r", false, {}, 0,
+       "the located directory, kept at the prompt",
+       "10-05 (5-line descriptions), the prompt's default, taken with Enter", "10-05", 0},
       {"--yes, only 10-31 fits", "", true, {}, 72,
        "taken by --yes: the located directory",
-       "10-31 (10-line descriptions), taken by --yes, because EXTENDED.DAT fits it"},
+       "10-31 (10-line descriptions), taken by --yes, because EXTENDED.DAT fits it", "10-31", 0},
       {"--yes, both fit", "", true, {}, 0,
        "taken by --yes: the located directory",
        "10-05 (5-line descriptions), taken by --yes: the default, as EXTENDED.DAT fits both "
-       "10-05 and 10-31"},
+       "10-05 and 10-31", "10-05", 0},
       {"--yes, no EXTENDED.DAT", "", true, {}, kNone,
        "taken by --yes: the located directory",
        "10-05 (5-line descriptions), taken by --yes: the default, as there is no "
-       "EXTENDED.DAT to tell by"},
+       "EXTENDED.DAT to tell by", "10-05", 0},
       {"--renegade-version that does not fit", "\r\r", false, 4, 72,
        "the located directory, kept at the prompt",
        "10-05 (5-line descriptions), given with --renegade-version; EXTENDED.DAT fits 10-31, "
-       "not 10-05"},
+       "not 10-05", "10-31", 1},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -188,6 +303,15 @@ TEST_F(InstallationSetUp, TheReportSaysEachAnswerAndWhyTheVersion) {
     EXPECT_EQ(answers[0].how, c.path_how) << c.what;
     EXPECT_EQ(answers[2].question, "Renegade version");
     EXPECT_EQ(fresh.run.report.renegade_version, c.version_used) << c.what;
+    std::string screen;
+    for (int row = 1; row <= 19; ++row) screen += fresh.WindowRow(row) + "\n";
+    EXPECT_NE(screen.find("Selection? [" + c.offered + "]: "), std::string::npos) << c.what << "\n"
+                                                                                  << screen;
+    ASSERT_EQ(fresh.run.report.warnings.size(), c.warnings) << c.what;
+    if (c.warnings > 0) {
+      EXPECT_NE(fresh.run.report.warnings[0].find("fits 10-31, not 10-05"), std::string::npos)
+          << fresh.run.report.warnings[0];
+    }
   }
 }
 

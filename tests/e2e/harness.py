@@ -252,7 +252,7 @@ def answer_setup(term, version_key="1"):
     term.send_key("Enter")
     term.wait_for(r"Telegard path: C:\\TG\\")
     term.send_key("Enter")
-    term.wait_for(r"Selection\? \[10-05\]:")
+    term.wait_for(r"Selection\? \[10-(05|31)\]:")
     term.send(version_key)
 
 

@@ -31,7 +31,7 @@ def read(board, dos_path):
 
 def convert(board):
     with Terminal("korva", env={**board.env, "KORVA_NOW": NOW}) as term:
-        answer_setup(term, "1")
+        answer_setup(term, "\r")  # the version EXTENDED.DAT fits
         code = finish_pass(term, "1")
         screen = term.text()
         assert code == 0, screen

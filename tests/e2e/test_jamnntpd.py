@@ -1,7 +1,8 @@
 """The converted JAM bases served by established FidoNet software: korva
 converts the sample board and a medium large board to JAM without a question
-asked, Debian's jamnntpd serves the converted message directory over NNTP on
-127.0.0.1, and every group is read whole. Each group serves exactly the
+asked, scripts/serve-jam (in a terminal, as a sysop runs it) has Debian's
+jamnntpd serve the converted message directory over NNTP on 127.0.0.1, and
+every group is read whole; Ctrl-C then stops jamnntpd and removes its copy. Each group serves exactly the
 messages the report counts as not deleted, refuses the deleted ones, and
 every message's From, To, Subject, date and body are what the independent
 reader (read_jam.js) finds in the base.
@@ -24,12 +25,12 @@ import tempfile
 import threading
 import time
 
-from harness import make_board, run_tests
+from harness import SOURCE, Terminal, make_board, run_tests
 from test_messages import read_jam
 from test_unattended import answers, run_unattended
 
 JAMNNTPD = os.environ.get("KORVA_JAMNNTPD") or shutil.which("jamnntpd") or "/usr/sbin/jamnntpd"
-XLAT = "/usr/share/jamnntpd/unicode/xlat"
+SERVE_JAM = os.path.join(SOURCE, "scripts", "serve-jam")
 SKIPPED = 77
 DELETED = 0x80000000
 REPORT_LINE = re.compile(r"^\s*(\S+): JAM, (\d+) messages written, (\d+) of them not deleted$",
@@ -69,17 +70,6 @@ def convert(board):
     return counts
 
 
-def lower_case_copy(board, bases, into):
-    """jamnntpd opens only lower-case file names: the bases copied under them."""
-    directory = board.host(board.telegard_messages)
-    by_lower = {name.lower(): name for name in os.listdir(directory)}
-    for base in bases:
-        for extension in (".jhr", ".jdt", ".jdx", ".jlr"):
-            name = base.lower() + extension
-            shutil.copyfile(os.path.join(directory, by_lower[name]), os.path.join(into, name))
-    return into
-
-
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -87,81 +77,62 @@ def free_port():
 
 
 class Server:
-    """jamnntpd serving the bases in `directory` as groups of the same names,
-    on a port free when it starts, to 127.0.0.1 only (it listens on every
-    interface; its allow file turns away every other caller); stopped by its
-    PID."""
+    """scripts/serve-jam serving a message directory, as a sysop starts it in
+    a terminal: it makes the lower-case copy and jamnntpd's files, prints
+    the newsreader settings, and on Ctrl-C stops jamnntpd by its PID and
+    removes the copy (checked when the server is stopped)."""
 
-    def __init__(self, directory, bases):
-        self.work = tempfile.mkdtemp(prefix="korva-jamnntpd-")
-        files = {
-            "groups": "".join("%s A 1:234/5 %s\n" % (b, os.path.join(directory, b.lower()))
-                              for b in bases),
-            "allow": "127.0.0.1 * -\n",
-            "users": "",
-            # Without a post line jamnntpd drops every connection.
-            "xlat": "chsdir %s\ndefaultread IBMPC\nread CP437 utf-8 437_utf.chs\n"
-                    "readalias IBMPC CP437\npost * \"\"\n" % XLAT,
-        }
-        for name, text in files.items():
-            with open(os.path.join(self.work, name), "w") as f:
-                f.write(text)
-        self.process = None
-        self.output = open(os.path.join(self.work, "output"), "wb")
+    def __init__(self, directory):
+        self.directory = directory
+        self.term = None
 
     def start(self):
         # jamnntpd does not reuse its port: a port that another program takes
         # between our look and its bind makes it stop, and another is tried.
         for _ in range(5):
             self.port = free_port()
-            w = lambda name: os.path.join(self.work, name)  # noqa: E731
-            self.process = subprocess.Popen(
-                [JAMNNTPD, "-p", str(self.port), "-g", w("groups"), "-a", w("allow"),
-                 "-u", w("users"), "-x", w("xlat"), "-l", w("log"), "-noecholog",
-                 "-def_flowed", "on", "-max", "2"],
-                cwd=self.work, stdin=subprocess.DEVNULL, stdout=self.output,
-                stderr=subprocess.STDOUT)
-            # It logs this line once it listens on the port.
-            listening = "is running on port %d" % self.port
-            deadline = time.time() + 10
-            while time.time() < deadline and self.process.poll() is None:
-                if listening in self.log():
+            self.term = Terminal(SERVE_JAM, args=[self.directory, str(self.port)],
+                                 env={"KORVA_JAMNNTPD": JAMNNTPD})
+            deadline = time.time() + 20
+            while time.time() < deadline and self.term.exited() is None:
+                screen = self.term.text()
+                if "Ctrl-C stops jamnntpd" in screen:
+                    self.settings = screen
+                    self.pid = int(re.search(r"jamnntpd \(PID (\d+)\)", screen).group(1))
+                    self.copy = re.search(r"lower-case copy in (\S+)\.", screen).group(1)
                     return self
                 time.sleep(0.05)
-            self.stop()
-        raise AssertionError("jamnntpd did not start:\n" + self.log())
-
-    def log(self):
-        out = []
-        for name in ("log", "output"):
-            try:
-                with open(os.path.join(self.work, name), errors="replace") as f:
-                    out.append(f.read())
-            except FileNotFoundError:
-                pass
-        return "\n".join(out)
+            screen = self.term.text()
+            self.term.close()
+            self.term = None
+        raise AssertionError("serve-jam did not start jamnntpd:\n" + screen)
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            os.kill(self.process.pid, 15)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.kill(self.process.pid, 9)
-                self.process.wait(timeout=10)
-        self.process = None
+        if self.term is None:
+            return
+        try:
+            self.term.send_key("C-c")
+            assert self.term.wait_exit(timeout=20) == 0, self.term.text()
+            assert "jamnntpd stopped; the copy is removed." in self.term.text()
+            gone = False
+            for _ in range(100):
+                try:
+                    os.kill(self.pid, 0)
+                except ProcessLookupError:
+                    gone = True
+                    break
+                time.sleep(0.05)
+            assert gone, "jamnntpd (PID %d) still runs after Ctrl-C" % self.pid
+            assert not os.path.exists(self.copy), self.copy
+        finally:
+            self.term.close()
+            self.term = None
 
     def __enter__(self):
-        try:
-            return self.start()
-        except BaseException:
-            self.__exit__()
-            raise
+        return self.start()
 
     def __exit__(self, *exc):
         self.stop()
-        self.output.close()
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 class Nntp:
@@ -319,17 +290,28 @@ def check_group(nntp, board, group, written, not_deleted):
 
 
 def served_whole(board, damage=None):
-    """Converts the board, serves its bases with jamnntpd and reads them all;
-    returns what is wrong and the number of messages read. `damage` may
-    change the served copy (a directory) first."""
+    """Converts the board, serves its message directory with serve-jam and
+    reads every base; returns what is wrong and the number of messages
+    read. `damage` may change a copy of the directory first, which is
+    served instead."""
     counts = convert(board)
     bases = sorted(counts)
-    copy = lower_case_copy(board, bases, tempfile.mkdtemp(prefix="korva-jam-lower-"))
+    directory = board.host(board.telegard_messages)
+    copy = None
     if damage:
+        copy = tempfile.mkdtemp(prefix="korva-jam-damaged-")
+        for name in os.listdir(directory):
+            shutil.copyfile(os.path.join(directory, name), os.path.join(copy, name))
         damage(copy)
+        directory = copy
     groups, messages = [], []
     try:
-        with Server(copy, bases) as server:
+        with Server(directory) as server:
+            # The settings a newsreader needs, each base a group.
+            assert re.search(r"server +127\.0\.0\.1\n +port +%d\n" % server.port,
+                             server.settings), server.settings
+            listed = re.search(r"groups +(.*)", server.settings).group(1).split()
+            assert set(bases) <= set(listed), (bases, server.settings)
             nntp = Nntp(server.port)
             try:
                 for base in bases:
@@ -339,7 +321,8 @@ def served_whole(board, damage=None):
             finally:
                 nntp.close()
     finally:
-        shutil.rmtree(copy, ignore_errors=True)
+        if copy:
+            shutil.rmtree(copy, ignore_errors=True)
     return groups + messages, sum(written for written, _ in counts.values())
 
 
@@ -386,11 +369,12 @@ def test_a_server_that_misreads_the_bases_is_caught():
     amd64 build does) and a changed byte in a text are reported."""
 
     def damage(copy):
-        for name in os.listdir(copy):
-            if name.endswith(".jdx"):
+        names = {name.lower(): name for name in os.listdir(copy)}
+        for lower, name in names.items():
+            if lower.endswith(".jdx"):
                 path = os.path.join(copy, name)
                 os.truncate(path, os.path.getsize(path) // 16 * 8)
-        with open(os.path.join(copy, "sysops.jdt"), "r+b") as f:
+        with open(os.path.join(copy, names["sysops.jdt"]), "r+b") as f:
             f.seek(60)
             changed = b"#" if f.read(1) != b"#" else b"*"
             f.seek(60)

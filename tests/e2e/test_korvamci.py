@@ -64,7 +64,7 @@ def test_banner_and_syntax_without_an_argument():
             assert rows[1] == ("\u2588 KORVAMCI - Renegade -> Telegard v3.0+ MCI/Colour Code"
                                " Conversion Utility     \u2588")
             assert rows[2][0] == "\u2593" and rows[2][-1] == "\u2588" and len(rows[2]) == 80
-            assert rows[3][0] == "\u2592" and "README.md" in rows[3]
+            assert rows[3][0] == "\u2592" and "man korvamci" in rows[3]
             assert rows[4] == "\u2580" * 80
             assert rows[5].strip() == ""
             assert rows[6].rstrip() == SYNTAX_FIRST
@@ -160,11 +160,14 @@ def test_three_runs_keep_every_original_and_every_argument_counts():
                 assert term.wait_exit() == 0, term.text()
                 rows = [r.rstrip() for r in term.rows()]
                 if run == 2:
-                    none = "  0 MCI codes and 0 colour codes translated, no warnings"
-                    assert rows[6:14] == [
-                        "A.ANS", "  A.BAK is kept; this file's backup is A.BK2", none,
-                        "B.ANS", "  B.BAK is kept; this file's backup is B.BK2", none,
-                        "2 files converted, no warnings", "*Done*"], rows
+                    # Converted text, which Renegade would show otherwise.
+                    none = "  0 MCI codes and 0 colour codes translated, 1 warning"
+                    differs = ("    looks different: Telegard draws the screen otherwise from "
+                               "row 1, column 1")
+                    assert rows[6:16] == [
+                        "A.ANS", "  A.BAK is kept; this file's backup is A.BK2", none, differs,
+                        "B.ANS", "  B.BAK is kept; this file's backup is B.BK2", none, differs,
+                        "2 files converted, 2 warnings", "*Done*"], rows
         assert read(path, "A.BAK") == files["A.ANS"]  # the original, after three runs
         assert read(path, "A.BK1") == b"~UA `0E ~%LO"
         assert read(path, "A.BK2") == b"~UA `0E ~~UA"
@@ -266,13 +269,13 @@ def test_readme_steps_on_the_sample_board_leave_renegade_as_it_was():
         with Terminal("korvamci", args=["--dry-run", "--into", text_dir, spec], cwd=data) as term:
             assert term.wait_exit() == 0, term.text()
             screen = term.text()
-        assert "4 files checked, nothing written, 1 warning" in screen, screen
+        assert "4 files checked, nothing written, 2 warnings" in screen, screen
         assert os.listdir(text_dir) == []
         with Terminal("korvamci", args=["--strict", "--into", text_dir, spec], cwd=data) as term:
             assert term.wait_exit() == 3, term.text()  # the warning, under --strict
             screen = term.text()
         assert 'line 1, column 10: "% o" looks like text; the % becomes ~' in screen, screen
-        assert "4 files converted, 1 warning" in screen, screen
+        assert "4 files converted, 2 warnings" in screen, screen
         assert tree_sums(renegade) == before
         assert sorted(os.listdir(text_dir)) == ["LASTCALL.MSG", "NEWS.ASC", "SALE.ASC",
                                                 "WELCOME.ANS"]
@@ -296,7 +299,10 @@ CASES = [
      {"SALE.ANS": b"Save 50~ off ~XY\r\n", "SALE.BAK": SALE},
      "line 1, column 14: %XY is no MCI code; it becomes ~XY"),
     ("--strict makes them exit 3", ["--strict", "SALE.ANS"], {"SALE.ANS": SALE}, 3,
-     {"SALE.ANS": b"Save 50~ off ~XY\r\n", "SALE.BAK": SALE}, "1 file converted, 2 warnings"),
+     {"SALE.ANS": b"Save 50~ off ~XY\r\n", "SALE.BAK": SALE}, "1 file converted, 3 warnings"),
+    ("the converted screen looks different", ["SALE.ANS"], {"SALE.ANS": SALE}, 0,
+     {"SALE.ANS": b"Save 50~ off ~XY\r\n", "SALE.BAK": SALE},
+     "looks different: Telegard draws the screen otherwise from row 1, column 8"),
     ("--dry-run writes nothing", ["--dry-run", "--strict", "SALE.ANS"], {"SALE.ANS": SALE}, 3,
      None, "would rewrite it, keeping the original as SALE.BAK"),
     ("--into the files' own directory is refused", ["--into", ".", "SALE.ANS"],

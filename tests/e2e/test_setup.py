@@ -5,8 +5,10 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
-from harness import SOURCE, Terminal, finish_pass, make_board, program, row_colours, run_tests
+from harness import (SOURCE, Terminal, answer_setup, finish_pass, make_board, program, row_colours,
+                     run_tests)
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from sampleboard import fileareas  # noqa: E402
@@ -26,7 +28,7 @@ def test_located_defaults_and_version_choice():
         term.send_key("Enter")
         term.wait_for(r"Telegard path: C:\\TG\\")
         term.send_key("Enter")
-        term.wait_for(r"Selection\? \[10-05\]:")
+        term.wait_for(r"Selection\? \[10-31\]:")
         term.send_key("Enter")
         assert finish_pass(term) == 0
         rows = term.rows()
@@ -75,38 +77,91 @@ def test_editing_keys_in_a_real_terminal():
         assert finish_pass(term) == 0
 
 
-def test_missing_renegade_dat_is_reported_first():
+def keys_file(board, keys):
+    """A file of keys, for korva's standard input: a scripted run."""
+    path = os.path.join(board.out, "keys.txt")
+    with open(path, "w") as f:
+        f.write(keys)
+    return path
+
+
+def test_a_mistyped_path_is_refused_under_its_prompt_and_asked_again():
     board = make_board()
     with start(board) as term:
         term.wait_for("Renegade path:")
-        term.send("c:\\nowhere")
+        term.send("c:\\nope")
         term.send_key("Enter")
-        term.wait_for("Telegard path:")
-        term.send("c:\\nowhere")
-        term.send_key("Enter")
-        term.wait_for("Selection?")
-        term.send_key("Enter")
-        assert term.wait_exit() == 3  # path not found: there is no C:\NOWHERE
-        screen = term.text()
-        assert "Aborted - C:\\NOWHERE\\RENEGADE.DAT does not exist." in screen
-        assert "CONFIG.TG does not exist" not in screen
+        # Said at once, in colour 12, and the prompt asks again with the path
+        # as typed, to mend.
+        screen = term.wait_for(r"Renegade path: C:\\NOPE *\nC:\\NOPE\\RENEGADE\.DAT does not "
+                               r"exist\. *\nRenegade path: C:\\NOPE *\n")
+        assert "Telegard path" not in screen and "Selection" not in screen
         rows = screen.split("\n")
-        row = next(i for i, r in enumerate(rows) if r.startswith("Aborted - ")) + 1
+        row = next(i for i, r in enumerate(rows) if r.startswith("C:\\NOPE\\")) + 1
         assert row_colours(term.colours(), row)[0][1]["fg"] == 91  # colour 12
+        term.send_key("BSpace", "BSpace", "BSpace", "BSpace")
+        term.send("rg")
+        term.send_key("Enter")
+        term.wait_for(r"Telegard path: C:\\TG\\")
+        term.send("c:\\rg")  # a directory without CONFIG.TG
+        term.send_key("Enter")
+        term.wait_for(r"C:\\RG\\CONFIG\.TG does not exist\. *\nTelegard path: C:\\RG *\n")
+        term.send("c:\\tg")  # a first key replaces what is offered
+        term.send_key("Enter")
+        term.wait_for(r"Selection\? \[10-\d\d\]:")
+        term.send("2")
+        assert finish_pass(term) == 0, term.text()
 
 
-def test_missing_config_tg_aborts():
+def test_scripted_keys_keep_the_abort_after_the_questions():
+    # Keys from a file are not asked again: the run ends as it always has,
+    # once the questions are answered, naming what is missing.
+    cases = [
+        ("Yc:\\nowhere\rc:\\nowhere\r\r", 3, "Aborted - C:\\NOWHERE\\RENEGADE.DAT does not exist.",
+         "CONFIG.TG"),
+        ("Y\rC:\\RG\r\r", 2, "Aborted - C:\\RG\\CONFIG.TG does not exist.", "RENEGADE.DAT does"),
+    ]
     board = make_board()
+    for keys, code, line, unsaid in cases:
+        with Terminal("korva", env=board.env, stdin=keys_file(board, keys)) as term:
+            assert term.wait_exit() == code, term.text()
+            screen = term.text()
+            assert line in screen, screen
+            assert unsaid not in screen.replace(line, ""), screen
+            assert "Selection? [10-" in screen  # after the questions
+            rows = screen.split("\n")
+            row = next(i for i, r in enumerate(rows) if r.startswith("Aborted - ")) + 1
+            assert row_colours(term.colours(), row)[0][1]["fg"] == 91  # colour 12
+
+
+def test_ctrl_u_clears_and_tab_completes_a_directory():
+    board = make_board()
+    os.makedirs(os.path.join(board.drive, "RG", "Msgs-old"))
     with start(board) as term:
-        term.wait_for("Renegade path:")
+        term.wait_for(r"Renegade path: C:\\RG\\")
+        term.send_key("C-u")  # clears the line, as Ctrl-Y does
+        term.wait_for(r"Renegade path: *\n")
+        term.send("c:\\r")
+        term.send_key("Tab")  # the one directory that begins so
+        term.wait_for(r"Renegade path: C:\\RG\\ *\n")
+        term.send("m")
+        term.send_key("Tab")  # MENUS, MSGS, Msgs-old: no more in common, a tone
+        term.wait_for(r"Renegade path: C:\\RG\\M *\n")
+        term.send("s")
+        term.send_key("Tab")  # MSGS and Msgs-old agree as far as MSGS
+        term.wait_for(r"Renegade path: C:\\RG\\MSGS *\n")
+        term.send_key("C-u")
+        term.send("c:\\rg")
         term.send_key("Enter")
-        term.wait_for("Telegard path:")
-        term.send("C:\\RG")
+        term.wait_for(r"Telegard path: C:\\TG\\")
+        term.send_key("C-u")
+        term.send("C:\\t")
+        term.send_key("Tab")
+        term.wait_for(r"Telegard path: C:\\TG\\ *\n")
         term.send_key("Enter")
-        term.wait_for("Selection?")
-        term.send_key("Enter")
-        assert term.wait_exit() == 2  # file not found
-        assert "Aborted - C:\\RG\\CONFIG.TG does not exist." in term.text()
+        term.wait_for(r"Selection\? \[10-\d\d\]:")
+        term.send("2")
+        assert finish_pass(term) == 0, term.text()
 
 
 def test_missing_scheme_dat_is_runtime_error_2():
@@ -120,19 +175,60 @@ def test_missing_scheme_dat_is_runtime_error_2():
         assert "Runtime error 002 at " in term.text()
 
 
-def test_without_environment_the_program_directory_is_offered():
+def test_without_environment_the_current_directory_is_offered():
     board = make_board()
     env = {"KORVA_DRIVE_C": board.env["KORVA_DRIVE_C"]}
-    with start(board, env=env) as term:
-        build_dir = os.path.dirname(program("korva")) + "/"
-        term.wait_for("Renegade path: " + build_dir)
-        term.send_key("Escape")  # Esc keeps the default
-        term.wait_for("Telegard path: " + build_dir)
+    renegade = os.path.join(board.drive, "RG")
+    term = Terminal("korva", env=env, cwd=renegade)
+    with term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        # Started in the board's directory, korva offers it, as typed by the
+        # shell: a host path with its "/".
+        term.wait_for("Renegade path: " + renegade + "/\n")
+        term.send_key("Enter")
+        term.wait_for("Telegard path: " + renegade + "/\n")
+        term.send("c:\\tg")
         term.send_key("Enter")
         term.wait_for("Selection?")
+        term.send("2")
+        assert finish_pass(term) == 0, term.text()
+    # --check offers it too, and a host path keeps its case and its "/".
+    out = subprocess.run([program("korva"), "--check", "--telegard", "C:\\TG"],
+                         capture_output=True, text=True, env=env, cwd=renegade, timeout=60)
+    assert "Renegade: " + renegade + "/\n" in out.stdout, out.stdout
+    assert out.returncode == 0, out.stdout
+    out = subprocess.run([program("korva"), "--check", "--renegade", renegade.lower() + "/X",
+                          "--telegard", "C:\\TG"], capture_output=True, text=True, env=env,
+                         timeout=60)
+    assert "Renegade: " + renegade.lower() + "/X/\n" in out.stdout, out.stdout
+    assert "\\RENEGADE.DAT" not in out.stdout.replace("C:\\", ""), out.stdout
+
+
+def test_started_in_a_removed_directory_the_program_directory_is_offered():
+    board = make_board()
+    env = {"KORVA_DRIVE_C": board.env["KORVA_DRIVE_C"]}
+    gone = tempfile.mkdtemp(prefix="korva-gone-")
+    with Terminal("/bin/sh", args=["-c", 'rmdir "$PWD" && exec "$0"', program("korva")],
+                  env=env, cwd=gone) as term:
+        term.wait_for("Proceed with conversion?")
+        term.send("Y")
+        build_dir = os.path.dirname(program("korva")) + "/"
+        term.wait_for("Renegade path: " + build_dir + "\n")
+        term.send("c:\\rg")
         term.send_key("Enter")
-        assert term.wait_exit() == 2
-        assert "RENEGADE.DAT does not exist." in term.text()
+        term.wait_for("Telegard path: " + build_dir + "\n")
+        term.send_key("C-c")
+        assert term.wait_exit() == 255
+
+
+def test_a_host_path_is_said_as_given():
+    board = make_board()
+    out = subprocess.run([program("korva"), "--yes", "--messages", "jam", "--renegade", "C:\\RG",
+                          "--telegard", "/srv/nonexist"], capture_output=True, text=True,
+                         env=board.env, stdin=subprocess.DEVNULL, timeout=60)
+    assert out.returncode == 3, out.stderr
+    assert "korva: /srv/nonexist/CONFIG.TG does not exist" in out.stderr, out.stderr
 
 
 def check(board, *extra):
@@ -167,8 +263,9 @@ def test_the_version_that_extended_dat_fits():
         assert code == 0, screen
         assert "Renegade version: %s (%s descriptions)" % (version, described) in report, report
         assert "not " + version not in report, report
-    # The default at the prompt stays 10-05; on a 10-31 board the run says,
-    # at the prompt and in the report, that it does not fit.
+    # On a 10-31 board the prompt offers 10-31. Typing 1 takes 10-05 all the
+    # same: a warning at the prompt, in the list at the end and its count,
+    # and in the report.
     board = make_board()
     report = os.path.join(board.out, "report.txt")
     with Terminal("korva", args=["--report", report], env=board.env) as term:
@@ -177,13 +274,74 @@ def test_the_version_that_extended_dat_fits():
         for prompt in ("Renegade path:", "Telegard path:"):
             term.wait_for(prompt)
             term.send_key("Enter")
-        term.wait_for(r"EXTENDED.DAT fits version 10-31\.\s+Selection\? \[10-05\]:")
-        term.send_key("Enter")
+        term.wait_for(r"EXTENDED.DAT fits version 10-31\.\s+Selection\? \[10-31\]:")
+        term.send("1")
         assert finish_pass(term) == 0, term.text()
-    assert "fits 10-31, not 10-05" in open(report).read()
-    # --check says so of a version given that does not fit.
+        screen = term.text()
+    listed = re.search(r"Warnings: what was not converted as it stood\n(.*)The run finished with "
+                       r"(\d+) warnings?", screen, re.S)
+    assert listed, screen
+    assert "fits 10-31, not 10-05" in re.sub(r"\n\s+", " ", listed.group(1)), screen
+    text = open(report).read()
+    assert re.search(r"\n%s warnings?: what was not converted as it stood\n(  .*\n)*"
+                     r"  Renegade version: EXTENDED.DAT \(\d+ lines\) fits 10-31, not 10-05 "
+                     r"\(typed at the prompt\)" % listed.group(2), text), text
+    # --check lists a version given that does not fit among its warnings.
     out = check(board, "--renegade-version", "10-05")
     assert re.search(r"--renegade-version\s+10-05\s+does\s+not", out.stdout), out.stdout
+    assert re.search(r"Warnings \(the run can still go ahead\):\n  1\. Renegade version: "
+                     r"EXTENDED.DAT \(\d+ lines\) fits 10-31, not 10-05", out.stdout), out.stdout
+    assert out.returncode == 0, out.stdout
+
+
+def test_the_readme_scripted_run_keeps_every_description():
+    """The README's scripted example, keys from a file, on a board whose
+    EXTENDED.DAT fits 10-31: Enter at the version takes 10-31, and every
+    10-line description arrives whole."""
+    from test_file_areas import check_file_areas
+    board = make_board()
+    keys = os.path.join(board.out, "keys")
+    with open(keys, "wb") as f:
+        f.write(b"Y\r\r\r1")
+    with Terminal("korva", env=board.env, stdin=keys) as term:
+        assert term.wait_exit(timeout=120) == 0, term.text()
+        assert "Renegade version" not in term.text(), term.text()  # no warning of it
+    check_file_areas(board, 9)
+    assert os.path.getsize(board.host("C:\\RG\\FILES\\UTILS\\UTILS.FBE")) == 1028
+
+
+def test_a_rerun_asks_before_replacing_what_changed_since():
+    """At a second run over a board used since, the files changed are named
+    before anything is written; Enter (No) ends the run with nothing
+    changed, Y goes on."""
+    from test_unattended import tree_sums, use_the_telegard_side
+    board = make_board()
+    with Terminal("korva", env=board.env) as term:
+        answer_setup(term, "\r")
+        assert finish_pass(term) == 0, term.text()
+    use_the_telegard_side(board)
+    before = tree_sums(board.drive, skip=r"KORVA-")
+    for key, code in (("Enter", 0), ("Y", None)):
+        with Terminal("korva", env=board.env) as term:
+            answer_setup(term, "\r")
+            term.wait_for(r"Replace them\? \[No\]:")
+            screen = term.text()
+            assert re.search(r"This Telegard installation was converted by korva on "
+                             r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\. 3\s+files the run replaces have "
+                             r"changed since", screen), screen
+            for group in ("  users: USERS.DAT", "  configuration: CONFIG.TG",
+                          "  message area GENERAL: GENERAL.JDT"):
+                assert "\n" + group + "\n" in screen, screen
+            assert "The old files go into the safety folder" in screen
+            if key == "Enter":
+                term.send_key("Enter")
+                assert term.wait_exit() == 0, term.text()
+                assert "Replace them? [No]: No" in term.text()
+                assert tree_sums(board.drive, skip=r"KORVA-") == before
+            else:
+                term.send("Y")
+                assert finish_pass(term) == 0, term.text()
+    assert tree_sums(board.drive, skip=r"KORVA-") != before
 
 
 def test_the_command_line_is_refused_before_anything_is_read():

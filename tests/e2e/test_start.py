@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import SOURCE, Terminal, row_colours, run_tests
+from harness import BUILD, SOURCE, Terminal, row_colours, run_tests
 
 BLUE_ON_BLUE_TITLE = 94  # light blue foreground (PC colour 9)
 
@@ -20,6 +20,7 @@ def test_banner_rows_and_colours():
         assert rows[1].endswith("\u2588") and len(rows[1]) == 80
         assert rows[2][0] == "\u2593" and rows[2][-1] == "\u2588" and len(rows[2]) == 80
         assert rows[3][0] == "\u2592" and rows[3][-1] == "\u2588"
+        assert "Help and support: man korva," in rows[3]  # what the install puts in place
         assert rows[4] == "\u2580" * 80
         assert rows[5].strip() == ""
         assert rows[6].startswith("!WARNING! This utility will OVERWITE")
@@ -85,6 +86,44 @@ def test_small_terminal_is_refused():
         assert "needs a terminal of at least 80 x 25" in term.text()
 
 
+def test_a_bad_setting_is_one_line_naming_it_before_anything_is_drawn():
+    cases = [
+        ("korva", "KORVA_THREADS", "abc", "give a number of threads from 1 to 9999"),
+        ("korva", "KORVA_THREADS", "0", "give a number of threads"),
+        ("korva", "KORVA_NOW", "garbage", 'give a date and time "YYYY-MM-DD HH:MM:SS"'),
+        ("korva", "KORVA_SHARE", "maybe", "give 0 (no region locks"),
+        ("korvamci", "KORVA_SHARE", "maybe", "give 0 (no region locks"),
+    ]
+    for name, variable, value, accepted in cases:
+        with Terminal(name, args=["*.ANS"] if name == "korvamci" else [],
+                      env={variable: value}) as term:
+            assert term.wait_exit() == 2, term.text()
+            # One line (wrapped by the terminal when long), and no banner or prompt.
+            said = term.text().replace("\n", "").strip()
+            assert said.startswith("%s: %s=%s: %s" % (name, variable, value, accepted)), said
+            assert said.endswith(")") and "WARNING" not in said, said
+
+
+def test_the_install_holds_what_the_banner_names():
+    prefix = tempfile.mkdtemp(prefix="korva-install-")
+    try:
+        done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                              capture_output=True, text=True, timeout=60)
+        assert done.returncode == 0, done.stderr
+        for path in ("bin/korva", "bin/korvamci", "share/man/man1/korva.1",
+                     "share/man/man1/korvamci.1", "share/doc/korva/README.md",
+                     "share/doc/korva/robustness.md", "share/doc/korva/performance.md"):
+            assert os.path.isfile(os.path.join(prefix, path)), path
+        # The installed korva's banner sends the sysop to its man page.
+        with Terminal(os.path.join(prefix, "bin", "korva")) as term:
+            screen = term.wait_for("Proceed with conversion?")
+            assert "Help and support: man korva, and the README in share/doc/korva" in screen
+            term.send("N")
+            assert term.wait_exit() == 0
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
 def path_without(*names, failing_gxx=False):
     """A PATH directory holding every program of this machine's but `names`;
     with `failing_gxx`, a g++ that finds no header (as without its -dev package)."""
@@ -110,9 +149,9 @@ def test_the_scripts_say_the_one_apt_get_line_that_is_missing():
     cases = [
         ("sample", dict(names=("cmake",)), "apt-get install cmake"),
         ("test", dict(names=("cmake",)), "apt-get install cmake"),
-        ("sample", dict(failing_gxx=True), "apt-get install libncurses-dev"),
+        ("sample", dict(failing_gxx=True), "apt-get install libncurses-dev libvterm-dev"),
         ("test", dict(names=("tmux",), failing_gxx=True),
-         "apt-get install tmux libncurses-dev libgtest-dev libgmock-dev"),
+         "apt-get install tmux libncurses-dev libvterm-dev libgtest-dev libgmock-dev"),
     ]
     failures = []
     for script, missing, line in cases:

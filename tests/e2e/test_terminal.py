@@ -201,8 +201,8 @@ def test_a_dumb_terminal_gets_the_plain_screens_with_the_prompts():
         os.write(master, b"\r")
         seen += read_until(master, b"Telegard path: C:\\TG\\")
         os.write(master, b"\r")
-        seen += read_until(master, b"Selection? [10-05]: ")
-        os.write(master, b"1")
+        seen += read_until(master, b"Selection? [10-31]: ")
+        os.write(master, b"\r")
         seen += read_until(master, b"everything written reads back", timeout=60)
         assert process.wait(timeout=60) == 0, process.stderr.read()
     finally:
@@ -213,7 +213,7 @@ def test_a_dumb_terminal_gets_the_plain_screens_with_the_prompts():
     assert lines[0] == BANNER_TOP and lines[6].startswith(WARNING), lines[:8]
     # Each prompt once, with its answer after it on the same line.
     assert text.count("Proceed with conversion? [Yes]:") == 1
-    assert re.search(r"Selection\? \[10-05\]: 10-05", text), text
+    assert re.search(r"Selection\? \[10-31\]: 10-31", text), text
     assert "Processing: Converting message areas" in text and "*DONE*" in text
 
 

@@ -298,6 +298,84 @@ def test_safety_copy_puts_the_installation_back():
     assert tree_sums(board.drive, skip=r"KORVA-") == before
 
 
+def use_the_telegard_side(board):
+    """What a board does after its conversion: a new user signs up, a post is
+    written in GENERAL, the sysop changes a setting. The three files."""
+    telegard = os.path.join(board.drive, "TG")
+    users = os.path.join(telegard, "DATA", "USERS.DAT")
+    data = open(users, "rb").read()
+    size = len(data) // (len(board.user_records) - 1)
+    with open(users, "ab") as f:
+        f.write(data[-size:])  # one more account
+    with open(os.path.join(telegard, "MSGS", "GENERAL.JDT"), "ab") as f:
+        f.write(b"A reply written on the Telegard side.\r")
+    config = os.path.join(telegard, "CONFIG.TG")
+    data = bytearray(open(config, "rb").read())
+    data[-1] ^= 1
+    open(config, "wb").write(bytes(data))
+    return {"users": users, "config": config}
+
+
+def test_a_rerun_over_a_used_board_stops_unless_told():
+    """korva converted the board; the board was used; an unattended run
+    again stops before writing, naming the files, until --replace-changed is
+    given. --check says when it was converted and what changed since. The
+    changed files go into the new safety folder."""
+    board = make_board()
+    code, screen = run_unattended(board, *answers(board))
+    assert code == 0, screen
+    used = use_the_telegard_side(board)
+    changed_users = open(used["users"], "rb").read()
+    before = tree_sums(board.drive, skip=r"KORVA-")
+    code, screen = run_unattended(board, *answers(board))
+    assert code == 2, screen
+    said = screen.replace("\n", "")  # the complaint fills whole rows
+    assert re.search(r"korva: --yes: 3 files changed since korva converted C:\\TG\\ on "
+                     r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d would be replaced: ", said), screen
+    for name in ("C:\\TG\\DATA\\USERS.DAT", "C:\\TG\\CONFIG.TG", "C:\\TG\\MSGS\\GENERAL.JDT"):
+        assert name in said, screen
+    assert "give --replace-changed" in said, screen
+    assert tree_sums(board.drive, skip=r"KORVA-") == before  # nothing written
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG", "--messages", "jam"], capture_output=True, text=True,
+                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert out.returncode == 0, out.stdout
+    assert re.search(r"\nThis Telegard installation was converted by korva on [-0-9: ]+\n"
+                     r"  \(KORVA-\d{8}-\d{6}\)\.\n"
+                     r"3 files the run would replace have changed since:\n"
+                     r"  users: C:\\TG\\DATA\\USERS\.DAT\n"
+                     r"  configuration: C:\\TG\\CONFIG\.TG\n"
+                     r"  message area GENERAL: C:\\TG\\MSGS\\GENERAL\.JDT\n", out.stdout), out.stdout
+    assert re.search(r"Warnings \(the run can still go ahead\):\n  1\. 3 files the run would "
+                     r"replace have changed since korva converted", out.stdout), out.stdout
+    assert all(len(line) <= 80 for line in out.stdout.splitlines())
+    time.sleep(1.1)  # a safety folder of its own
+    code, screen = run_unattended(board, *answers(board, "--replace-changed"))
+    assert code == 0, screen
+    folder = re.search(r"are in C:\\TG\\(KORVA-\d{8}-\d{6})\\", screen).group(1)
+    kept = [n for n in os.listdir(os.path.join(board.drive, "TG", folder)) if n.endswith("USERS.DAT")]
+    assert len(kept) == 1, kept
+    assert open(os.path.join(board.drive, "TG", folder, kept[0]), "rb").read() == changed_users
+    report = open(os.path.join(board.drive, "TG", folder, "REPORT.TXT")).read()
+    assert "Replace files changed since the last conversion?: Yes (given with " \
+        "--replace-changed)" in report, report
+    # A later commit stopped part way is finished by the next run before it
+    # compares: --check says so, and lists nothing as changed.
+    use_the_telegard_side(board)
+    time.sleep(1.1)
+    stopped = subprocess.run([program("korva_faults"), *answers(board, "--replace-changed")],
+                             capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120,
+                             env={**os.environ, "KORVA_DRIVE_C": board.drive,
+                                  "KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "2"})
+    assert stopped.returncode != 0, stopped.stderr
+    out = subprocess.run([program("korva"), "--check", "--renegade", "C:\\RG", "--telegard",
+                          "C:\\TG"], capture_output=True, text=True,
+                         env={**os.environ, "KORVA_DRIVE_C": board.drive})
+    assert re.search(r"A later commit was stopped part way: the next run finishes it first,",
+                     out.stdout), out.stdout
+    assert "have changed since" not in out.stdout, out.stdout
+
+
 def test_the_stage_times_leave_out_the_prompts():
     """A sysop who takes two seconds over the e-mail area's format: the
     message areas stage does not take them, and the answer is in the report."""

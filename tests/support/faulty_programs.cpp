@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/program.h"
@@ -72,11 +73,17 @@ int main(int argc, char** argv) {
   }
   // The board's drive is the disk that fills up; a report elsewhere is not on it.
   if (const char* drive = std::getenv("KORVA_DRIVE_C")) volume.disk_directory = drive;
+  std::string refused;
+  korva::HostSettings settings = korva::ReadHostSettings(refused);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    return 2;
+  }
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
   if (name.rfind("korvamci", 0) == 0) {
     const korva::KorvaMciArguments arguments = korva::ParseKorvaMciArguments(argc, argv);
-    const korva::Host host(korva::ReadHostSettings(), volume);
+    const korva::Host host(std::move(settings), volume);
     std::string complaint;
     const int code = korva::RunOnTerminal(
         "korvamci", korva::PipeDialect::kKorvaMci, [&](korva::Console& console) {
@@ -85,6 +92,6 @@ int main(int argc, char** argv) {
     if (!complaint.empty()) std::fprintf(stderr, "korvamci: %s\n", complaint.c_str());
     return code;
   }
-  return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc),
-                          korva::ReadHostSettings(), volume);
+  return korva::KorvaMain(std::vector<std::string>(argv + 1, argv + argc), std::move(settings),
+                          volume);
 }

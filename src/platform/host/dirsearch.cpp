@@ -38,6 +38,37 @@ bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != name.npos;
 }
 
+// By name, case ignored (names differing only in case in their own order).
+void SortByName(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string ua = UpperCase(a), ub = UpperCase(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+}
+
+// The names (as stored, by name) in the DOS directory `dir` (empty: the
+// current one) that are not hidden and that `wanted` takes, given the
+// volume, the entry's host path and its name; none when it cannot be listed.
+template <typename Wanted>
+std::vector<std::string> SearchDirectory(const Host& host, const std::string& dir,
+                                         const Wanted& wanted) {
+  std::vector<std::string> names;
+  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
+  if (!host_dir) return names;
+  std::string prefix = *host_dir;
+  if (prefix.back() != '/') prefix += '/';
+  Volume& volume = host.volume();
+  std::vector<std::string> entries;
+  if (volume.ListDirectory(prefix, entries) != 0) return names;
+  for (std::string& name : entries) {
+    if (name.empty() || name[0] == '.') continue;
+    if (!wanted(volume, prefix + name, name)) continue;
+    names.push_back(std::move(name));
+  }
+  SortByName(names);
+  return names;
+}
+
 }  // namespace
 
 bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
@@ -51,27 +82,11 @@ bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> FindFiles(const Host& host, std::string_view dos_spec) {
-  std::vector<std::string> names;
   auto [dir, pattern] = SplitDosPath(dos_spec);
-  if (pattern.empty()) return names;
-  auto host_dir = dir.empty() ? std::optional<std::string>("./") : ResolveDosPath(host, dir);
-  if (!host_dir) return names;
-  std::string prefix = *host_dir;
-  if (prefix.back() != '/') prefix += '/';
-  Volume& volume = host.volume();
-  std::vector<std::string> entries;
-  if (volume.ListDirectory(prefix, entries) != 0) return names;
-  for (std::string& name : entries) {
-    if (name.empty() || name[0] == '.') continue;
-    if (!MatchesDosWildcard(pattern, name)) continue;
-    if (!IsOrdinaryFile(volume, prefix + name)) continue;
-    names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string ua = UpperCase(a), ub = UpperCase(b);
-    return ua != ub ? ua < ub : a < b;
+  if (pattern.empty()) return {};
+  return SearchDirectory(host, dir, [&](Volume& volume, const std::string& path, const auto& name) {
+    return MatchesDosWildcard(pattern, name) && IsOrdinaryFile(volume, path);
   });
-  return names;
 }
 
 bool FileExists(const Host& host, std::string_view dos_name) {
@@ -89,6 +104,16 @@ std::string ProgramDirectory() {
   if (n <= 0) return "./";
   std::string path(buffer, static_cast<std::size_t>(n));
   return path.substr(0, path.find_last_of('/') + 1);
+}
+
+std::vector<std::string> DirectoriesStartingWith(const Host& host, std::string_view dos_path) {
+  auto [dir, start] = SplitDosPath(dos_path);
+  const std::string wanted = UpperCase(start);
+  return SearchDirectory(host, dir, [&](Volume& volume, const std::string& path, const auto& name) {
+    struct stat st;
+    return UpperCase(name).rfind(wanted, 0) == 0 && volume.Status(path, st) == 0 &&
+           S_ISDIR(st.st_mode);
+  });
 }
 
 }  // namespace korva

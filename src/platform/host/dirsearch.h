@@ -23,6 +23,12 @@ std::vector<std::string> FindFiles(const Host& host, std::string_view dos_spec);
 // A find-first for the name: true when it finds an ordinary file. Never fails.
 bool FileExists(const Host& host, std::string_view dos_name);
 
+// The directories in the directory that `dos_path` leads to whose names
+// begin with its last part, case ignored, by name: for C:\RG\M, MENUS and
+// MSGS (the names as stored). Hidden ones (a leading dot) are left out;
+// nothing when the directory cannot be listed. Never fails.
+std::vector<std::string> DirectoriesStartingWith(const Host& host, std::string_view dos_path);
+
 // The directory of the running program, with a trailing "/".
 std::string ProgramDirectory();
 

@@ -116,7 +116,10 @@ char HexDigit(std::uint8_t value) {
 
 std::string AddBackslash(std::string_view path) {
   if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return std::string(path);
-  return CapText(std::string(path) + "\\");
+  // A host path written with "/" goes on with "/".
+  const bool slashes =
+      path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos;
+  return CapText(std::string(path) + (slashes ? "/" : "\\"));
 }
 
 std::string StripColourCodes(std::string_view text) {

@@ -32,7 +32,8 @@ std::string ZeroPad(std::int32_t number, std::int16_t width);
 
 // "0" to "9", "A" to "F".
 char HexDigit(std::uint8_t value);
-// The path with a trailing backslash (a trailing "/" counts as one on this host).
+// The path with a trailing backslash (a trailing "/" counts as one on this
+// host); a path written with "/" and no backslash gets a "/" instead.
 std::string AddBackslash(std::string_view path);
 // Drops pipe and backquote codes (the mark and two characters) and caret codes
 // (the mark and one character).

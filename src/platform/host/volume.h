@@ -139,11 +139,12 @@ class Volume {
 // from `offset` on, however many calls that takes; a call that a signal cut
 // short (EINTR) is made again, after `interrupted()` (which may raise, to
 // stop the run at Ctrl-C). 0, or the negated errno value of the failed call
-// (ENOSPC for a call that wrote nothing, as a full disk does). The one write
-// loop of both programs.
+// (ENOSPC for a call that wrote nothing, as a full disk does; `wrote_nothing`,
+// when given, is then set, for a caller that tells the two apart). The one
+// write loop of both programs.
 template <typename Interrupted>
 int WriteAll(Volume& volume, int fd, const void* buffer, std::size_t bytes, std::int64_t offset,
-             Interrupted&& interrupted) {
+             Interrupted&& interrupted, bool* wrote_nothing = nullptr) {
   const auto* in = static_cast<const char*>(buffer);
   for (std::size_t done = 0; done < bytes;) {
     const ssize_t put =
@@ -152,6 +153,7 @@ int WriteAll(Volume& volume, int fd, const void* buffer, std::size_t bytes, std:
       interrupted();
       continue;
     }
+    if (put == 0 && wrote_nothing != nullptr) *wrote_nothing = true;
     if (put <= 0) return put == 0 ? -ENOSPC : static_cast<int>(put);
     done += static_cast<std::size_t>(put);
   }

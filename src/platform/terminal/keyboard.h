@@ -31,6 +31,10 @@ class Keyboard {
   virtual bool KeyPressed() = 0;
   // Discards typed-ahead keys (on a terminal; scripted keys are kept).
   virtual void Flush() = 0;
+  // True when someone types the keys as they are asked for (a terminal), so
+  // that a prompt can say what is wrong and ask again; false for keys from
+  // a pipe or a file, which were all decided beforehand.
+  virtual bool Typed() const { return false; }
 };
 
 // Turns terminal input bytes into DOS keys: escape sequences become a zero
@@ -67,12 +71,16 @@ class ScriptedKeyboard : public Keyboard {
   void Flush() override;
   void set_flush_discards(bool discards) { flush_discards_ = discards; }
   int flushes() const { return flushes_; }
+  // Stands for keys typed on a terminal (Typed()).
+  void set_typed(bool typed) { typed_ = typed; }
+  bool Typed() const override { return typed_; }
   std::size_t remaining() const { return keys_.size() - position_; }
 
  private:
   std::string keys_;
   std::size_t position_ = 0;
   bool flush_discards_ = false;
+  bool typed_ = false;
   int flushes_ = 0;
 };
 

@@ -100,6 +100,7 @@ class TerminalKeyboard : public Keyboard {
   char ReadKey() override;
   bool KeyPressed() override;
   void Flush() override;
+  bool Typed() const override { return terminal_.input_is_terminal(); }
   // Called whenever a wait for a key wakes without one (every 250 ms, or at
   // a signal such as a resize of the terminal).
   void SetIdle(std::function<void()> idle) { idle_ = std::move(idle); }

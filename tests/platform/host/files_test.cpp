@@ -15,6 +15,7 @@
 #include "platform/host/sharing.h"
 #include "support/board.h"
 #include "support/errors.h"
+#include "support/fault_volume.h"
 
 namespace korva {
 namespace {
@@ -191,6 +192,30 @@ TEST_F(DosPaths, FindFilesListsMatchesInNameOrder) {
   EXPECT_TRUE(FindFiles(host, "Q:\\*.*").empty());
 }
 
+TEST_F(DosPaths, DirectoriesStartingWithAPathBeingTyped) {
+  std::filesystem::create_directories(dir.path() + "/rg/data/.hidden-dir");
+  std::filesystem::create_directories(dir.path() + "/rg/Dump");
+  std::filesystem::create_directories(dir.path() + "/tg");
+  const std::string root = dir.path();
+  struct Case {
+    std::string typed;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"C:\\RG\\D", {"data", "Dump"}},  // case ignored, directories only, as stored
+      {"c:/rg/m", {"Menus"}},
+      {"C:\\RG\\DATA\\", {"subdir"}},  // not the hidden one, nor the files
+      {"C:", {"rg", "tg"}},
+      {"C:\\RG\\X", {}},
+      {"C:\\NOPE\\", {}},
+      {"Q:\\", {}},  // an unmapped drive
+      {root + "/R", {"rg"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DirectoriesStartingWith(host, c.typed), c.names) << c.typed;
+  }
+}
+
 TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
   EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\DATA\\MISSING.DAT", 1); }), kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { File::OpenRead(host, "C:\\RG\\NOWHERE\\USERS.DAT", 1); }), kPathNotFound);
@@ -223,6 +248,38 @@ TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
               file.Write("y", 1);
             }),
             0);
+}
+
+// A read or write that fails once the file is open names the host's cause
+// where DOS has none for it (two mounts, a link, a read-only file system), as
+// a failed open does: never "read past the end of the file".
+TEST_F(DosPaths, AReadOrWriteThatFailsNamesTheHostsCause) {
+  korva::testing::FaultVolume faults;
+  const Host on_faults(host.settings, faults);
+  for (int error : {EXDEV, ELOOP, EROFS}) {
+    for (bool writing : {false, true}) {
+      SCOPED_TRACE(std::string(writing ? "writing, " : "reading, ") + std::to_string(error));
+      faults.read_error = writing ? 0 : error;
+      faults.write_error = writing ? error : 0;
+      std::string detail;
+      try {
+        if (writing) {
+          File file = File::Create(on_faults, "C:\\RG\\DATA\\NEW.DAT", 1);
+          file.Write("y", 1);
+          file.Close();
+        } else {
+          File file = File::OpenRead(on_faults, "C:\\RG\\DATA\\USERS.DAT", 1);
+          char byte;
+          file.Read(&byte, 1);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const RuntimeError& e) {
+        detail = e.detail();
+      }
+      EXPECT_NE(detail.find(HostErrorText(error)), std::string::npos) << detail;
+      EXPECT_EQ(detail.find("read past the end"), std::string::npos) << detail;
+    }
+  }
 }
 
 TEST_F(DosPaths, ErrorReportNamesNumberAndPlace) {

@@ -89,6 +89,8 @@ TEST(PathText, BackslashBaseNameAndExtension) {
   EXPECT_EQ(AddBackslash("C:\\BBS\\"), "C:\\BBS\\");
   EXPECT_EQ(AddBackslash(""), "\\");
   EXPECT_EQ(AddBackslash("/srv/bbs/"), "/srv/bbs/");
+  EXPECT_EQ(AddBackslash("/srv/bbs"), "/srv/bbs/");
+  EXPECT_EQ(AddBackslash("/srv\\bbs"), "/srv\\bbs\\");
 
   struct Case {
     const char* path;
