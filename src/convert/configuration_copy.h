@@ -20,9 +20,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
 #include "platform/host/text.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

@@ -20,7 +20,7 @@
 #include "platform/host/dirsearch.h"
 #include "platform/host/file.h"
 #include "platform/host/ordered_work.h"
-#include "platform/host/record.h"
+#include "records/record.h"
 #include "telegard/store.h"
 
 namespace korva {
