@@ -302,7 +302,7 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan, const std::optional<Rehearsa
       if (!file.written) continue;
       if (auto host = ResolveDosPath(run.host, file.dos_path)) {
         directories.insert(SplitHostPath(*host).first);
-        planned_.emplace_back(file.dos_path, *host);
+        if (rehearsal) planned_.emplace_back(file.dos_path, *host);
         written.push_back(std::move(*host));
       }
     }
