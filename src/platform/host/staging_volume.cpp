@@ -318,7 +318,8 @@ std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
       for (const auto& [name, t] : directory->targets) {
         if (t.state == Target::State::kRemembered) continue;
         std::string target = InDirectory(path, name);
-        std::string staged = t.state == Target::State::kRemoved ? std::string() : StagedName(target);
+        std::string staged =
+            t.state == Target::State::kRemoved ? std::string() : StagedName(target);
         by_order.push_back({t.order, {std::move(target), std::move(staged), t.before}});
       }
     }
