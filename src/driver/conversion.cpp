@@ -338,6 +338,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   // What the run did not write, looked for before the commit (which a
   // --remove-leftovers run removes them in) and after the stages.
   LeftOvers left = FindLeftOvers(run, plan);
+  plan = RunPlan();  // nothing after it needs the plan: its memory goes to the commit
   std::vector<LeftOverFile> removed;
   if (code == 0 && settings.remove_leftovers) {
     for (const LeftOverFile& file : left.other_format) {
