@@ -2,6 +2,8 @@
 // reads anything: a --report file or a --keep directory of either
 // installation, an --area-format name that names no message area.
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 
@@ -46,6 +48,94 @@ std::vector<std::pair<std::string, bool>> InstallationDirectories(const Run& run
   return mapped;
 }
 
+// Which planned files can be the --report file on the host, told from
+// their directories rather than file by file: a board of very many areas
+// plans tens of thousands of files in a few directories. A file can be the
+// report only when it lies in the directory that holds the report's one name
+// (past any link), or its own name is a link, or the report has more than one
+// name (a hard link) or is no ordinary file; a suspect is then compared by
+// what it is on the host. Where a directory cannot be told, every file of it
+// is a suspect.
+class ReportSuspects {
+ public:
+  ReportSuspects(const Host& host, const std::string& report_file, const PathIdentity& report)
+      : host_(host), exists_(report.exists) {
+    if (!report.known) {
+      none_ = true;  // no file of the plan is it
+      return;
+    }
+    if (!report.exists) {
+      // Only a file missing from the report's own directory, of its name.
+      home_ = report;
+      return;
+    }
+    struct stat status {};
+    if (host.volume().Status(report_file, status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_nlink != 1) {
+      all_ = true;
+      return;
+    }
+    const auto canonical = CanonicalHostPath(host.volume(), report_file);
+    if (!canonical) {
+      all_ = true;
+      return;
+    }
+    home_ = IdentifyHostPath(host, SplitHostPath(*canonical).first);
+    if (!home_.known || !home_.exists) all_ = true;
+  }
+
+  bool Suspect(const std::string& dos_dir, const std::string& dos_name) {
+    if (none_ || all_) return all_;
+    auto known = directories_.find(UpperCase(dos_dir));
+    if (known == directories_.end())
+      known = directories_.emplace(UpperCase(dos_dir), Look(dos_dir)).first;
+    const Directory& directory = known->second;
+    return directory.all || directory.links.contains(UpperCase(dos_name));
+  }
+
+ private:
+  struct Directory {
+    bool all = false;             // every file of it is a suspect
+    std::set<std::string> links;  // the names of its links, in upper case
+  };
+
+  Directory Look(const std::string& dos_dir) const {
+    Directory directory;
+    const PathIdentity identity = IdentifyPath(host_, dos_dir);
+    if (!identity.known || !identity.exists ||
+        (identity.device == home_.device && identity.inode == home_.inode)) {
+      directory.all = true;
+      return directory;
+    }
+    // The report is not there: a file of it is the report only through a
+    // link of its own name (a missing report is no file a link leads to).
+    if (!exists_) return directory;
+    Volume& volume = host_.volume();
+    const auto host_dir = ResolveDosPath(host_, dos_dir);
+    std::vector<std::string> names;
+    if (!host_dir || volume.ListDirectory(*host_dir, names) != 0) {
+      directory.all = true;
+      return directory;
+    }
+    const std::string prefix = host_dir->back() == '/' ? *host_dir : *host_dir + "/";
+    for (const std::string& name : names) {
+      struct stat status {};
+      if (volume.Status(prefix + name, status, /*follow_links=*/false) != 0 ||
+          S_ISLNK(status.st_mode)) {
+        directory.links.insert(UpperCase(name));
+      }
+    }
+    return directory;
+  }
+
+  const Host& host_;
+  const bool exists_;
+  bool none_ = false;
+  bool all_ = false;
+  PathIdentity home_{};                             // the directory that holds the report's name
+  std::map<std::string, Directory> directories_{};  // by the DOS directory, in upper case
+};
+
 // A --report file that names a file of either installation, in any case:
 // a file the run reads or writes (also through a link, or spelt in another
 // case, which on this host would be a second file beside it that the next
@@ -63,6 +153,7 @@ std::optional<std::string> RefusedReport(const Run& run, const RunPlan& plan,
            dir == report_directory;
   };
   std::map<std::string, bool> directories;  // by the DOS directory: the report's own
+  ReportSuspects suspects(run.host, report_file, report);
   for (const PlannedFile& file : plan.files) {
     if (Unmapped(run.host, file.dos_path)) continue;
     const auto [dos_dir, dos_name] = SplitDosPath(file.dos_path);
@@ -73,7 +164,8 @@ std::optional<std::string> RefusedReport(const Run& run, const RunPlan& plan,
         known = directories.emplace(UpperCase(dos_dir), same_directory(dos_dir)).first;
       same_name = known->second;
     }
-    if (same_name || IdentifyPath(run.host, file.dos_path) == report) {
+    if (same_name ||
+        (suspects.Suspect(dos_dir, dos_name) && IdentifyPath(run.host, file.dos_path) == report)) {
       return "--report: " + report_file + " is " + ShownDosPath(file.dos_path) + ", the " +
              file.what + " of the " + (file.renegade ? "Renegade" : "Telegard") +
              " installation; give a file of its own";
