@@ -240,16 +240,10 @@ std::optional<std::string> RefusedCommandLine(Run& run,
       if (auto refused = RefusedKeepDirectory(run, plan, *keep_directory)) return refused;
     }
     if (plan.message_bases.empty()) return std::nullopt;  // the run says what is missing
-    std::string areas;
-    for (const std::string& base : plan.message_bases)
-      areas += (areas.empty() ? "" : ", ") + ShownDosPath(base);
-    for (const auto& [name, key] : run.answers.area_formats) {
-      bool named = false;
-      for (const std::string& base : plan.message_bases) named = named || UpperCase(base) == name;
-      if (!named) {
-        return "--area-format " + ShownDosPath(name) +
-               ": no message area has that base name; the areas are " + areas;
-      }
+    const std::vector<std::string> unknown = check::UnknownAreaFormats(run, plan);
+    if (!unknown.empty()) {
+      return "--area-format " + ShownDosPath(unknown.front()) +
+             ": no message area has that base name; the areas are " + check::MessageAreaList(plan);
     }
   } catch (...) {
     // What the run cannot read it says itself, in its own words.

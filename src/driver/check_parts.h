@@ -152,6 +152,12 @@ void CheckRenegadeDirectories(Table& table, const Run& run, const RunPlan& plan)
 // unmapped go into `unmapped`.
 void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped, bool for_run);
 
+// The --area-format names that name no message area of the plan, in the
+// order of the answers; and the plan's message areas by their base names,
+// as a complaint lists them ("EMAIL, GENERAL").
+std::vector<std::string> UnknownAreaFormats(const Run& run, const RunPlan& plan);
+std::string MessageAreaList(const RunPlan& plan);
+
 // What earlier runs left: their safety folders with their sizes, a commit
 // that was stopped part way (the next run finishes it), and the staged files
 // of a run killed before its commit (the next run removes them). Notes, not

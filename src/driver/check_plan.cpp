@@ -258,16 +258,10 @@ void PlanCheck::Menus() {
 
 void PlanCheck::AreaFormats() {
   // An --area-format name that names no message area.
-  std::string areas;
-  for (const std::string& base : plan.message_bases)
-    areas += (areas.empty() ? "" : ", ") + ShownDosPath(base);
-  for (const auto& [name, key] : run.answers.area_formats) {
-    bool named = false;
-    for (const std::string& base : plan.message_bases) named = named || UpperCase(base) == name;
-    if (!named) {
-      table.Fault("UNKNOWN", name, "--area-format names no message area; the areas are " + areas,
-                  "give the base name of one of the areas", 2, true);
-    }
+  for (const std::string& name : UnknownAreaFormats(run, plan)) {
+    table.Fault("UNKNOWN", name,
+                "--area-format names no message area; the areas are " + MessageAreaList(plan),
+                "give the base name of one of the areas", 2, true);
   }
 }
 
@@ -288,6 +282,23 @@ void PlanCheck::CutNote() {
 }
 
 }  // namespace
+
+std::vector<std::string> UnknownAreaFormats(const Run& run, const RunPlan& plan) {
+  std::vector<std::string> unknown;
+  for (const auto& [name, key] : run.answers.area_formats) {
+    bool named = false;
+    for (const std::string& base : plan.message_bases) named = named || UpperCase(base) == name;
+    if (!named) unknown.push_back(name);
+  }
+  return unknown;
+}
+
+std::string MessageAreaList(const RunPlan& plan) {
+  std::string areas;
+  for (const std::string& base : plan.message_bases)
+    areas += (areas.empty() ? "" : ", ") + ShownDosPath(base);
+  return areas;
+}
 
 void CheckPlan(Run& run, const RunPlan& plan, Table& table, std::set<char>& unmapped,
                bool for_run) {

@@ -214,7 +214,8 @@ void ReadableBoard(TestBoard& board) {
   const TelegardConfig& config = run.telegard.config();
   board.WriteFile("C:\\TG\\CONFIG.TG",
                   std::vector<std::uint8_t>(config.data(), config.data() + TelegardConfig::kSize));
-  for (const char* file : {"USERS.DAT", "FBASES.DAT", "EXTENDED.DAT", "MBASES.DAT"}) {
+  for (const char* file :
+       {"USERS.DAT", "FBASES.DAT", "EXTENDED.DAT", "MBASES.DAT", "HISTORY.DAT"}) {
     board.WriteFile(std::string("C:\\RG\\DATA\\") + file, "");
   }
   run.answers.renegade_path = "C:\\RG";
@@ -296,17 +297,7 @@ TEST(RefusedCommandLine, AReportThatIsAFileOfEitherInstallation) {
 TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
   TestBoard board;
   korva::Run& run = board.run;
-  board.WriteFile("C:\\RG\\RENEGADE.DAT",
-                  std::vector<std::uint8_t>(run.renegade_config.data(),
-                                            run.renegade_config.data() + RenegadeConfig::kSize));
-  board.WriteFile("C:\\RG\\DATA\\SCHEME.DAT", std::string(ColourScheme::kSize, '\0'));
-  const TelegardConfig& config = run.telegard.config();
-  board.WriteFile("C:\\TG\\CONFIG.TG",
-                  std::vector<std::uint8_t>(config.data(), config.data() + TelegardConfig::kSize));
-  for (const char* file :
-       {"USERS.DAT", "FBASES.DAT", "EXTENDED.DAT", "MBASES.DAT", "HISTORY.DAT"}) {
-    board.WriteFile(std::string("C:\\RG\\DATA\\") + file, "");
-  }
+  ReadableBoard(board);
   board.WriteFile("C:\\TG\\DATA\\HISTORY.DAT", "");
   board.WriteFile("C:\\TG\\KORVA-19960320-120000\\0001-USERS.DAT", std::string(1234567, 'u'));
   board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "korva commit finished\n");
@@ -331,8 +322,6 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
     korva::testing::WriteHostFile(*path, "x", 1);
   }
 
-  run.answers.renegade_path = "C:\\RG";
-  run.answers.telegard_path = "C:\\TG";
   CheckResult result = CheckInstallations(run);
   const std::string table = result.table;
   EXPECT_NE(table.find("Safety folders of earlier runs in C:\\TG\\"), std::string::npos) << table;
