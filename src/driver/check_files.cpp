@@ -19,82 +19,65 @@
 
 namespace korva::check {
 
-// One planned file: what stands in the way of the run reading or writing
-// it, as a problem, else what the run will do with it.
-void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) {
+namespace {
+
+// A file the run writes: what stands in its way, else whether the run
+// replaces or creates it.
+void CheckWrittenFile(Table& table, const PlannedFile& file, const PathProbe& probe) {
   const std::string& path = file.dos_path;
-  if (Unmapped(table.host, path)) {
-    unmapped.insert(UpperChar(path[0]));
-    table.Fault("UNMAPPED", path, file.what, DriveFix(path[0]), kInvalidDrive);
-    return;
-  }
-  if (auto refused = RefusedDosPath(path)) {
-    table.Fault("REFUSED", path, file.what + ": " + *refused,
-                "correct the path where it is configured", kPathNotFound, true);
-    return;
-  }
-  const PathProbe probe = ProbePath(table.host, path);
-  if (probe.too_long) {
-    table.Fault("TOO LONG", path, file.what + ": " + TooLongWhat(probe),
-                "use shorter directories, or map a drive letter nearer to them", kPathNotFound);
-    return;
-  }
-  if (probe.kind == PathProbe::kOther) {
+  // A link that leads back round to itself (through however many links)
+  // cannot be written through: the run could not make its file.
+  struct stat through {};
+  if (probe.dangling_link && probe.kind == PathProbe::kMissing &&
+      table.host.volume().Status(probe.host_path, through) == -ELOOP) {
     table.Fault("BLOCKED", path,
-                file.what + ": " + probe.other_kind + " is in its place, not an ordinary file",
-                file.written ? "move it out of the way" : "put the file itself there",
-                kAccessDenied);
+                file.what + ": a link to " + probe.link_target + ", which leads round in a loop",
+                "remove the link", kFileNotFound);
     return;
   }
-  if (file.written) {
-    // A link that leads back round to itself (through however many links)
-    // cannot be written through: the run could not make its file.
-    struct stat through {};
-    if (probe.dangling_link && probe.kind == PathProbe::kMissing &&
-        table.host.volume().Status(probe.host_path, through) == -ELOOP) {
-      table.Fault("BLOCKED", path,
-                  file.what + ": a link to " + probe.link_target + ", which leads round in a loop",
-                  "remove the link", kFileNotFound);
-      return;
-    }
-    if (probe.dangling_link && probe.kind == PathProbe::kNoDirectory) {
-      table.Fault("BLOCKED", path,
-                  file.what + ": a link to " + probe.link_target + ", whose directory is not there",
-                  "remove the link, or make its target's directory", kPathNotFound);
-      return;
-    }
-    switch (probe.kind) {
-      case PathProbe::kDirectory:
-        table.Fault("BLOCKED", path, file.what + ": a directory has the file's name",
-                    "move the directory out of the way", kAccessDenied);
-        return;
-      case PathProbe::kFile:
-        if (!probe.writable) {
-          table.Fault("READ-ONLY", path, file.what + ": the file cannot be written",
-                      "make it writable", kAccessDenied);
-          return;
-        }
-        table.Row("replace", path, file.what);
-        return;
-      case PathProbe::kMissing:
-        // A directory that takes no new file is one problem, said in the
-        // directories' rows.
-        if (file.required) {
-          table.Fault("MISSING", path, file.what,
-                      "install Telegard v3.0 there, or correct --telegard", kFileNotFound);
-          return;
-        }
-        table.Row("create", path, file.what);
-        return;
-      default:
-        // A missing directory is said in the directories' rows.
-        if (file.required) {
-          table.Fault("MISSING", path, file.what,
-                      "install Telegard v3.0 there, or correct --telegard", kPathNotFound);
-        }
-        return;
-    }
+  if (probe.dangling_link && probe.kind == PathProbe::kNoDirectory) {
+    table.Fault("BLOCKED", path,
+                file.what + ": a link to " + probe.link_target + ", whose directory is not there",
+                "remove the link, or make its target's directory", kPathNotFound);
+    return;
   }
+  switch (probe.kind) {
+    case PathProbe::kDirectory:
+      table.Fault("BLOCKED", path, file.what + ": a directory has the file's name",
+                  "move the directory out of the way", kAccessDenied);
+      return;
+    case PathProbe::kFile:
+      if (!probe.writable) {
+        table.Fault("READ-ONLY", path, file.what + ": the file cannot be written",
+                    "make it writable", kAccessDenied);
+        return;
+      }
+      table.Row("replace", path, file.what);
+      return;
+    case PathProbe::kMissing:
+      // A directory that takes no new file is one problem, said in the
+      // directories' rows.
+      if (file.required) {
+        table.Fault("MISSING", path, file.what,
+                    "install Telegard v3.0 there, or correct --telegard", kFileNotFound);
+        return;
+      }
+      table.Row("create", path, file.what);
+      return;
+    default:
+      // A missing directory is said in the directories' rows.
+      if (file.required) {
+        table.Fault("MISSING", path, file.what,
+                    "install Telegard v3.0 there, or correct --telegard", kPathNotFound);
+      }
+      return;
+  }
+}
+
+// A file the run reads: what stands in its way, else that it is there (or,
+// when the run can do without it, that it is not).
+void CheckReadFile(Table& table, const PlannedFile& file, const PathProbe& probe) {
+  const std::string& path = file.dos_path;
   if (probe.kind == PathProbe::kFile) {
     if (!probe.readable) {
       table.Fault("UNREADABLE", path, file.what + ": this user cannot read it",
@@ -126,6 +109,42 @@ void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) 
               file.renegade ? "copy it from the Renegade board, or correct --renegade"
                             : "install Telegard v3.0 there, or correct --telegard",
               probe.kind == PathProbe::kMissing ? kFileNotFound : kPathNotFound);
+}
+
+}  // namespace
+
+// One planned file: what stands in the way of the run reading or writing
+// it, as a problem, else what the run will do with it.
+void CheckFile(Table& table, const PlannedFile& file, std::set<char>& unmapped) {
+  const std::string& path = file.dos_path;
+  if (Unmapped(table.host, path)) {
+    unmapped.insert(UpperChar(path[0]));
+    table.Fault("UNMAPPED", path, file.what, DriveFix(path[0]), kInvalidDrive);
+    return;
+  }
+  if (auto refused = RefusedDosPath(path)) {
+    table.Fault("REFUSED", path, file.what + ": " + *refused,
+                "correct the path where it is configured", kPathNotFound, true);
+    return;
+  }
+  const PathProbe probe = ProbePath(table.host, path);
+  if (probe.too_long) {
+    table.Fault("TOO LONG", path, file.what + ": " + TooLongWhat(probe),
+                "use shorter directories, or map a drive letter nearer to them", kPathNotFound);
+    return;
+  }
+  if (probe.kind == PathProbe::kOther) {
+    table.Fault("BLOCKED", path,
+                file.what + ": " + probe.other_kind + " is in its place, not an ordinary file",
+                file.written ? "move it out of the way" : "put the file itself there",
+                kAccessDenied);
+    return;
+  }
+  if (file.written) {
+    CheckWrittenFile(table, file, probe);
+  } else {
+    CheckReadFile(table, file, probe);
+  }
 }
 
 // The variables that offer an installation, in the order the set-up tries
