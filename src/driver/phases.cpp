@@ -19,7 +19,7 @@ std::string Seconds(double seconds) {
 
 std::string Row(const char* name, double seconds) {
   char row[80];
-  std::snprintf(row, sizeof row, "  %-20s %10s\n", name, Seconds(seconds).c_str());
+  std::snprintf(row, sizeof row, "  %-20s (%s)\n", name, Seconds(seconds).c_str());
   return row;
 }
 
@@ -52,7 +52,7 @@ std::string PhaseClock::Lines() const {
   const double elapsed = std::chrono::duration<double>(now - current_began_).count();
   seconds[Index(current_)] += std::max(0.0, elapsed - (waited - current_waited_));
   const double whole = std::chrono::duration<double>(now - started_).count();
-  std::string lines = "Time of each phase, " + Seconds(whole) + " in all:\n";
+  std::string lines = "Time of the whole run (" + Seconds(whole) + "), phase by phase:\n";
   for (std::size_t i = 0; i < kPhaseCount; ++i) {
     if (begun_[i]) lines += Row(kPhaseNames[i], seconds[i]);
   }

@@ -52,9 +52,10 @@ class PhaseClock {
   // error leaves.
   void Begin(Phase phase) noexcept;
 
-  // The report's lines, up to now: "Time of each phase, 7.270 s in all:",
-  // then each phase begun, in their order, its seconds without the waits,
-  // and last the waiting at prompts.
+  // The report's lines, up to now: "Time of the whole run (7.270 s), phase
+  // by phase:", then each phase begun, in their order, with its seconds
+  // without the waits ("  options  (0.012 s)"), and last the waiting at
+  // prompts.
   std::string Lines() const;
 
  private:

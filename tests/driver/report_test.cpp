@@ -66,7 +66,7 @@ struct PhaseTimes {
 };
 PhaseTimes PhasesOf(const std::string& report) {
   PhaseTimes times;
-  const std::string head = "\nTime of each phase, ";
+  const std::string head = "\nTime of the whole run (";
   const std::size_t at = report.find(head);
   if (at == std::string::npos) return times;
   std::istringstream lines(report.substr(at + head.size()));
@@ -74,11 +74,10 @@ PhaseTimes PhasesOf(const std::string& report) {
   std::getline(lines, line);
   times.whole = std::stod(line);
   while (std::getline(lines, line) && line.starts_with("  ")) {
-    const std::size_t end = line.rfind(" s");
-    const std::size_t number = line.rfind(' ', end - 1);
-    std::string name = line.substr(2, number - 2);
+    const std::size_t open = line.rfind(" (");
+    std::string name = line.substr(2, open - 2);
     while (name.back() == ' ') name.pop_back();
-    times.rows.emplace_back(name, std::stod(line.substr(number + 1)));
+    times.rows.emplace_back(name, std::stod(line.substr(open + 2)));
   }
   return times;
 }
@@ -166,7 +165,7 @@ TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
   EXPECT_LT(phases.Of("confirmation"), limit) << report;
   EXPECT_LT(phases.Of("set-up"), limit) << report;
   EXPECT_LT(phases.Of("stages"), limit) << report;
-  EXPECT_LT(report.find("\nTime of each phase, "), warnings) << report;
+  EXPECT_LT(report.find("\nTime of the whole run ("), warnings) << report;
 
   // The same report, with the commit's lines, in the safety folder.
   std::vector<std::string> folders;
