@@ -211,6 +211,8 @@ struct Conversion {
   // The lines of the read-back, the commit and the dry run that the last
   // screen shows and the report keeps.
   std::string body;
+  // What the run did not write, and the other format's files of its bases
+  // that --remove-leftovers takes out in its commit.
   LeftOvers left;
   std::vector<LeftOverFile> removed;
   std::string folder;  // the safety folder's DOS path, when the commit made one
