@@ -1,7 +1,6 @@
 // What the command line asks that the run could not do, said before the run
 // reads anything: a --report file or a --keep directory of either
 // installation, an --area-format name that names no message area.
-
 #include <sys/stat.h>
 
 #include <map>
@@ -107,8 +106,9 @@ class ReportSuspects {
       directory.all = true;
       return directory;
     }
-    // The report is not there: a file of it is the report only through a
-    // link of its own name (a missing report is no file a link leads to).
+    // A report not yet there is no file of another directory, not even
+    // through a link (one to a missing file leads nowhere); one that is
+    // there can be a file of it only through a link of that file's name.
     if (!exists_) return directory;
     Volume& volume = host_.volume();
     const auto host_dir = ResolveDosPath(host_, dos_dir);
