@@ -59,6 +59,10 @@ def test_each_run_it_compares_is_read_from_the_report():
                         "commit"} <= set(run["stages"]), run["stages"]
                 assert run["messages"] == written[fmt], (fmt, run["messages"], written[fmt])
                 assert 0 <= run["unaccounted"] < 1, run
+                # Every phase of the run is read, and they hold each stage.
+                assert {"options", "stages", "read-back", "commit",
+                        BENCH.REST_PHASE} <= set(run["phases"]), run["phases"]
+                assert run["phases"]["stages"] >= run["stages"]["message areas"], run
                 assert run["seconds"] >= sum(run["stages"].values()) - 0.01, run
                 if os.access("/usr/bin/time", os.X_OK):
                     assert 1 < run["peak"] < 1000, run["peak"]
