@@ -393,7 +393,7 @@ void ReadBackStep(Conversion& c) {
     const StagingVolume::Copies copies = c.staged->staging().copies();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
-    run.report.Say("Staging: " + std::to_string(c.staged->staging().Entries().size()) +
+    run.report.Say("Staging: " + std::to_string(c.staged->staging().EntryCount()) +
                    (c.rehearsal ? " files written into the scratch directory; "
                                 : " files written beside their places; ") +
                    std::to_string(copies.files) + " changed in place were copied first, " +
