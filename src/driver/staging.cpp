@@ -422,6 +422,7 @@ std::string StagedRun::MakeCommitFolder(bool keep_old, std::string& host_folder)
 
 std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   run_.host.set_volume(previous_);
+  staging_->ForgetUnwritten();  // nothing writes through it from here: room for the journal
   Volume& volume = previous_;
   std::vector<std::string> changed = staging_->Changed();
   if (!changed.empty()) {

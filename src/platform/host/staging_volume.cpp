@@ -346,6 +346,15 @@ void StagingVolume::Remember(const std::string& path) {
   if (made) at->second.before = now;
 }
 
+void StagingVolume::ForgetUnwritten() {
+  std::shared_lock hold_directories(directories_mutex_);
+  for (const auto& [path, directory] : directories_) {
+    std::lock_guard hold(directory->mutex);
+    std::erase_if(directory->targets,
+                  [](const auto& target) { return target.second.state == Target::State::kRemembered; });
+  }
+}
+
 std::vector<std::string> StagingVolume::Changed() {
   std::vector<std::string> changed;
   for (const Entry& entry : Entries()) {

@@ -112,6 +112,10 @@ class StagingVolume final : public ForwardingVolume {
   // Notes how the file at `path` looks now, before the run writes it, so
   // that a change from now on is found. Later calls for it change nothing.
   void Remember(const std::string& path);
+  // Lets go of what Remember noted of the targets the run has neither
+  // written nor removed, once nothing more is written through the volume
+  // (the commit): a file written after it is seen as it is then.
+  void ForgetUnwritten();
   // The targets that another program has changed since the run first saw
   // them (created, removed, replaced, written).
   std::vector<std::string> Changed();

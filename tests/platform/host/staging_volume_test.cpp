@@ -138,12 +138,26 @@ TEST(StagingVolume, ThreadsStagingInSeveralDirectoriesKeepEachTargetOnce) {
   EXPECT_EQ(staging.FindIgnoringCase(dirs[2], "twin.DAT"), "Twin.Dat");
   EXPECT_EQ(staging.EntryCount(), std::size_t{kThreads * kFiles + 3});
 
+  // What was only noted goes (a file written after it is seen as it is
+  // then); what the run wrote stays.
+  staging.Remember(dirs[1] + "/NOTED.DAT");
+  WriteHostFile(dirs[1] + "/NOTED.DAT", "another program's", 17);
+  staging.ForgetUnwritten();
+  EXPECT_EQ(staging.EntryCount(), std::size_t{kThreads * kFiles + 3});
+  EXPECT_TRUE(staging.Changed().empty());
+  int fd = staging.Open(dirs[1] + "/NOTED.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  staging.Close(fd);
+  EXPECT_TRUE(staging.Changed().empty());
+  EXPECT_EQ(staging.EntryCount(), std::size_t{kThreads * kFiles + 4});
+
   staging.Discard();
   EXPECT_EQ(staging.EntryCount(), 0u);
-  for (const std::string& d : dirs) {
-    std::size_t left = 0;
-    for (const auto& entry : fs::directory_iterator(d)) left += entry.path().filename() != "SHARED.DAT";
-    EXPECT_EQ(left, 0u) << d;
+  for (const std::string& d : dirs) {  // the host's own files only
+    for (const auto& entry : fs::directory_iterator(d)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "SHARED.DAT" || name == "NOTED.DAT") << name;
+    }
   }
 }
 
