@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -42,11 +43,28 @@ std::string TelegardMain(const Host& host, const std::string& telegard_path) {
 // The host directories that the plan's files are written into.
 std::set<std::string> WrittenDirectories(const Run& run, const RunPlan& plan) {
   std::set<std::string> directories;
+  // The canonical form of each host directory, found once: a board of many
+  // areas has tens of thousands of files in a few directories.
+  std::map<std::string, std::optional<std::string>> canonical_directories;
+  Volume& volume = run.host.volume();
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
     auto host = ResolveDosPath(run.host, file.dos_path);
     if (!host) continue;
-    auto canonical = CanonicalHostPath(run.host.volume(), *host);
+    // A file that is no link (or is not there) lies in its directory's
+    // canonical form; a link's target may lie anywhere.
+    struct stat status;
+    const int seen = volume.Status(*host, status, /*follow_links=*/false);
+    if ((seen == 0 && !S_ISLNK(status.st_mode)) || seen == -ENOENT) {
+      const std::string directory = SplitHostPath(*host).first;
+      auto known = canonical_directories.find(directory);
+      if (known == canonical_directories.end()) {
+        known = canonical_directories.emplace(directory, CanonicalHostPath(volume, directory)).first;
+      }
+      if (known->second) directories.insert(*known->second);
+      continue;
+    }
+    auto canonical = CanonicalHostPath(volume, *host);
     if (canonical) directories.insert(SplitHostPath(*canonical).first);
   }
   return directories;
@@ -302,7 +320,7 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan, const std::optional<Rehearsa
       if (!file.written) continue;
       if (auto host = ResolveDosPath(run.host, file.dos_path)) {
         directories.insert(SplitHostPath(*host).first);
-        planned_.emplace_back(file.dos_path, *host);
+        if (rehearsal) planned_.emplace_back(file.dos_path, *host);
         written.push_back(std::move(*host));
       }
     }
@@ -404,6 +422,7 @@ std::string StagedRun::MakeCommitFolder(bool keep_old, std::string& host_folder)
 
 std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   run_.host.set_volume(previous_);
+  staging_->ForgetUnwritten();  // nothing writes through it from here: room for the journal
   Volume& volume = previous_;
   std::vector<std::string> changed = staging_->Changed();
   if (!changed.empty()) {

@@ -115,7 +115,7 @@ class StagedRun {
   std::string tag_;
   // A dry run's; made before the staging volume, gone after it.
   std::optional<ScratchDirectory> scratch_;
-  // The written files of the plan: DOS path, host path.
+  // A dry run's written files of the plan: DOS path, host path.
   std::vector<std::pair<std::string, std::string>> planned_;
   // Shared with the run (Run::volumes), so that a file of the run still open
   // when this goes is closed through a volume that is there.

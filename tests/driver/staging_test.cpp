@@ -495,6 +495,32 @@ TEST_F(SafetyCopy, LinksStayLinksAndTheirTargetsAreReplaced) {
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
 }
 
+// The directories searched for a killed run's staged files are where the
+// plan's files really lie: a file that is a link is staged beside its
+// target, a directory that is a link is its target, and a file not there
+// yet lies in its directory.
+TEST_F(SafetyCopy, StaleStagedFilesAreLookedForWhereThePlansFilesReallyLie) {
+  const std::string stale = ".korva-new-19950509-061320-0-";
+  std::string data = board.Host("C:\\TG\\DATA\\");
+  fs::remove(data + "USERS.DAT");
+  board.WriteFile("C:\\SHARED\\USERS.DAT", "shared users");
+  fs::create_symlink("../../SHARED/USERS.DAT", data + "USERS.DAT");
+  board.WriteFile("C:\\ELSEWHERE\\MSGS\\" + stale + "GENERAL.JHR", "x");
+  fs::create_directory_symlink(board.Host("C:\\ELSEWHERE\\MSGS"), board.Host("C:\\TG\\LINKED"));
+  board.WriteFile("C:\\SHARED\\" + stale + "USERS.DAT", "x");
+  board.WriteFile("C:\\TG\\" + stale + "CONFIG.TG", "x");
+  board.WriteFile("C:\\UNPLANNED\\" + stale + "X.DAT", "x");
+  plan.files.push_back({"C:\\TG\\LINKED\\GENERAL.JHR", "JAM base GENERAL", false, false, true});
+  std::vector<std::string> found;
+  for (const std::string& path : StaleStagedFiles(board.run, plan)) {
+    found.push_back(fs::relative(path, board.Host("C:\\")).string());
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"ELSEWHERE/MSGS/" + stale + "GENERAL.JHR",
+                                             "SHARED/" + stale + "USERS.DAT",
+                                             "TG/" + stale + "CONFIG.TG"}));
+}
+
 // A file that another program changes while the run converts is not
 // replaced: the commit stops before anything has changed, naming it.
 TEST_F(SafetyCopy, AnotherProgramsChangeStopsTheCommit) {
