@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "platform/host/dirsearch.h"
 #include "platform/host/error.h"
@@ -36,6 +37,7 @@ BaseWriter::~BaseWriter() {
 void BaseWriter::Open(std::string_view base_path) {
   EndBatch();
   batches_ = false;
+  header_to_write_ = {};
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);
   lock_.Forget();
@@ -56,11 +58,20 @@ void BaseWriter::Create(std::string_view base_path) {
   }
   std::span<const std::uint8_t> header = NewBaseHeader();
   files_[0].WriteAt(0, header.data(), header.size());
+  header_to_write_ = {};
   Restart();
   batches_ = true;
 }
 
 void BaseWriter::Close() {
+  if (is_open() && !header_to_write_.empty()) {
+    // A batched base's header, once: with the batch's writes when one is
+    // open, else under the lock of its own.
+    const std::span<const std::uint8_t> header = std::exchange(header_to_write_, {});
+    LockScope lock(lock_, files_[0]);
+    files_[0].WriteAt(0, header.data(), header.size());
+  }
+  header_to_write_ = {};
   EndBatch();
   batches_ = false;
   lock_.Forget();  // closing the first file ends any lock on it
@@ -116,6 +127,10 @@ void BaseWriter::MessageScope::WriteHeld() {
 }
 
 void BaseWriter::WriteHeader(const void* header, std::size_t size) {
+  if (batches_) {
+    header_to_write_ = {static_cast<const std::uint8_t*>(header), size};
+    return;
+  }
   if (files_[0].SizeInBytes() == 0) {
     files_[0].WriteAt(0, header, size);
     return;

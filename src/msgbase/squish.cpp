@@ -85,7 +85,8 @@ struct SquishBase::Steps {
 
   // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
   // read from P.SQD (made new when the file is shorter than 132 bytes);
-  // written at offset 0 (under the lock unless the file is empty).
+  // written at offset 0 (under the lock unless the file is empty; in a
+  // batched base, by Close).
   void InitSquishBaseHeader() {
     SquishBaseHeader& base_header = squish.base_header_;
     base_header.Clear();
@@ -96,6 +97,9 @@ struct SquishBase::Steps {
   }
 
   void ReadSquishBaseHeader() {
+    // A batched base's header is the writer's own, as Create made it and
+    // the messages since have changed it.
+    if (squish.header_in_memory()) return;
     File& data_file = squish.data_file_;
     SquishBaseHeader& base_header = squish.base_header_;
     if (data_file.SizeInBytes() < kShortestBaseHeader) {
