@@ -615,6 +615,7 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
     StagedRun staged(board.run, plan);
     Convert("after");
     EXPECT_EQ(staged.Commit(false), "");
+    staged.WaitForOldFiles();  // they go on the run's threads
   }
   EXPECT_TRUE(Folders().empty());
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
@@ -628,6 +629,41 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
   EXPECT_EQ(FinishStoppedCommits(board.run, plan).size(), 1u);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// Without a safety folder the old files go once DONE marks the commit
+// finished. A run stopped before they are gone (here: their removal fails)
+// leaves only its hidden folder: the tree is the finished run's, no check
+// lists the folder as a safety folder, and the next run removes it.
+TEST_F(SafetyCopy, OldFilesLeftAfterAFinishedCommitGoWithTheNextRun) {
+  korva::testing::FaultVolume faults;
+  Volume& real = board.run.host.volume();
+  board.run.host.set_volume(faults);
+  {
+    StagedRun staged(board.run, plan);
+    Convert("after");
+    faults.remove_error = EIO;
+    faults.remove_error_under = board.Host("C:\\TG\\") + std::string(kHiddenCommitPrefix);
+    EXPECT_EQ(staged.Commit(false), "");
+    staged.WaitForOldFiles();
+  }
+  board.run.host.set_volume(real);
+  const auto after = Tree();
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  std::vector<std::string> left = KorvaNames();
+  ASSERT_EQ(left.size(), 1u);
+  const std::string folder = left[0];
+  EXPECT_TRUE(fs::exists(folder + "/DONE"));
+  EXPECT_TRUE(fs::exists(folder + "/JOURNAL"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 4);
+  EXPECT_TRUE(SafetyFolders(board.run, plan).empty());
+
+  const std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("Removed the old files"), std::string::npos) << said[0];
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  EXPECT_EQ(Tree(), after);
+  EXPECT_TRUE(FinishStoppedCommits(board.run, plan).empty());
 }
 
 // korva --restore does what RESTORE.SH does, but only while nothing the run
