@@ -64,12 +64,14 @@ void BaseWriter::Create(std::string_view base_path) {
 }
 
 void BaseWriter::Close() {
-  if (is_open() && !header_to_write_.empty()) {
-    // A batched base's header, once: with the batch's writes when one is
-    // open, else under the lock of its own.
+  if (is_open() && batches_ && !header_to_write_.empty()) {
+    // A batched base's last writes and its header (noted by its first
+    // message), once: with the batch's writes when one is open, else under
+    // the lock of their own.
     const std::span<const std::uint8_t> header = std::exchange(header_to_write_, {});
     LockScope lock(lock_, files_[0]);
-    files_[0].WriteAt(0, header.data(), header.size());
+    FinishBatchedBase();
+    if (!header.empty()) files_[0].WriteAt(0, header.data(), header.size());
   }
   header_to_write_ = {};
   EndBatch();
@@ -111,9 +113,15 @@ BaseWriter::MessageScope::~MessageScope() {
 
 void BaseWriter::MessageScope::Done() {
   done_ = true;
-  // A batch goes on until its time is up.
+  // A batch goes on until its time is up, each file's held writes written
+  // between two messages once they come to kFlushBytes: a message's writes
+  // go out whole, in a few large calls.
   if (writer_.batches_ && std::chrono::steady_clock::now() - writer_.batch_started_ < kBatchTime) {
     writer_.batch_open_ = true;
+    for (std::size_t part = 0; part < writer_.parts_.size(); ++part) {
+      File& file = writer_.files_[part];
+      if (file.held_bytes() >= kFlushBytes) file.FlushWrites();
+    }
     return;
   }
   WriteHeld();

@@ -51,6 +51,9 @@ class BaseWriter : public MessageBaseWriter {
 
   // The longest a batch of messages keeps the lock.
   static constexpr std::chrono::milliseconds kBatchTime{10};
+  // What a file of a batch holds back before it is written, between two
+  // messages (the file itself writes what it holds at a larger size).
+  static constexpr std::size_t kFlushBytes = std::size_t{32} * 1024;
 
   BaseWriter(const BaseWriter&) = delete;
   BaseWriter& operator=(const BaseWriter&) = delete;
@@ -88,6 +91,8 @@ class BaseWriter : public MessageBaseWriter {
   virtual std::span<const std::uint8_t> NewBaseHeader() = 0;
   virtual void Restart() = 0;
   virtual void RecheckBase() = 0;
+  // The format's last writes to a batched base, as Close writes its header.
+  virtual void FinishBatchedBase() {}
 
   File& file(std::size_t part) { return files_[part]; }
   BaseLock& base_lock() { return lock_; }
