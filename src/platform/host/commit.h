@@ -164,9 +164,10 @@ CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThrea
 // journal last, so that what is left of a run stopped meanwhile is a
 // finished commit's folder, which the next run empties the same way). A file
 // that cannot be removed is left to that run. Given a pool (and a volume
-// shared by threads), the removal is handed to up to threads.most of its
-// threads and this returns at once: Wait, or the end of the pool, which
-// lets its tasks end first, waits for it. Else it is done here.
+// shared by threads, which outlives the pool), the removal is handed to up
+// to threads.most of its threads and this returns at once: Wait, or the end
+// of the pool, which lets its tasks end first, waits for it. Else it is
+// done here.
 //
 // Shared with the pool's tasks: what the constructor is given, immutable;
 // the count of tasks under mutex_.
