@@ -666,6 +666,36 @@ TEST_F(SafetyCopy, OldFilesLeftAfterAFinishedCommitGoWithTheNextRun) {
   EXPECT_TRUE(FinishStoppedCommits(board.run, plan).empty());
 }
 
+// A directory of many files (a board of thousands of areas keeps all its
+// bases in one) is put in place in runs on the run's threads: every file,
+// the old ones there before kept, and RESTORE.SH puts them all back.
+TEST_F(SafetyCopy, ADirectoryOfManyFilesIsPutInPlaceWhole) {
+  plan.files.clear();
+  constexpr int kFiles = 700;  // more than two runs of a directory's entries
+  auto name = [](int n) { return "C:\\TG\\MSGS\\A" + std::to_string(n) + ".JDX"; };
+  for (int n = 0; n < kFiles; ++n) {
+    if (n % 2 == 0) board.WriteFile(name(n), "old " + std::to_string(n));
+    plan.files.push_back({name(n), "a base's index", false, false, true});
+  }
+  const auto before = Tree();
+  std::string folder;
+  {
+    StagedRun staged(board.run, plan);
+    for (int n = 0; n < kFiles; ++n) {
+      const std::string text = "new " + std::to_string(n);
+      File file = File::Create(board.run.host, name(n), 1);
+      file.Write(text.data(), text.size());
+      file.Close();
+    }
+    folder = staged.Commit(true);
+    EXPECT_TRUE(staged.undone().empty());
+  }
+  for (int n = 0; n < kFiles; ++n) EXPECT_EQ(Text(name(n)), "new " + std::to_string(n)) << n;
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(Tree(), before);
+}
+
 // korva --restore does what RESTORE.SH does, but only while nothing the run
 // put in place has changed since.
 TEST_F(SafetyCopy, RestoreRefusesWhenAFileChangedSinceTheRun) {

@@ -577,21 +577,32 @@ std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
       Fail(result, "making " + path + " durable", where);
     }
   };
-  for (std::size_t n = 0; n < files.size(); ++n) each(n, false);
+  DoEach(threads.pool, threads.most, files.size(), [&](std::size_t n) { each(n, false); });
   DoEach(threads.pool, threads.most, files.size(), [&](std::size_t n) { each(n, true); });
   for (const std::string& directory : directories) SyncPath(volume, directory, where);
   return files.size();
 }
 
+namespace {
+// The most entries of one directory that one job of CarryOut puts in place.
+constexpr std::size_t kEntriesAJob = 256;
+}  // namespace
+
 CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads,
                        Where where) {
-  // The entries by directory, each directory's in the journal's order.
+  // The entries by directory, each directory's in the journal's order, and
+  // a directory of many cut into runs of kEntriesAJob: a board of thousands
+  // of areas keeps them all in one directory.
   std::vector<std::vector<const CommitEntry*>> directories;
   {
     std::map<std::string, std::size_t> numbers;
     for (const CommitEntry& entry : journal.entries) {
-      auto [at, made] = numbers.emplace(SplitHostPath(entry.target).first, directories.size());
-      if (made) directories.emplace_back();
+      const std::string directory = SplitHostPath(entry.target).first;
+      auto at = numbers.find(directory);
+      if (at == numbers.end() || directories[at->second].size() == kEntriesAJob) {
+        at = numbers.insert_or_assign(directory, directories.size()).first;
+        directories.emplace_back();
+      }
       directories[at->second].push_back(&entry);
     }
   }

@@ -116,8 +116,8 @@ struct CommitThreads {
 // durable before the journal is: the file system writes a swapped file out
 // in its own time (ext4 does not at RENAME_EXCHANGE), and a journal that
 // survives a power failure must find its staged files whole. dpkg's way:
-// each file's writing-out started first, then each waited for. Returns the
-// files synced.
+// each file's writing-out started first, then each waited for, both on
+// `threads`. Returns the files synced.
 std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
                                    CommitThreads threads = {},
                                    std::source_location where = std::source_location::current());
@@ -143,11 +143,12 @@ struct CommitOutcome {
 // folder's DONE file written with how each target looks now; without
 // keep_old DONE holds its first line alone, which marks the commit
 // finished, and the kept files, the journal and the folder are left to
-// LetGoOfOldFiles. The entries of one directory
-// are put in place one after another, in the journal's order, and the
-// directories at once on `threads`. After a failure no further directory is
-// begun, and it is raised once those under way have ended (the commit is
-// then one stopped part way).
+// LetGoOfOldFiles. The entries of one directory are put in place one after
+// another, in the journal's order, in runs of at most 256 (a board of
+// thousands of areas has them all in one directory), and the runs at once
+// on `threads`. After a failure no further run is begun, and it is raised
+// once those under way have ended (the commit is then one stopped part
+// way).
 //
 // Another program's file is never lost: an entry whose target no longer
 // looks as the run first saw it, whose kept name is not the target's own
