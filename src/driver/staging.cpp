@@ -83,6 +83,14 @@ bool IsLive(const std::string& name) {
   return parsed && ProcessAlive(parsed->pid);
 }
 
+// The hidden folder of a finished commit without a safety folder (DONE
+// written, its old files still going), trusted: its old files, journal and
+// folder are only to be removed.
+bool FinishedWithoutSafetyFolder(const std::string& folder, const CommitFolderState& state) {
+  return SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix) && state.untrusted.empty() &&
+         state.state == CommitState::kDone && state.journal && !state.journal->keep_old;
+}
+
 long long FolderBytes(Volume& volume, const std::string& folder) {
   std::vector<std::string> names;
   long long bytes = 0;
@@ -172,6 +180,15 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
   const CommitDirectories directories = PlannedDirectories(run, plan, main);
   for (const std::string& folder : CommitFoldersIn(volume, main)) {
     CommitFolderState state = StateOf(volume, folder, directories);
+    if (FinishedWithoutSafetyFolder(folder, state)) {
+      // Stopped while its old files went: the rest of them go now.
+      LetGoOfOldFiles(volume, *state.journal);
+      lines.push_back(
+          "Removed the old files of an earlier run without a safety folder, which was stopped "
+          "after its commit as it removed them (" +
+          folder + ").");
+      continue;
+    }
     if (state.state != CommitState::kJournalWhole && state.state != CommitState::kPartDone) {
       continue;
     }
@@ -202,6 +219,7 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
       continue;
     }
     const CommitOutcome outcome = CarryOut(volume, journal);
+    if (!journal.keep_old) LetGoOfOldFiles(volume, journal);
     lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
                     std::to_string(journal.entries.size() - outcome.undone.size()) +
                     " files put in place (" + folder + ").");
@@ -276,6 +294,7 @@ std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan) {
     // commit is under way.
     const bool hidden = SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix);
     if (hidden && state.untrusted.empty() && state.state == CommitState::kNeverBegun) continue;
+    if (FinishedWithoutSafetyFolder(folder, state)) continue;  // the next run empties it
     folders.push_back({folder, FolderBytes(volume, folder), std::move(state)});
   }
   return folders;
@@ -487,6 +506,9 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   if (begun != nullptr) *begun = true;
   // The directories at once, on a few of the run's threads.
   const CommitOutcome outcome = CarryOut(volume, journal, threads);
+  // The commit is finished: without a safety folder the old files go on the
+  // run's threads while the run ends.
+  if (!keep_old) old_files_ = LetGoOfOldFiles(volume, journal, threads);
   for (HeldBase& hold : held) {
     hold.lock->Forget();  // closing the file ends the lock
     hold.file.CloseQuietly();
