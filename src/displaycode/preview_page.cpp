@@ -93,6 +93,15 @@ std::string Pane(const DisplayScreen& screen, const DisplayScreen& other, bool b
 
 }  // namespace
 
+std::string PreviewStyle() {
+  return std::string(kStyle) + ColourRules();
+}
+
+std::string ScreenPaneHtml(const DisplayScreen& screen, const DisplayScreen& other, bool before,
+                           int rows) {
+  return Pane(screen, other, before, rows);
+}
+
 std::string EscapeHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size());

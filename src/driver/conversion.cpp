@@ -19,6 +19,7 @@
 #include "driver/check.h"
 #include "driver/leftovers.h"
 #include "driver/options.h"
+#include "driver/preview_card.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
@@ -273,6 +274,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
+  WarnOfLooksDifferent(run);
 
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
@@ -355,6 +357,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       if (auto host_folder = ResolveDosPath(run.host, folder)) {
         progress.safety_folder = *host_folder;
         if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
+        if (!WritePreviewCard(run, progress.safety_folder)) {
+          run.report.Warn("the menu card " + folder + kPreviewPageName + " could not be written");
+        }
       }
     }
   }
@@ -406,6 +411,12 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     if (settings.keep_directory) {
       unchanged += "The converted files are kept in " + staged->scratch_directory() +
                    ", each under its drive letter and DOS path.\n";
+      std::string kept = staged->scratch_directory();
+      if (kept.back() != '/') kept += '/';
+      if (WritePreviewCard(run, kept)) {
+        unchanged += "The converted menus' texts and area names are shown in " + kept +
+                     kPreviewPageName + ".\n";
+      }
     }
     ending.after += unchanged;
     body += (body.empty() ? "" : "\n") + list + unchanged;
