@@ -62,7 +62,9 @@ std::string Table(const std::string& id, const std::string& heading,
 
 constexpr std::string_view kCardStyle =
     "table{border-collapse:collapse}td,th{vertical-align:top;padding:2px 8px;text-align:left}"
-    "th{font-size:12px;font-weight:normal;width:220px}";
+    "th{font-size:12px;font-weight:normal;width:220px}"
+    // Whole pixels for each pane, so that both draw a text alike.
+    "td{width:784px;min-width:784px}";
 
 }  // namespace
 

@@ -413,6 +413,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
                    ", each under its drive letter and DOS path.\n";
       std::string kept = staged->scratch_directory();
       if (kept.back() != '/') kept += '/';
+      // The page is none of the staged files: it is written once the run's
+      // own volume is back, which the end of the staged run gives it.
+      staged.reset();
       if (WritePreviewCard(run, kept)) {
         unchanged += "The converted menus' texts and area names are shown in " + kept +
                      kPreviewPageName + ".\n";
