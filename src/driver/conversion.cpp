@@ -17,6 +17,7 @@
 #include "driver/banner.h"
 #include "driver/changed_since.h"
 #include "driver/check.h"
+#include "driver/display_files.h"
 #include "driver/leftovers.h"
 #include "driver/options.h"
 #include "driver/preview_card.h"
@@ -423,6 +424,19 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
     }
     ending.after += unchanged;
     body += (body.empty() ? "" : "\n") + list + unchanged;
+  }
+  // The display files, which korvamci converts: the report has the whole
+  // command, the last screen a line that points to it.
+  const std::vector<DisplayFileDirectory> display = FindDisplayFileDirectories(run, false);
+  if (const std::string note = DisplayFilesNote(run, display); !note.empty()) {
+    int files = 0;
+    for (const DisplayFileDirectory& directory : display) files += directory.files;
+    ending.after +=
+        report_place.empty()
+            ? note
+            : EndingLine("Display files are not part of this pass: " + std::to_string(files) +
+                         " of them; " + report_place + " gives the korvamci command for them.");
+    body += (body.empty() ? "" : "\n") + note;
   }
   const LeftOverLines lines =
       LeftOverEnding(left, removed, !settings.no_backup, rehearsal.has_value(), report_place);

@@ -224,7 +224,7 @@ CARD_MENU = menus.menu_text({
 })
 
 
-def test_korvas_menu_card_in_the_safety_folder():
+def test_korvas_menu_card_in_the_safety_folder_and_the_display_files_command():
     board = make_board()
     with open(os.path.join(board.out, "C", "RG", "MENUS", "CARD.MNU"), "wb") as f:
         f.write(CARD_MENU)
@@ -236,6 +236,21 @@ def test_korvas_menu_card_in_the_safety_folder():
     # The run's warnings name the menu, the text and the first differing cell.
     assert "CARD.MNU, prompt: looks different as Telegard draws it, first at row 1,\n" \
         "    column 8" in screen, screen
+    # The display files are left to korvamci, whose command the report gives.
+    assert "Display files are not part of this pass: 4 of them; the report" in screen, screen
+    report = glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*", "REPORT.TXT"))[0]
+    with open(report, encoding="cp437") as f:
+        command = next(line.strip() for line in f if "korvamci --into" in line)
+    text = os.path.join(board.out, "C", "RG", "TEXT")
+    before = {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)}
+    into = os.path.join(board.out, "display")
+    os.mkdir(into)
+    done = subprocess.run(command.replace("korvamci", program("korvamci"), 1)
+                          .replace("TELEGARD-DISPLAY-DIR", into), shell=True,
+                          capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    assert done.returncode == 0, (command, done.stdout, done.stderr)
+    assert sorted(os.listdir(into)) == sorted(before), os.listdir(into)
+    assert {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)} == before
     pages = glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*", "PREVIEW.HTML"))
     assert len(pages) == 1, pages
     with open(pages[0], encoding="utf-8") as f:
@@ -259,7 +274,7 @@ def test_korvas_menu_card_in_the_safety_folder():
         assert DIFFERS not in a, "a cell is marked as different in pixel row %d" % dy
 
 
-def test_a_dry_run_with_keep_writes_the_card_and_changes_nothing():
+def test_a_dry_run_with_keep_writes_the_card_and_check_counts_the_display_files():
     board = make_board()
     before = board_sums(board)
     keep = os.path.join(board.out, "kept")
@@ -270,6 +285,10 @@ def test_a_dry_run_with_keep_writes_the_card_and_changes_nothing():
     assert code == 0, screen
     assert os.path.isfile(os.path.join(keep, "PREVIEW.HTML")), os.listdir(keep)
     assert not glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*")), "a safety folder"
+    check = subprocess.run([program("korva"), "--check"], env=dict(os.environ, **board.env),
+                           capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    assert "Display files in C:\\RG\\TEXT\\: 4, which korvamci would give 2 warning(s) for" \
+        in check.stdout, check.stdout[-1500:]
     after = board_sums(board)
     assert {k: v for k, v in after.items() if not k.startswith("kept")} == before
 
