@@ -247,7 +247,7 @@ void ConvertFileAreas(Run& run) {
           BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
       run.telegard.AppendFileAreaRecord(target);
       run.preview.file_areas.push_back(
-          {"area " + std::to_string(i + 1) + " (" + area.fileName() + ")", area.areaName(),
+          {"file area " + std::to_string(i + 1) + " (" + area.fileName() + ")", area.areaName(),
            target.TextAt(tg_area::kAreaName.offset)});
       for (const DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, run.telegard.config())) {
         run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +

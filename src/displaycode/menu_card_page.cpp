@@ -33,9 +33,11 @@ int RowsUsed(const Drawn& drawn) {
 }
 
 // One text: a row of the card's table, Renegade's drawing beside Telegard's.
-std::string TextRow(const CardText& text, const ColourScheme& scheme, int& different) {
+std::string TextRow(const std::string& menu, const CardText& text, const ColourScheme& scheme,
+                    int& different, const LooksDifferent& told) {
   const Drawn drawn = DrawBoth(text, scheme);
   const auto first = FirstDifference(drawn.renegade, drawn.telegard);
+  if (first && told) told(menu, text, *first);
   const int rows = RowsUsed(drawn);
   std::string status;
   if (first) {
@@ -52,11 +54,16 @@ std::string TextRow(const CardText& text, const ColourScheme& scheme, int& diffe
          ScreenPaneHtml(drawn.telegard, drawn.renegade, false, rows) + "</td></tr>\n";
 }
 
-std::string Table(const std::string& id, const std::string& heading,
-                  const std::vector<CardText>& texts, const ColourScheme& scheme, int& different) {
+std::string Table(const std::string& id, const std::string& menu, const std::string& heading,
+                  const std::vector<CardText>& texts, const ColourScheme& scheme, int& different,
+                  int& count, const LooksDifferent& told) {
   std::string out = "<section id=\"" + id + "\" class=\"card\"><h2>" + EscapeHtml(heading) +
                     "</h2><table><tr><th></th><th>Renegade</th><th>Telegard</th></tr>\n";
-  for (const CardText& text : texts) out += TextRow(text, scheme, different);
+  for (const CardText& text : texts) {
+    if (text.renegade.empty() && text.telegard.empty()) continue;
+    ++count;
+    out += TextRow(menu, text, scheme, different, told);
+  }
   return out + "</table></section>\n";
 }
 
@@ -74,17 +81,18 @@ std::optional<CellPosition> CardTextLooksDifferent(const CardText& text,
   return FirstDifference(drawn.renegade, drawn.telegard);
 }
 
-std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme) {
+std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme,
+                             const LooksDifferent& told) {
   int different = 0;
   int count = 0;
   std::string index;
   std::string body;
   int number = 0;
-  auto add = [&](const std::string& heading, const std::vector<CardText>& list) {
+  auto add = [&](const std::string& menu, const std::string& heading,
+                 const std::vector<CardText>& list) {
     const std::string id = "c" + std::to_string(++number);
     const int before = different;
-    body += Table(id, heading, list, scheme, different);
-    count += static_cast<int>(list.size());
+    body += Table(id, menu, heading, list, scheme, different, count, told);
     index +=
         "<li><a href=\"#" + id + "\">" + EscapeHtml(heading) + "</a>" +
         (different > before ? " <span class=\"differs\">(" + std::to_string(different - before) +
@@ -92,9 +100,9 @@ std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& sche
                             : "") +
         "</li>";
   };
-  for (const MenuCard& menu : texts.menus) add("Menu " + menu.name, menu.texts);
-  if (!texts.file_areas.empty()) add("File area names", texts.file_areas);
-  if (!texts.message_areas.empty()) add("Message area names", texts.message_areas);
+  for (const MenuCard& menu : texts.menus) add(menu.name, "Menu " + menu.name, menu.texts);
+  if (!texts.file_areas.empty()) add("", "File area names", texts.file_areas);
+  if (!texts.message_areas.empty()) add("", "Message area names", texts.message_areas);
 
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

@@ -5,6 +5,7 @@
 // as it runs.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,14 @@ struct PreviewTexts {
 std::optional<CellPosition> CardTextLooksDifferent(const CardText& text,
                                                    const ColourScheme& scheme);
 
-// The whole page.
-std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme);
+// Told of each text that looks different: the menu's file name (empty for
+// an area name), the text and where it first differs.
+using LooksDifferent =
+    std::function<void(const std::string& menu, const CardText& text, CellPosition first)>;
+
+// The whole page; each text is drawn once, for the page and for `told`.
+// Texts empty on both sides are left out.
+std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme,
+                             const LooksDifferent& told = {});
 
 }  // namespace korva

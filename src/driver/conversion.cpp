@@ -275,7 +275,15 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
-  WarnOfLooksDifferent(run);
+  // The menu card: every converted text drawn both ways, a warning for each
+  // that looks different, and the page kept for the safety folder.
+  std::string card;
+  {
+    run.report.Begin("preview");
+    const StageClock clock(run.console);
+    card = PreviewCardHtml(run);
+    run.report.stages.back().seconds = clock.Seconds();
+  }
 
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
@@ -358,7 +366,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       if (auto host_folder = ResolveDosPath(run.host, folder)) {
         progress.safety_folder = *host_folder;
         if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
-        if (!WritePreviewCard(run, progress.safety_folder)) {
+        if (!WritePreviewCard(run, progress.safety_folder, card)) {
           run.report.Warn("the menu card " + folder + kPreviewPageName + " could not be written");
         }
       }
@@ -417,7 +425,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       // The page is none of the staged files: it is written once the run's
       // own volume is back, which the end of the staged run gives it.
       staged.reset();
-      if (WritePreviewCard(run, kept)) {
+      if (WritePreviewCard(run, kept, card)) {
         unchanged += "The converted menus' texts and area names are shown in " + kept +
                      kPreviewPageName + ".\n";
       }

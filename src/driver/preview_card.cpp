@@ -6,28 +6,17 @@
 
 namespace korva {
 
-namespace {
-
-void WarnOf(Run& run, const std::string& where, const std::vector<CardText>& texts) {
-  for (const CardText& text : texts) {
-    if (auto first = CardTextLooksDifferent(text, run.colour_scheme)) {
-      run.report.Warn(where + text.label + ": looks different as Telegard draws it, first at row " +
-                      std::to_string(first->row) + ", column " + std::to_string(first->column));
-    }
-  }
+std::string PreviewCardHtml(Run& run) {
+  return MenuCardPageHtml(
+      run.preview, run.colour_scheme,
+      [&](const std::string& menu, const CardText& text, CellPosition first) {
+        run.report.Warn((menu.empty() ? "" : menu + ", ") + text.label +
+                        ": looks different as Telegard draws it, first at row " +
+                        std::to_string(first.row) + ", column " + std::to_string(first.column));
+      });
 }
 
-}  // namespace
-
-void WarnOfLooksDifferent(Run& run) {
-  run.report.Begin("preview");
-  for (const MenuCard& menu : run.preview.menus) WarnOf(run, menu.name + ", ", menu.texts);
-  WarnOf(run, "file ", run.preview.file_areas);
-  WarnOf(run, "message ", run.preview.message_areas);
-}
-
-bool WritePreviewCard(Run& run, const std::string& directory) {
-  const std::string html = MenuCardPageHtml(run.preview, run.colour_scheme);
+bool WritePreviewCard(Run& run, const std::string& directory, const std::string& html) {
   try {
     File file = File::Create(run.host, directory + kPreviewPageName, 1);
     file.Write(html.data(), html.size());

@@ -10,13 +10,15 @@ namespace korva {
 
 inline constexpr const char* kPreviewPageName = "PREVIEW.HTML";
 
-// A warning for every menu text and area name whose converted form does not
-// draw the same cells as the original (outside MCI codes), naming the menu
-// or area, the text and the first differing row and column.
-void WarnOfLooksDifferent(Run& run);
+// The page, from the texts the stages kept, and a warning for every menu
+// text and area name whose converted form does not draw the same cells as
+// the original (outside MCI codes), naming the menu or area, the text and
+// the first differing row and column.
+std::string PreviewCardHtml(Run& run);
 
-// Writes PREVIEW.HTML into the host directory `directory` (ending in '/')
-// through the run's volume. False when it could not be written.
-bool WritePreviewCard(Run& run, const std::string& directory);
+// Writes the page `html` as PREVIEW.HTML into the host directory
+// `directory` (ending in '/') through the run's volume. False when it could
+// not be written.
+bool WritePreviewCard(Run& run, const std::string& directory, const std::string& html);
 
 }  // namespace korva

@@ -31,7 +31,7 @@ TEST(MenuCardPage, ShowsEveryMenuAndAreaAndMarksWhatLooksDifferent) {
   PreviewTexts texts;
   texts.menus.push_back({"MAIN.MNU", {{"prompt", "^1Cmd: ", "`1ECmd: "}}});
   texts.menus.push_back({"A<B>.MNU", {{"title 1", "50% off", "50~ off"}}});
-  texts.file_areas.push_back({"area 1 (UPLOADS)", "^1Uploads", "`1EUploads"});
+  texts.file_areas.push_back({"file area 1 (UPLOADS)", "^1Uploads", "`1EUploads"});
   const std::string html = MenuCardPageHtml(texts, Scheme());
   EXPECT_NE(html.find("not Telegard's menu screen"), std::string::npos);
   EXPECT_NE(html.find("Menu MAIN.MNU"), std::string::npos);
