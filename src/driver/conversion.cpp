@@ -437,13 +437,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   // command, the last screen a line that points to it.
   const std::vector<DisplayFileDirectory> display = FindDisplayFileDirectories(run, false);
   if (const std::string note = DisplayFilesNote(run, display); !note.empty()) {
-    int files = 0;
-    for (const DisplayFileDirectory& directory : display) files += directory.files;
-    ending.after +=
-        report_place.empty()
-            ? note
-            : EndingLine("Display files are not part of this pass: " + std::to_string(files) +
-                         " of them; " + report_place + " gives the korvamci command for them.");
+    // On the last screen only when there is no report to hold it: the
+    // screen's rows go to the warnings first.
+    if (report_place.empty()) ending.after += note;
     body += (body.empty() ? "" : "\n") + note;
   }
   const LeftOverLines lines =

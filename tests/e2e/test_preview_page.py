@@ -234,11 +234,11 @@ def test_korvas_menu_card_in_the_safety_folder_and_the_display_files_command():
         screen = term.text()
     assert code == 0, screen
     # The run's warnings name the menu, the text and the first differing cell.
-    assert "CARD.MNU, prompt: looks different as Telegard draws it, first at row 1,\n" \
-        "    column 8" in screen, screen
+    assert "3 texts look different as Telegard draws it (PREVIEW.HTML, the report)" in screen, screen
     # The display files are left to korvamci, whose command the report gives.
-    assert "Display files are not part of this pass: 4 of them; the report" in screen, screen
     report = glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*", "REPORT.TXT"))[0]
+    with open(report, encoding="cp437") as f:
+        assert "Looks different: CARD.MNU, prompt, first at row 1, column 8" in f.read()
     with open(report, encoding="cp437") as f:
         command = next(line.strip() for line in f if "korvamci --into" in line)
     text = os.path.join(board.out, "C", "RG", "TEXT")
