@@ -90,7 +90,10 @@ std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& sche
   int number = 0;
   auto add = [&](const std::string& menu, const std::string& heading,
                  const std::vector<CardText>& list) {
-    const std::string id = "c" + std::to_string(++number);
+    // Put together piece by piece: GCC 12's -O3 takes "c" + to_string for an
+    // overlapping copy (-Wrestrict).
+    std::string id = std::to_string(++number);
+    id.insert(id.begin(), 'c');
     const int before = different;
     body += Table(id, menu, heading, list, scheme, different, count, told);
     index +=
