@@ -272,11 +272,15 @@ Escape EscapeAt(std::string_view text, std::size_t at) {
 
 // ANSI-BBS terminals know neither the string sequences (DCS, OSC, PM, APC
 // and SOS, which would swallow the text after them) nor REP (ESC [ n b),
-// which libvterm 0.1.4 repeats without end when no character came before it.
+// which libvterm 0.1.4 repeats without end when no character came before it,
+// nor an ESC with intermediate bytes (character set designations): libvterm
+// reads ESC & [ as the start of a control sequence, so the text after it
+// could make a REP of it.
 bool Unsupported(std::string_view sequence) {
   if (sequence.size() == 2)
     return std::string_view("P]^_X").find(sequence[1]) != std::string_view::npos;
-  return sequence[1] == '[' && sequence.back() == 'b';
+  if (sequence[1] != '[') return true;
+  return sequence.back() == 'b';
 }
 
 // The pipe codes of korvamci's writer: "|" with a digit 0-2 and a digit 0-9.

@@ -132,7 +132,10 @@ PreviewPage::PreviewPage(std::string title, std::string note)
 void PreviewPage::Add(std::string_view name, const DisplayScreen& before,
                       const DisplayScreen& after) {
   ++sections_;
-  const std::string id = "s" + std::to_string(sections_);
+  // Put together piece by piece: GCC 12's -O3 takes "s" + to_string for an
+  // overlapping copy (-Wrestrict).
+  std::string id = std::to_string(sections_);
+  id.insert(id.begin(), 's');
   const auto first = FirstDifference(before, after);
   std::string status;
   if (first) {

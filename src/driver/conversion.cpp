@@ -160,7 +160,15 @@ struct Progress {
   // slash: the report is written there too.
   std::string safety_folder;
 
+  // The commit has ended, its files put in place: what it did ("Commit: N
+  // files put in place, ..."), for an ending that comes after it.
+  std::string committed;
+
   std::string Written() const {
+    if (!committed.empty()) {
+      return " The commit had finished before that: " + committed.substr(committed.find(' ') + 1) +
+             (safety_folder.empty() ? "." : " (RESTORE.SH there puts them back).");
+    }
     return committing ? " The commit was stopped part way: run korva again to finish it, or "
                         "RESTORE.SH in the safety folder to undo it."
                       : " Nothing of either installation was changed.";
@@ -205,14 +213,46 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   // Held to the end of the run. A dry run writes nothing to guard and is
   // not held up, but says when it rehearses over a run that is converting.
   std::optional<RunLock> lock;
+  // What finishing an earlier run's stopped commit left as another program
+  // changed it: the run then converts nothing, and ends 1.
+  std::vector<std::string> recovery_undone;
   if (!settings.dry_run) {
     lock = TakeInstallationLock(run);
     // A stopped commit may act only on the directories this run writes.
     run.telegard.LoadTelegardConfig();
-    for (const std::string& line : FinishStoppedCommits(run, PlanRun(run))) {
+    std::vector<std::string> recovered;
+    {
+      // Held off as in the commit: the earlier run's commit is finished
+      // before any signal is acted on.
+      const StopsHeld stops_held;
+      recovered = FinishStoppedCommits(run, PlanRun(run), &recovery_undone);
+    }
+    for (const std::string& line : recovered) {
       run.report.Say(line);
       WritePipe(run.console, "|14");
       WritePlain(run.console, line + "\r\n");
+    }
+    for (const std::string& line : recovery_undone) run.report.Warn("the recovery left " + line);
+    if (const int signal_number = recovered.empty() ? 0 : TakeInterrupt(); signal_number != 0) {
+      const std::string came =
+          SignalName(signal_number) +
+          " came while korva finished the commit of an earlier run that was stopped part way: "
+          "it was finished, and the run ended there";
+      said.complaint = came;
+      said.ending = "The run stopped in the set-up: " + came +
+                    ". Nothing of this run's conversion was written.";
+      return signal_number == SIGINT ? 255 : 128 + signal_number;
+    }
+    if (!recovery_undone.empty()) {
+      // Another program is writing the installation: converting over its
+      // files now would replace what it wrote.
+      said.complaint = "finishing an earlier run's commit left " +
+                       std::to_string(recovery_undone.size()) +
+                       " file(s) as another program changed them; run korva again when it is done";
+      said.ending = "The run stopped in the set-up: " + said.complaint +
+                    ". The earlier run's commit was finished around them (listed above); this "
+                    "run converted nothing.";
+      return 1;
     }
   } else if (RunLock::Held(run.host, InstallationLockDirectory(run))) {
     std::string note =
@@ -343,6 +383,20 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       folder = staged->Commit(!settings.no_backup, &progress.committing, settings.unsafe_io);
     }
     progress.committing = false;
+    progress.where = "after the commit";
+    progress.committed = "Commit: the files put in place";
+    for (const std::string& line : staged->lines()) {
+      if (line.starts_with("Commit: ")) progress.committed = line;
+    }
+    if (!folder.empty()) {
+      if (auto host_folder = ResolveDosPath(run.host, folder)) {
+        progress.safety_folder = *host_folder;
+        if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
+        if (!WritePreviewCard(run, progress.safety_folder, card)) {
+          run.report.Warn("the menu card " + folder + kPreviewPageName + " could not be written");
+        }
+      }
+    }
     run.report.stages.back().seconds = clock.Seconds();
     for (const std::string& line : staged->lines()) run.report.Say(line);
     if (!staged->undone().empty()) {
@@ -362,15 +416,6 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
                     " file(s) as another program changed them (listed above).";
       code = 1;
     }
-    if (!folder.empty()) {
-      if (auto host_folder = ResolveDosPath(run.host, folder)) {
-        progress.safety_folder = *host_folder;
-        if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
-        if (!WritePreviewCard(run, progress.safety_folder, card)) {
-          run.report.Warn("the menu card " + folder + kPreviewPageName + " could not be written");
-        }
-      }
-    }
   }
   // Where the report is kept, for the lists the last screen leaves to it;
   // none: the screen lists them.
@@ -381,7 +426,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   ending.dry_run = rehearsal.has_value();
   ending.report_place = report_place;
   if (!body.empty()) ending.after += body + "\n";
-  if (!rehearsal && code == 0) {
+  if (!progress.committed.empty()) {
     if (!folder.empty()) {
       ending.after += EndingLine("The Telegard files as they were are in " + folder +
                                  " (RESTORE.TXT says how to put them back).");

@@ -18,6 +18,7 @@
 #include "platform/host/error.h"
 #include "platform/host/file.h"
 #include "platform/host/fileops.h"
+#include "platform/host/interrupt.h"
 #include "platform/host/lookup_cache.h"
 #include "platform/host/text.h"
 #include "telegard/store.h"
@@ -115,9 +116,38 @@ std::string UntrustedLine(const std::string& folder, const std::string& why) {
          folder + "').";
 }
 
+// The folder's RESTORE.SH without the entries a commit left undone, under
+// the heading it had.
+void RewriteRestoreScript(Run& run, const CommitJournal& journal, const CommitOutcome& outcome) {
+  const std::string path = WithSlash(journal.folder) + CommitJournal::kRestoreScript;
+  std::string heading = std::string(kRestoreScriptHeadingBegins) + ".";
+  if (FileExists(run.host, path)) {
+    File old = File::OpenRead(run.host, path, 1);
+    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(old.Size(), 4096)), '\0');
+    old.Read(text.data(), text.size());
+    old.Close();
+    // "#!/bin/sh", then "# " and the heading.
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second != std::string::npos && text.compare(first + 1, 2, "# ") == 0) {
+      const std::string line = text.substr(first + 3, second - first - 3);
+      if (line.starts_with(kRestoreScriptHeadingBegins)) heading = line;
+    }
+  }
+  CommitJournal done = journal;
+  std::set<std::string> left;
+  for (const CommitOutcome::Undone& u : outcome.undone) left.insert(u.target);
+  std::erase_if(done.entries, [&](const CommitEntry& e) { return left.contains(e.target); });
+  const std::string script = RestoreScript(done, heading);
+  File file = File::Create(run.host, path, 1);
+  file.Write(script.data(), script.size());
+  file.Close();
+}
+
 }  // namespace
 
-std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
+std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
+                                              std::vector<std::string>* undone) {
   std::vector<std::string> lines;
   Volume& volume = run.host.volume();
   const std::string main = TelegardMain(run.host, run.telegard_path);
@@ -153,10 +183,28 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan) {
           names + " did not match its journal, so none of it was put in place (" + folder + ").");
       continue;
     }
-    CarryOut(volume, journal);
+    const CommitOutcome outcome = CarryOut(volume, journal);
     lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
-                    std::to_string(journal.entries.size()) + " files put in place (" + folder +
-                    ").");
+                    std::to_string(journal.entries.size() - outcome.undone.size()) +
+                    " files put in place (" + folder + ").");
+    if (outcome.undone.empty()) continue;
+    std::string list = "It left " + std::to_string(outcome.undone.size()) +
+                       " file(s) as another program changed them (not converted; run korva "
+                       "again when it is done):";
+    for (const CommitOutcome::Undone& u : outcome.undone) {
+      list += "\n  " + u.target + ": " + u.why;
+      if (undone != nullptr) undone->push_back(u.target + ": " + u.why);
+    }
+    lines.push_back(list);
+    // RESTORE.SH leaves those files alone, as the commit's own does: they
+    // hold another program's data, which putting the old ones back would
+    // lose.
+    if (journal.keep_old) {
+      // A signal that came meanwhile waits for it too, as in the commit.
+      const int waiting = TakeInterrupt();
+      RewriteRestoreScript(run, journal, outcome);
+      if (waiting != 0) RequestInterrupt(waiting);
+    }
   }
   // A run killed between making its safety folder and finishing its journal
   // changed nothing: the folder, which has no whole RESTORE.SH to offer, goes.
@@ -453,7 +501,12 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
       std::set<std::string> left;
       for (const CommitOutcome::Undone& u : outcome.undone) left.insert(u.target);
       std::erase_if(done.entries, [&](const CommitEntry& e) { return left.contains(e.target); });
+      // A signal that came during the commit waits for this too: a RESTORE.SH
+      // that still named those files would put the old ones over the other
+      // program's. It is acted on once the commit has ended.
+      const int waiting = TakeInterrupt();
       WriteSafetyFolder(done);
+      if (waiting != 0) RequestInterrupt(waiting);
     }
   }
   return folder;
@@ -545,6 +598,12 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
   std::string folder = given;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const CommitFolderState state = StateOf(volume, folder, InstallationDirectories(host, folder));
+  // Ended before it began (the installation's files are read through the
+  // file operations, which an interrupt stops): nothing was put back.
+  if (InterruptRequested()) {
+    said = "Nothing was put back.";
+    return 1;
+  }
   if (state.state == CommitState::kUndone && state.untrusted.empty()) {
     said = "The files of " + folder + " were already put back on " + state.undone_on +
            ": nothing more to do.";
@@ -568,13 +627,29 @@ int RestoreSafetyFolder(const Host& host, const std::string& given, std::string&
     return 1;
   }
   std::vector<std::string> changed = ChangedSinceCommit(volume, folder);
+  // A put-back stopped part way is finished: the files it put back differ
+  // from what the commit left, as they should.
+  std::erase_if(changed, [&](const std::string& target) {
+    return std::any_of(
+        state.journal->entries.begin(), state.journal->entries.end(),
+        [&](const CommitEntry& e) { return e.target == target && PutBackAlready(volume, e); });
+  });
   if (!changed.empty()) {
     said = "These files have changed since that run put them in place:\n";
     for (const std::string& path : changed) said += "  " + path + "\n";
     said += "Nothing was put back: putting the old files back would lose those changes.";
     return 1;
   }
-  PutBack(volume, *state.journal);
+  // PutBack goes from the journal's last entry to its first. The files that
+  // say which directories the installation writes (and so which a journal
+  // may act on) go back last, so that a put-back stopped part way is one
+  // that --restore, run again, still trusts and finishes.
+  CommitJournal journal = *state.journal;
+  std::stable_partition(journal.entries.begin(), journal.entries.end(), [](const CommitEntry& e) {
+    const std::string name = UpperCase(SplitHostPath(e.target).second);
+    return name == "CONFIG.TG" || name == "FAREAS.DAT";
+  });
+  PutBack(volume, journal);
   said = "Put back " + std::to_string(state.journal->entries.size()) +
          " files as they were before that run.";
   return 0;

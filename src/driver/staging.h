@@ -27,7 +27,11 @@ namespace korva {
 // directories that `plan` writes into. One whose staged files are not what
 // its journal says is undone from its kept files instead. Returns a line
 // for each folder, for the screen and the report, an untrusted one's too.
-std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan);
+// A file that another program changed meanwhile is left as that program
+// left it, as the commit itself leaves it: said in the lines, left out of
+// the folder's RESTORE.SH, and added to `undone` ("TARGET: why").
+std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
+                                              std::vector<std::string>* undone = nullptr);
 
 // Staged files that runs killed before their commit left in the directories
 // the run writes (names of the exact staged form whose run is not running);

@@ -66,6 +66,7 @@ TEST(DisplayScreen, DrawsAnsiScreensAsAnAnsiBbsTerminal) {
       {"an unfinished sequence", "\x1b[12\x01Z", 2, 1, 'Z', 0x07},
       {"ESC before a control character", "\x1b\x01[2bQ", 5, 1, 'Q', 0x07},
       {"REP with nothing before it", "\x1b[20bR", 1, 1, 'R', 0x07},
+      {"an ESC with an intermediate, then what reads as REP", "\x1b&[20bR", 4, 1, 'R', 0x07},
       {"an OSC string", "\x1b]0;title\x07T", 8, 1, 'T', 0x07},
   };
   for (const AnsiCase& c : cases) {

@@ -234,6 +234,33 @@ TEST_F(SafetyCopy, AnotherProgramsFileInTheCommitsWindowIsNeverLost) {
   }
 }
 
+// A signal that comes during a commit that leaves another program's file
+// undone waits for RESTORE.SH to be written without that file, and is
+// then still there for the run to act on.
+TEST_F(SafetyCopy, ASignalInTheCommitWaitsForItsRestoreScript) {
+  const std::string users = board.Host("C:\\TG\\DATA\\USERS.DAT");
+  korva::testing::FaultVolume faults;
+  std::vector<std::string> undone;
+  const int error = CommitThrough(
+      [&](auto& f) {
+        f.before_exchange = [&](const std::string&, const std::string& to) {
+          if (to != users) return;
+          korva::testing::WriteHostFile(users, "users of the BBS", 16);
+          RequestInterrupt(SIGTERM);
+        };
+      },
+      faults, &undone);
+  const int waiting = TakeInterrupt();
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(waiting, SIGTERM);
+  ASSERT_EQ(undone.size(), 1u);
+  const std::string folder = board.Host("C:\\TG\\" + Folders().back());
+  const auto script = korva::testing::ReadHostFile(folder + "/RESTORE.SH");
+  EXPECT_EQ(std::string(script.begin(), script.end()).find("USERS.DAT"), std::string::npos);
+  ASSERT_EQ(RunScript(folder + "/RESTORE.SH"), 0);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users of the BBS");
+}
+
 // With a directory on another mount (a bind mount shares the device, yet
 // links and renames do not cross it) the old files are kept beside their
 // place; a file planted at such a kept name once the run's staged names
@@ -620,6 +647,123 @@ TEST_F(SafetyCopy, RestoreRefusesWhenAFileChangedSinceTheRun) {
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
 }
 
+// --restore copies no byte on the kept files' mount, so that it needs no
+// free space: a second name of each kept file is renamed over its target
+// (the safety folder keeps the file), or where no second name can be made
+// (no free files left) the kept file itself is moved there. A put-back
+// stopped part way is finished by running it again.
+TEST_F(SafetyCopy, RestoreNeedsNoFreeSpaceAndFinishesWhenRunAgain) {
+  auto kept_in = [&](const std::string& folder) {
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      kept += entry.path().filename().string().find("-CONFIG.TG") != std::string::npos;
+    }
+    return kept;
+  };
+  struct Case {
+    const char* what;
+    int link_error;
+    int kept_after;  // CONFIG.TG's kept file left in the folder
+  };
+  for (const Case& c : {Case{"a second name", 0, 1}, Case{"no free files: moved", ENOSPC, 0}}) {
+    SCOPED_TRACE(c.what);
+    PutTheBoardBack();
+    const auto before = Tree();
+    const std::string folder = board.Host(ConvertAndCommit());
+    korva::testing::FaultVolume faults;
+    // Room for the undoing's note in JOURNAL.UNDONE ("undone\n", in a block
+    // the file has already), none for a copy of any file.
+    faults.space_left = 7;
+    faults.link_error = c.link_error;
+    Volume& real = board.run.host.volume();
+    board.run.host.set_volume(faults);
+    std::string said;
+    int code = -1;
+    EXPECT_EQ(ErrorOf([&] { code = RestoreSafetyFolder(board.run.host, folder, said); }), 0);
+    board.run.host.set_volume(real);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(kept_in(folder), c.kept_after);
+    EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  }
+  // Stopped after its first file (at the second rename), then run again.
+  PutTheBoardBack();
+  const auto before = Tree();
+  const std::string folder = board.Host(ConvertAndCommit());
+  korva::testing::FaultVolume faults;
+  faults.rename_error = EIO;
+  faults.renames_before_failing = 1;
+  Volume& real = board.run.host.volume();
+  board.run.host.set_volume(faults);
+  std::string said;
+  EXPECT_NE(ErrorOf([&] { RestoreSafetyFolder(board.run.host, folder, said); }), 0);
+  board.run.host.set_volume(real);
+  EXPECT_NE(Tree(), before);  // part way
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 0) << said;
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(kept_in(folder), 1);
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  EXPECT_EQ(RestoreSafetyFolder(board.run.host, folder, said), 0);
+  EXPECT_NE(said.find("were already put back on "), std::string::npos) << said;
+}
+
+// A signal that interrupts a host call in the commit (EINTR) does not stop
+// it half way: the call is made again. So too in --restore.
+TEST_F(SafetyCopy, AnInterruptedHostCallInTheCommitIsMadeAgain) {
+  const auto before = Tree();
+  korva::testing::FaultVolume faults;
+  std::string detail;
+  EXPECT_EQ(CommitThrough([](auto& f) { f.interrupting = true; }, faults, nullptr, false, &detail),
+            0)
+      << detail;
+  EXPECT_GT(faults.interruptions, 0);
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "after");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network after");
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  korva::testing::FaultVolume restoring;
+  restoring.interrupting = true;
+  Volume& real = board.run.host.volume();
+  board.run.host.set_volume(restoring);
+  std::string said;
+  int code = -1;
+  EXPECT_EQ(ErrorOf([&] {
+              code = RestoreSafetyFolder(board.run.host, board.Host("C:\\TG\\" + Folders().back()),
+                                         said);
+            }),
+            0);
+  board.run.host.set_volume(real);
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_EQ(Tree(), before);
+}
+
+// The next run that finishes a stopped commit keeps another program's file
+// as the commit itself does (here a NETWORK.DAT made meanwhile), says so,
+// counts only what it put in place, and rewrites RESTORE.SH without it, so
+// that the script does not remove it as a file the run made; a signal that
+// came meanwhile waits for all of it.
+TEST_F(SafetyCopy, TheRecoverySaysWhatItLeftUndoneAndRestoreKeepsIt) {
+  const std::string folder = StopCommitPartWay();
+  board.WriteFile("C:\\TG\\DATA\\NETWORK.DAT", "network of the BBS");
+  std::vector<std::string> undone;
+  RequestInterrupt(SIGTERM);  // waits for the recovery, RESTORE.SH included
+  std::vector<std::string> said = FinishStoppedCommits(board.run, plan, &undone);
+  EXPECT_EQ(TakeInterrupt(), SIGTERM);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("stopped part way: 2 files put in place"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("NETWORK.DAT: another program made it"), std::string::npos) << said[1];
+  ASSERT_EQ(undone.size(), 1u);
+  EXPECT_TRUE(undone[0].starts_with(board.Host("C:\\TG\\DATA\\NETWORK.DAT") + ": ")) << undone[0];
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  const auto script = korva::testing::ReadHostFile(board.Host(folder + "RESTORE.SH"));
+  EXPECT_EQ(std::string(script.begin(), script.end()).find("NETWORK.DAT"), std::string::npos);
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(Text("C:\\TG\\DATA\\NETWORK.DAT"), "network of the BBS");
+  EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before");
+}
+
 // A commit folder in the Telegard main directory is only a name: anyone who
 // can write that directory can make one. A journal is carried out only when
 // the folder is korva's own and every entry names a file of the directories
@@ -852,7 +996,8 @@ std::map<std::string, std::string> FilesBelow(const std::string& root) {
 // The sample board converted without a question, on four threads, with the
 // clock fixed: a dry run when `keep` is given (--keep), else the run itself.
 int ConvertSampleBoard(const std::string& board, const std::string& temporary,
-                       std::optional<std::string> keep, bool dry_run, RunOutcome& outcome) {
+                       std::optional<std::string> keep, bool dry_run, RunOutcome& outcome,
+                       Volume* volume = nullptr, bool no_backup = true) {
   ScriptedKeyboard no_keys;
   Console console(no_keys);
   HostSettings settings;
@@ -860,7 +1005,7 @@ int ConvertSampleBoard(const std::string& board, const std::string& temporary,
   settings.fixed_now = DateTime{1996, 3, 20, 12, 0, 0};
   settings.threads = 4;
   settings.temporary_directory = temporary;
-  korva::Run run(console, settings);
+  korva::Run run(console, settings, volume != nullptr ? *volume : RealVolume());
   run.answers.proceed = true;
   run.answers.take_defaults = true;
   run.answers.renegade_path = "C:\\RG";
@@ -869,7 +1014,7 @@ int ConvertSampleBoard(const std::string& board, const std::string& temporary,
   run.answers.all_areas_format = '1';
   RunSettings run_settings;
   run_settings.dry_run = dry_run;
-  run_settings.no_backup = true;
+  run_settings.no_backup = no_backup;
   run_settings.keep_directory = std::move(keep);
   return RunConversion(run, run_settings, &outcome);
 }
@@ -925,6 +1070,53 @@ TEST(DryRun, KeepsWhatTheRunThenCommitsAndChangesNothing) {
     auto was = before.find(path);
     if (was == before.end() || was->second != bytes) {
       EXPECT_TRUE(kept.contains(path)) << path;
+    }
+  }
+}
+
+// Once the commit has put its files in place, no ending says that nothing
+// changed: a commit that left another program's file undone names its
+// safety folder, and a signal that came during it ends the run with the
+// signal's exit code, saying the commit was finished.
+TEST(RunEnding, AfterTheCommitNoEndingSaysNothingChanged) {
+  korva::testing::TempDir dir;
+  const std::string board = dir.path() + "/board";
+  const std::string command =
+      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + board + " > /dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  const std::string temporary = dir.path() + "/tmp";
+  fs::create_directories(temporary);
+  for (int sig : {0, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    korva::testing::FaultVolume faults;
+    bool once = false;
+    faults.before_exchange = [&](const std::string&, const std::string& target) {
+      if (once || !target.ends_with("/TG/CONFIG.TG")) return;
+      once = true;
+      if (std::FILE* f = std::fopen(target.c_str(), "ab")) {
+        std::fputs("the sysop's own change", f);
+        std::fclose(f);
+      }
+      if (sig != 0) RequestInterrupt(sig);
+    };
+    RunOutcome outcome;
+    int code = -1;
+    const int error = ErrorOf([&] {
+      code = ConvertSampleBoard(board, temporary, std::nullopt, false, outcome, &faults,
+                                /*no_backup=*/false);
+    });
+    ClearInterrupt();
+    EXPECT_EQ(error, 0) << outcome.summary;
+    EXPECT_EQ(code, sig == 0 ? 1 : 128 + sig) << outcome.summary;
+    EXPECT_EQ(outcome.summary.find("Nothing of either installation was changed"), std::string::npos)
+        << outcome.summary;
+    EXPECT_NE(outcome.summary.find("The Telegard files as they were are in C:\\TG\\KORVA-"),
+              std::string::npos)
+        << outcome.summary;
+    if (sig != 0) {
+      EXPECT_NE(outcome.summary.find("SIGTERM came while the commit put the files in place"),
+                std::string::npos)
+          << outcome.summary;
     }
   }
 }

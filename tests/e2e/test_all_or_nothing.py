@@ -407,5 +407,199 @@ def test_a_file_system_short_of_inodes_for_the_commit():
         os.rmdir(mount)
 
 
+def fill(mount):
+    """Takes every free byte and file (inode) of the tmpfs at `mount`."""
+    with open(os.path.join(mount, "FILLER"), "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * (1 << 20))
+        except OSError:
+            pass
+        try:
+            while True:
+                f.write(b"\0")
+        except OSError:
+            pass
+    subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % used_inodes(mount), mount],
+                   check=True)
+    st = os.statvfs(mount)
+    assert st.f_bavail == 0 and st.f_favail == 0, (st.f_bavail, st.f_favail)
+
+
+# (what, how the files are put back: the commands, the last one's exit code
+#  for each (None: not looked at))
+RESTORES = [
+    ("korva --restore", [(["korva", "--restore", "{folder}"], 0)]),
+    ("sh RESTORE.SH", [(["sh", "{folder}/RESTORE.SH"], 0)]),
+    ("korva --restore stopped part way, then again",
+     [(["korva_faults", "--restore", "{folder}"], None), (["korva", "--restore", "{folder}"], 0)]),
+]
+
+
+def test_restore_on_a_file_system_with_no_free_space_or_files():
+    """A board converted twice on a tmpfs that then has no free byte or file left:
+    --restore and RESTORE.SH put the old files back all the same (renamed
+    back, not copied), and a --restore stopped part way finishes when run
+    again."""
+    # Converted once already: every file of the next run replaces one, and
+    # putting back frees nothing first.
+    template = make_board()
+    first = korva(template, "--no-backup")
+    first.communicate(timeout=120)
+    assert first.returncode == 0
+    with open(os.path.join(template.drive, "TG", "MENUS", "MAIN.MNU"), "ab") as f:
+        f.write(b"the sysop's own line\r\n")  # so that the next run changes it
+    before = board_sums(template)
+    for what, commands in RESTORES:
+        print("  " + what)
+        mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                          capture_output=True).returncode != 0:
+            print("  skipped: mounting a tmpfs is not allowed here")
+            os.rmdir(mount)
+            return
+        try:
+            shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
+            board = type(template).__new__(type(template))
+            board.__dict__.update(template.__dict__)
+            board.out = os.path.join(mount, "board")
+            board.drive = os.path.join(board.out, "C")
+            process = korva(board)
+            _, err = process.communicate(timeout=120)
+            assert process.returncode == 0, err
+            folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+            assert board_sums(board) != before
+            fill(mount)
+            env = dict(os.environ, KORVA_RENAME_ERROR="5", KORVA_RENAMES_BEFORE_FAILING="3")
+            for command, expected in commands:
+                argv = [program(c) if c.startswith("korva") else c.format(folder=folder)
+                        for c in command]
+                done = subprocess.run(argv, capture_output=True, text=True, env=env,
+                                      stdin=subprocess.DEVNULL)
+                if expected is not None:
+                    assert done.returncode == expected, (argv, done.stdout, done.stderr)
+                else:
+                    assert done.returncode != 0, (argv, done.stdout)
+                    # Stopped part way: not yet undone.
+                    assert os.path.exists(os.path.join(folder, "JOURNAL")), done.stdout
+            assert board_sums(board) == before, what
+            assert korva_names(board) == [], korva_names(board)[:3]
+        finally:
+            subprocess.run(["umount", mount], capture_output=True)
+            os.rmdir(mount)
+
+
+def entries_put_in_place(board):
+    """How far a commit of the board has gone: its staged files still there."""
+    return len([n for n in korva_names(board) if os.path.basename(n).startswith(".korva-new-")])
+
+
+# (the signal sent while the files are put back, the exit code it ends with)
+SIGNALS_WHILE_PUTTING_BACK = [
+    (signal.SIGINT, 255),
+    (signal.SIGTERM, 143),
+    (signal.SIGHUP, 129),
+    (signal.SIGQUIT, 131),
+]
+
+
+def test_signals_wait_for_restore_and_for_the_recovery():
+    """Ctrl-C, SIGTERM, SIGHUP and SIGQUIT that come while --restore puts the
+    files back, or while the next run finishes a commit that was stopped part
+    way, wait for it to end: the tree is then whole (before, or after), and
+    korva ends with the signal's exit code, saying so."""
+    template = make_board()
+    first = korva(template, "--no-backup")
+    first.communicate(timeout=120)
+    assert first.returncode == 0
+    before = board_sums(template)
+    slow = {"KORVA_SWAP_DELAY_MS": "40"}
+    failures = []
+    for sig, code in SIGNALS_WHILE_PUTTING_BACK:
+        board = copy_of(template)
+        process = korva(board)
+        process.communicate(timeout=120)
+        assert process.returncode == 0
+        folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+        env = dict(os.environ, **slow)
+        restore = subprocess.Popen([program("korva_faults"), "--restore", folder],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, env=env,
+                                   start_new_session=True)
+        time.sleep(0.4)
+        restore.send_signal(sig)
+        _, err = restore.communicate(timeout=120)
+        name = signal.Signals(sig).name
+        if restore.returncode != code:
+            failures.append("--restore, %s: exit %d (%s)" % (name, restore.returncode, err))
+        elif "was finished first" not in err:
+            failures.append("--restore, %s: %s" % (name, err))
+        if board_sums(board) != before:
+            failures.append("--restore, %s: the tree is not as before" % name)
+        shutil.rmtree(board.out, ignore_errors=True)
+    # The recovery: a commit stopped part way (a rename fails), then the next
+    # run finishes it slowly and is sent SIGTERM as it does.
+    clean = copy_of(template)
+    process = korva(clean)
+    process.communicate(timeout=120)
+    after = board_sums(clean)
+    board = copy_of(template)
+    process = korva(board, name="korva_faults",
+                    env={"KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "6"})
+    process.communicate(timeout=120)
+    assert process.returncode != 0
+    waiting = entries_put_in_place(board)
+    assert waiting > 5, waiting
+    report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
+    process = korva(board, "--report", report, name="korva_faults", env=slow)
+    deadline = time.time() + 60
+    while entries_put_in_place(board) == waiting and process.poll() is None \
+            and time.time() < deadline:
+        time.sleep(0.005)
+    process.send_signal(signal.SIGTERM)
+    _, err = process.communicate(timeout=120)
+    if process.returncode != 143:
+        failures.append("the recovery, SIGTERM: exit %d (%s)" % (process.returncode, err))
+    if board_sums(board) != after:
+        failures.append("the recovery, SIGTERM: the earlier commit was not finished")
+    ending = last_line(report) if os.path.exists(report) else ""
+    if "finished the commit of an earlier run" not in ending:
+        failures.append("the recovery, SIGTERM: the report ends %r" % ending)
+    assert not failures, "\n".join(failures)
+
+
+def test_the_recovery_keeps_a_file_another_program_made_and_exits_1():
+    """A commit stopped part way; before the next run, another program makes
+    one of the files the commit had still to make new. The next run
+    finishes the commit around it: that file stays as the program wrote
+    it, is named, the earlier RESTORE.SH leaves it alone, and the run
+    exits 1."""
+    template = make_board()
+    board = copy_of(template)
+    process = korva(board, name="korva_faults",
+                    env={"KORVA_RENAME_ERROR": "5", "KORVA_RENAMES_BEFORE_FAILING": "3"})
+    process.communicate(timeout=120)
+    assert process.returncode != 0
+    folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+    entries = [line.split("\t") for line in open(os.path.join(folder, "JOURNAL")).read()
+               .split("\n") if line.startswith("entry\t")]
+    waiting = [e[1] for e in entries if not e[3] and e[2] and os.path.exists(e[2])]
+    assert waiting, entries[:3]
+    made = waiting[-1]
+    with open(made, "w") as f:
+        f.write("written by another program\n")
+    process = korva(board)
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 1, "exit %d: %s" % (process.returncode, err)
+    assert "finishing an earlier run's commit left 1 file(s)" in err and made in out + err, (out, err)
+    with open(made) as f:
+        assert f.read() == "written by another program\n"
+    assert made not in open(os.path.join(folder, "RESTORE.SH")).read()
+    subprocess.run(["sh", os.path.join(folder, "RESTORE.SH")], check=True, capture_output=True)
+    with open(made) as f:
+        assert f.read() == "written by another program\n"
+    shutil.rmtree(board.out, ignore_errors=True)
+
+
 if __name__ == "__main__":
     run_tests(globals())

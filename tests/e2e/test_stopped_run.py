@@ -221,5 +221,46 @@ def test_ctrl_z_in_the_commit_stops_the_run_when_the_commit_ends():
     shutil.rmtree(board.out, ignore_errors=True)
 
 
+def test_ctrl_z_in_restore_stops_it_once_the_files_are_back():
+    """korva --restore from an interactive shell, Ctrl-Z while it puts the
+    files back (on a slow disk): it stops only once every file is back, and
+    fg brings it to its end, exit 0."""
+    template = make_board()
+    before = board_sums(template)
+    board = copy_of(template)
+    version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
+    done = subprocess.run([program("korva"), *ANSWERS, "--renegade-version", version],
+                          capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=300,
+                          env={**os.environ, "KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW})
+    assert done.returncode == 0, done.stderr
+    folder = glob.glob(os.path.join(board.drive, "TG", "KORVA-*"))[0]
+    env = {"KORVA_DRIVE_C": board.drive, "KORVA_SWAP_DELAY_MS": "60"}
+    with Terminal("/bin/bash", args=["--norc", "--noprofile", "--noediting", "-i"],
+                  env={**env, "PS1": "$ "}) as term:
+        term.wait_for(r"(?m)^\$")
+        term.send(shlex.quote(program("korva_faults")) + " --restore " + shlex.quote(folder) +
+                  "\n")
+        deadline = time.time() + 30
+        pid = None
+        while pid is None and time.time() < deadline:
+            pid = korva_pid(board, "korva_faults")
+            time.sleep(0.005)
+        assert pid is not None, term.text()
+        time.sleep(0.3)
+        term.send_key("C-z")
+        deadline = time.time() + 60
+        while process_state(pid) != "T":
+            assert time.time() < deadline, "--restore never stopped:\n" + term.text()
+            time.sleep(0.002)
+        term.wait_for("Stopped", timeout=10)
+        assert os.path.exists(os.path.join(folder, "JOURNAL.UNDONE")), "stopped part way"
+        assert board_sums(board) == before
+        term.send("fg; echo EXIT=$?\n")
+        screen = term.wait_for(r"EXIT=\d+", timeout=60)
+        assert int(re.search(r"EXIT=(\d+)", screen).group(1)) == 0, screen
+    assert board_sums(board) == before
+    shutil.rmtree(board.out, ignore_errors=True)
+
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -73,6 +73,15 @@ class FaultVolume final : public ForwardingVolume {
   // Renaming without replacing fails with this errno value (0: it works;
   // EINVAL as on a file system that cannot).
   int rename_no_replace_error = 0;
+  // Reads and writes of an open file fail with these errno values (0: they
+  // work).
+  int read_error = 0;
+  int write_error = 0;
+  // Each link, rename, swap, removal and sync is interrupted by a signal
+  // (EINTR, having done nothing) at its first try, and works when asked
+  // again.
+  bool interrupting = false;
+  int interruptions = 0;  // the calls that were interrupted
   // The files that may still be made, or -1 for what the host says.
   std::int64_t free_files = -1;
   // Mounts: a path below a key (a directory, no trailing slash) is on the
@@ -111,6 +120,7 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Close(fd);
   }
   int Remove(const std::string& path) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     if (remove_error != 0) return -remove_error;
     return ForwardingVolume::Remove(path);
@@ -128,6 +138,7 @@ class FaultVolume final : public ForwardingVolume {
     return read_only ? -EROFS : ForwardingVolume::CopyPermissions(fd, mode, owner, group);
   }
   int Rename(const std::string& from, const std::string& to) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     SwapDelay();
     if (rename_error != 0 && renames_before_failing-- <= 0) return -rename_error;
@@ -135,6 +146,7 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Rename(from, to);
   }
   int Exchange(const std::string& a, const std::string& b) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     SwapDelay();
     if (before_exchange) before_exchange(a, b);
@@ -144,12 +156,14 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::Exchange(a, b);
   }
   int Link(const std::string& from, const std::string& to) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     if (link_error != 0) return -link_error;
     if (Across(from, to)) return -EXDEV;
     return ForwardingVolume::Link(from, to);
   }
   int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
     SwapDelay();
     if (before_rename_no_replace) before_rename_no_replace(from, to);
@@ -163,10 +177,12 @@ class FaultVolume final : public ForwardingVolume {
     return ForwardingVolume::StartWriteOut(fd);
   }
   int SyncData(int fd) override {
+    if (Interrupted()) return -EINTR;
     ++data_syncs;
     return ForwardingVolume::SyncData(fd);
   }
   int Sync(int fd) override {
+    if (Interrupted()) return -EINTR;
     ++syncs;
     return ForwardingVolume::Sync(fd);
   }
@@ -189,6 +205,7 @@ class FaultVolume final : public ForwardingVolume {
   ssize_t WriteAt(int fd, const void* buffer, std::size_t bytes, std::int64_t offset) override {
     ++writes;
     if (read_only) return -EROFS;
+    if (write_error != 0) return -write_error;
     std::size_t asked = bytes;
     if (most_bytes_a_write > 0 && bytes > most_bytes_a_write) bytes = most_bytes_a_write;
     const bool counted = space_left >= 0 && elsewhere_.count(fd) == 0;
@@ -207,6 +224,10 @@ class FaultVolume final : public ForwardingVolume {
     if (done > 0 && counted) space_left -= done;
     if (done >= 0 && static_cast<std::size_t>(done) < asked) ++short_writes;
     return done;
+  }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t bytes, std::int64_t offset) override {
+    if (read_error != 0) return -read_error;
+    return ForwardingVolume::ReadAt(fd, buffer, bytes, offset);
   }
   int Truncate(int fd, std::int64_t bytes) override {
     return read_only ? -EROFS : ForwardingVolume::Truncate(fd, bytes);
@@ -245,6 +266,13 @@ class FaultVolume final : public ForwardingVolume {
   }
 
  private:
+  bool Interrupted() {
+    if (!interrupting) return false;
+    interrupted_ = !interrupted_;
+    interruptions += interrupted_;
+    return interrupted_;
+  }
+  bool interrupted_ = false;  // the last call was interrupted: this one works
   void SwapDelay() const {
     if (swap_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(swap_delay_ms));
   }

@@ -36,15 +36,27 @@ const std::string kScriptBegins = "#!/bin/sh\n# ";
   RaiseRuntimeError(DosErrorFromErrno(-result), what + ": " + HostErrorText(-result), where);
 }
 
+// A host call made again for as long as a signal interrupts it (EINTR): a
+// link, rename, swap, unlink, sync or open that was interrupted did
+// nothing, and asked again it does what it was asked. A signal that comes
+// in the commit must never stop it half way.
+template <class Call>
+auto Retrying(Call&& call) -> decltype(call()) {
+  for (;;) {
+    auto result = call();
+    if (result != -EINTR) return result;
+  }
+}
+
 bool Exists(Volume& volume, const std::string& path) {
   struct stat status;
   return volume.Status(path, status, /*follow_links=*/false) == 0;
 }
 
 void SyncPath(Volume& volume, const std::string& path, const Where& where) {
-  int fd = volume.Open(path, O_RDONLY | O_NONBLOCK);
+  int fd = Retrying([&] { return volume.Open(path, O_RDONLY | O_NONBLOCK); });
   if (fd < 0) Fail(fd, "opening " + path + " to make it durable", where);
-  int result = volume.Sync(fd);
+  int result = Retrying([&] { return volume.Sync(fd); });
   volume.Close(fd);
   // A file system that cannot sync a directory has nothing more to do.
   if (result != 0 && result != -EINVAL && result != -EROFS) {
@@ -58,7 +70,8 @@ class PieceWriter {
  public:
   PieceWriter(Volume& volume, std::string path, const Where& where)
       : volume_(volume), path_(std::move(path)), where_(where) {
-    fd_ = volume_.Open(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    fd_ = Retrying(
+        [&] { return volume_.Open(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644); });
     if (fd_ < 0) Fail(fd_, "creating " + path_, where_);
   }
   PieceWriter(const PieceWriter&) = delete;
@@ -72,7 +85,7 @@ class PieceWriter {
   }
   void Finish() {
     Flush();
-    int result = volume_.Sync(fd_);
+    int result = Retrying([&] { return volume_.Sync(fd_); });
     if (int closed = volume_.Close(fd_); result == 0) result = closed;
     fd_ = -1;
     if (result != 0) Fail(result, "writing " + path_, where_);
@@ -152,11 +165,11 @@ Undone Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
     if (SameFile(kept, target)) return {};
     return "its kept name " + entry.kept + " is a file this commit did not make";
   }
-  int result = volume.Link(entry.target, entry.kept);
+  int result = Retrying([&] { return volume.Link(entry.target, entry.kept); });
   if (result == -EEXIST) return "another program took its kept name " + entry.kept;
   if (result == 0) return {};
   if (NoHardLinks(result)) {
-    result = volume.Rename(entry.target, entry.kept);
+    result = Retrying([&] { return volume.Rename(entry.target, entry.kept); });
     if (result == 0) return {};
   }
   Fail(result, "keeping " + entry.target + " as " + entry.kept, where);
@@ -167,14 +180,14 @@ Undone Keep(Volume& volume, const CommitEntry& entry, const Where& where) {
 // the old file the run made it for.
 Undone LeaveUndone(Volume& volume, const CommitEntry& entry, const std::string& why,
                    bool kept_is_ours) {
-  if (!entry.staged.empty()) volume.Remove(entry.staged);
+  if (!entry.staged.empty()) Retrying([&] { return volume.Remove(entry.staged); });
   if (kept_is_ours && !entry.kept.empty()) {
     struct stat kept;
     struct stat target;
     // The kept name goes only where another name still holds its file.
     if (Lstat(volume, entry.kept, kept) &&
         (!Lstat(volume, entry.target, target) || !SameFile(kept, target) || kept.st_nlink > 1)) {
-      volume.Remove(entry.kept);
+      Retrying([&] { return volume.Remove(entry.kept); });
     }
   }
   return why;
@@ -184,17 +197,18 @@ Undone LeaveUndone(Volume& volume, const CommitEntry& entry, const std::string& 
 // file another program made there meanwhile is never replaced; where the
 // file system cannot rename so, a link does it (it never replaces either).
 Undone PutNew(Volume& volume, const CommitEntry& entry, const Where& where) {
-  int result = volume.RenameNoReplace(entry.staged, entry.target);
+  int result = Retrying([&] { return volume.RenameNoReplace(entry.staged, entry.target); });
   if (CannotDo(result)) {
-    result = volume.Link(entry.staged, entry.target);
+    result = Retrying([&] { return volume.Link(entry.staged, entry.target); });
     if (result == 0) {
-      volume.Remove(entry.staged);
+      Retrying([&] { return volume.Remove(entry.staged); });
       return {};
     }
     if (NoHardLinks(result)) {
       struct stat there;
-      result =
-          Lstat(volume, entry.target, there) ? -EEXIST : volume.Rename(entry.staged, entry.target);
+      result = Lstat(volume, entry.target, there)
+                   ? -EEXIST
+                   : Retrying([&] { return volume.Rename(entry.staged, entry.target); });
     }
   }
   if (result == -EEXIST) {
@@ -203,7 +217,7 @@ Undone PutNew(Volume& volume, const CommitEntry& entry, const Where& where) {
     // A link made by a commit stopped part way: the staged name was to go.
     if (Lstat(volume, entry.staged, staged) && Lstat(volume, entry.target, there) &&
         SameFile(staged, there)) {
-      volume.Remove(entry.staged);
+      Retrying([&] { return volume.Remove(entry.staged); });
       return {};
     }
     return LeaveUndone(volume, entry, "another program made it while korva committed",
@@ -234,7 +248,8 @@ Undone PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) 
   struct stat kept;
   if (!entry.kept.empty() && Lstat(volume, entry.kept, kept) && SameFile(kept, staged)) {
     // Swapped already: the staged name, the old file's second name, goes.
-    if (int result = volume.Remove(entry.staged); result != 0 && result != -ENOENT) {
+    if (int result = Retrying([&] { return volume.Remove(entry.staged); });
+        result != 0 && result != -ENOENT) {
       Fail(result, "removing " + entry.staged, where);
     }
     return {};
@@ -260,7 +275,7 @@ Undone PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) 
   if (entry.before && Fingerprint::Of(target) != *entry.before) {
     return LeaveUndone(volume, entry, "another program changed it while korva committed", true);
   }
-  int result = volume.Exchange(entry.staged, entry.target);
+  int result = Retrying([&] { return volume.Exchange(entry.staged, entry.target); });
   if (result == 0) {
     struct stat out;
     const bool same = Lstat(volume, entry.staged, out) && SameFile(out, kept) &&
@@ -268,17 +283,20 @@ Undone PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) 
     if (!same) {
       // Another program's file (or its write) came between the look and the
       // swap: it goes back to its name, and the new file out.
-      if (int back = volume.Exchange(entry.staged, entry.target); back != 0) {
+      if (int back = Retrying([&] { return volume.Exchange(entry.staged, entry.target); });
+          back != 0) {
         // Under a name that no sweep of staged files takes for one.
         auto [directory, name] = SplitHostPath(entry.staged);
         std::string other = Join(directory, ".korva-other-" + name.substr(kStaged.size()));
-        if (volume.RenameNoReplace(entry.staged, other) != 0) other = entry.staged;
+        if (Retrying([&] { return volume.RenameNoReplace(entry.staged, other); }) != 0)
+          other = entry.staged;
         return "another program wrote it while korva committed; its file is kept as " + other +
                " and the new one is in place";
       }
       return LeaveUndone(volume, entry, "another program wrote it while korva committed", true);
     }
-    if (int removed = volume.Remove(entry.staged); removed != 0 && removed != -ENOENT) {
+    if (int removed = Retrying([&] { return volume.Remove(entry.staged); });
+        removed != 0 && removed != -ENOENT) {
       Fail(removed, "removing " + entry.staged, where);
     }
     return {};
@@ -288,7 +306,8 @@ Undone PutInPlace(Volume& volume, const CommitEntry& entry, const Where& where) 
   }
   // No swaps on this file system: renamed over the old file, which its kept
   // name holds.
-  if (int renamed = volume.Rename(entry.staged, entry.target); renamed != 0) {
+  if (int renamed = Retrying([&] { return volume.Rename(entry.staged, entry.target); });
+      renamed != 0) {
     Fail(renamed, "renaming " + entry.staged + " to " + entry.target, where);
   }
   return {};
@@ -308,7 +327,8 @@ Undone TakeAway(Volume& volume, const CommitEntry& entry, const Where& where) {
       !(Lstat(volume, entry.kept, kept) && SameFile(kept, target))) {
     return LeaveUndone(volume, entry, "another program replaced it while korva committed", true);
   }
-  if (int result = volume.Remove(entry.target); result != 0 && result != -ENOENT) {
+  if (int result = Retrying([&] { return volume.Remove(entry.target); });
+      result != 0 && result != -ENOENT) {
     Fail(result, "removing " + entry.target, where);
   }
   return {};
@@ -318,12 +338,14 @@ Undone TakeAway(Volume& volume, const CommitEntry& entry, const Where& where) {
 // buffer (a message base may be larger than memory would like).
 void CopyKept(Volume& volume, const std::string& kept, const std::string& copy,
               const Where& where) {
-  int from = volume.Open(kept, O_RDONLY | O_NONBLOCK);
+  int from = Retrying([&] { return volume.Open(kept, O_RDONLY | O_NONBLOCK); });
   if (from < 0) Fail(from, "reading " + kept, where);
   struct stat status;
   int result = volume.StatusOf(from, status);
-  int to =
-      result == 0 ? volume.Open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600) : result;
+  int to = result == 0 ? Retrying([&] {
+    return volume.Open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  })
+                       : result;
   if (to < 0) {
     volume.Close(from);
     Fail(to, "creating " + copy, where);
@@ -333,12 +355,12 @@ void CopyKept(Volume& volume, const std::string& kept, const std::string& copy,
   if (result == 0) {
     volume.ChangeMode(to, status.st_mode & 07777);
     volume.ChangeOwner(to, status.st_uid, status.st_gid);  // kept as made when not allowed
-    result = volume.Sync(to);
+    result = Retrying([&] { return volume.Sync(to); });
   }
   volume.Close(from);
   if (int closed = volume.Close(to); result == 0) result = closed;
   if (result != 0) {
-    volume.Remove(copy);
+    Retrying([&] { return volume.Remove(copy); });
     Fail(result, "copying " + kept + " to " + copy, where);
   }
 }
@@ -496,7 +518,9 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
   }
   // The folder is korva's own, which no other user may write into: the
   // next run trusts its journal only then (a umask of 0 would leave it open).
-  if (int fd = volume.Open(journal.folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW); fd >= 0) {
+  if (int fd = Retrying(
+          [&] { return volume.Open(journal.folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW); });
+      fd >= 0) {
     struct stat status;
     if (volume.StatusOf(fd, status) == 0 && (status.st_mode & S_IWOTH) != 0) {
       volume.ChangeMode(fd, status.st_mode & 07775);
@@ -526,7 +550,7 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
     file.Add("end\n");
     file.Finish();
   }
-  if (int result = volume.Rename(half, path); result != 0) {
+  if (int result = Retrying([&] { return volume.Rename(half, path); }); result != 0) {
     Fail(result, "renaming " + half + " to " + path, where);
   }
   SyncPath(volume, journal.folder, where);
@@ -607,9 +631,10 @@ std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
   // them while the second pass waits for each in turn.
   auto each = [&](std::size_t n, bool wait) {
     const std::string& path = *files[n];
-    int fd = volume.Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    int fd = Retrying([&] { return volume.Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW); });
     if (fd < 0) Fail(fd, "opening " + path + " to make it durable", where);
-    int result = wait ? volume.SyncData(fd) : volume.StartWriteOut(fd);
+    int result = wait ? Retrying([&] { return volume.SyncData(fd); })
+                      : Retrying([&] { return volume.StartWriteOut(fd); });
     volume.Close(fd);
     if (!wait) return;  // a file system without it is waited for in the second pass
     if (result != 0 && result != -EINVAL && result != -EROFS) {
@@ -670,7 +695,7 @@ CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThrea
       if (!entry.kept.empty()) kept.push_back(&entry);
     }
     RunJobs(threads, kept.size(), [&](std::size_t n) { volume.Remove(kept[n]->kept); });
-    volume.Remove(Join(journal.folder, CommitJournal::kJournal));
+    Retrying([&] { return volume.Remove(Join(journal.folder, CommitJournal::kJournal)); });
     volume.RemoveDirectory(journal.folder);
     return outcome;
   }
@@ -762,7 +787,7 @@ namespace {
 
 // Whether the file at `path` begins as `beginning` does, as far as it goes.
 bool BeginsAs(Volume& volume, const std::string& path, std::string_view beginning) {
-  int fd = volume.Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+  int fd = Retrying([&] { return volume.Open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW); });
   if (fd < 0) return false;
   struct stat status;
   std::string head(beginning.size(), '\0');
@@ -794,30 +819,42 @@ std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::stri
       return known != kBeforeTheJournal.end() && BeginsAs(volume, Join(folder, n), known->second);
     });
     if (!never_began) continue;
-    for (const std::string& n : inside) volume.Remove(Join(folder, n));
+    for (const std::string& n : inside) Retrying([&] { return volume.Remove(Join(folder, n)); });
     if (volume.RemoveDirectory(folder) == 0) removed.push_back(folder);
   }
   return removed;
 }
 
 std::string RestoreScript(const CommitJournal& journal, const std::string& heading) {
-  std::string script = kScriptBegins + heading +
-                       "\n"
-                       "# It undoes the commit whether it finished or stopped part way, and\n"
-                       "# changes nothing the run did not change.\n"
-                       "set -e\n"
-                       "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
-                       // Undone once, by this script or --restore: a second
-                       // time would copy the old files over what came since.
-                       "if [ ! -e \"$here\"/JOURNAL ] && [ -e \"$here\"/JOURNAL.UNDONE ]; then\n"
-                       "  echo \"These files were already put back on $(date -r "
-                       "\"$here\"/JOURNAL.UNDONE '+%Y-%m-%d %H:%M'): nothing more to do.\"\n"
-                       "  exit 0\n"
-                       "fi\n"
-                       "put_back() {  # KEPT TARGET: a copy of KEPT renamed over TARGET\n"
-                       "  cp -p \"$1\" \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
-                       "  mv -f \"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\" \"$2\"\n"
-                       "}\n";
+  std::string script =
+      kScriptBegins + heading +
+      "\n"
+      "# It undoes the commit whether it finished or stopped part way, and\n"
+      "# changes nothing the run did not change.\n"
+      "set -e\n"
+      "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+      // Undone once, by this script or --restore: a second
+      // time would copy the old files over what came since.
+      "if [ ! -e \"$here\"/JOURNAL ] && [ -e \"$here\"/JOURNAL.UNDONE ]; then\n"
+      "  echo \"These files were already put back on $(date -r "
+      "\"$here\"/JOURNAL.UNDONE '+%Y-%m-%d %H:%M'): nothing more to do.\"\n"
+      "  exit 0\n"
+      "fi\n"
+      // No byte copied on one mount, so that a full disk
+      // cannot stop it: a second name of KEPT renamed over
+      // TARGET (the folder keeps KEPT), else KEPT moved
+      // there; copied only from another mount. Run again
+      // after a stop, it does no harm.
+      "put_back() {  # KEPT TARGET\n"
+      "  [ \"$1\" -ef \"$2\" ] && return 0\n"
+      "  second=\"$(dirname \"$2\")/.korva-restore-$(basename \"$2\")\"\n"
+      "  rm -f \"$second\"\n"
+      "  if ln \"$1\" \"$second\" 2>/dev/null; then mv -f \"$second\" \"$2\"; return; fi\n"
+      "  if [ \"$(stat -c %d \"$1\")\" = \"$(stat -c %d \"$(dirname \"$2\")\")\" ] &&\n"
+      "      mv -f \"$1\" \"$2\" 2>/dev/null; then return; fi\n"
+      "  cp -p \"$1\" \"$second\"\n"
+      "  mv -f \"$second\" \"$2\"\n"
+      "}\n";
   const std::string folder = journal.folder.ends_with('/') ? journal.folder : journal.folder + "/";
   for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
     const std::string target = ShellQuote(entry->target);
@@ -883,32 +920,73 @@ std::vector<std::string> ChangedSinceCommit(Volume& volume, const std::string& f
   return changed;
 }
 
+bool PutBackAlready(Volume& volume, const CommitEntry& entry) {
+  struct stat target;
+  const bool there = Lstat(volume, entry.target, target);
+  if (entry.kept.empty()) return !entry.staged.empty() && !there;
+  struct stat kept;
+  if (!Lstat(volume, entry.kept, kept)) return true;
+  return there && SameFile(kept, target);
+}
+
+namespace {
+
+// The kept old file put back at its target. On one mount no byte is
+// copied, so that a full disk cannot stop it: a second name made for the
+// kept file beside the target and renamed over it, so that the safety
+// folder keeps the file too; where no second name can be made (no free
+// files left, no hard links), the kept file itself renamed there. Only a
+// kept file on another mount is copied. Each way, doing it again after a
+// stop does no harm: a target that is its kept file already is left, and a
+// kept file that was moved is gone (and so is not put back twice).
+void PutKeptBack(Volume& volume, const CommitEntry& entry, const Where& where) {
+  if (!Exists(volume, entry.kept) || PutBackAlready(volume, entry)) return;
+  auto [directory, name] = SplitHostPath(entry.target);
+  const std::string second = Join(directory, std::string(CommitJournal::kRestorePrefix) + name);
+  Retrying([&] { return volume.Remove(second); });  // left by a put-back stopped part way
+  int result = Retrying([&] { return volume.Link(entry.kept, second); });
+  if (result == 0) {
+    result = Retrying([&] { return volume.Rename(second, entry.target); });
+    if (result != 0) {
+      Retrying([&] { return volume.Remove(second); });
+      Fail(result, "renaming " + second + " to " + entry.target, where);
+    }
+    return;
+  }
+  if (result != -EXDEV) {
+    result = Retrying([&] { return volume.Rename(entry.kept, entry.target); });
+    if (result == 0) return;
+    if (result != -EXDEV) Fail(result, "renaming " + entry.kept + " to " + entry.target, where);
+  }
+  CopyKept(volume, entry.kept, second, where);
+  if (result = Retrying([&] { return volume.Rename(second, entry.target); }); result != 0) {
+    Retrying([&] { return volume.Remove(second); });
+    Fail(result, "renaming " + second + " to " + entry.target, where);
+  }
+}
+
+}  // namespace
+
 void PutBack(Volume& volume, const CommitJournal& journal, Where where) {
   for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
     if (!entry->kept.empty()) {
-      if (Exists(volume, entry->kept)) {
-        auto [directory, name] = SplitHostPath(entry->target);
-        const std::string copy = Join(directory, std::string(CommitJournal::kRestorePrefix) + name);
-        CopyKept(volume, entry->kept, copy, where);
-        if (int result = volume.Rename(copy, entry->target); result != 0) {
-          volume.Remove(copy);
-          Fail(result, "renaming " + copy + " to " + entry->target, where);
-        }
-      }
+      PutKeptBack(volume, *entry, where);
     } else if (!entry->staged.empty() && !Exists(volume, entry->staged)) {
-      if (int result = volume.Remove(entry->target); result != 0 && result != -ENOENT) {
+      if (int result = Retrying([&] { return volume.Remove(entry->target); });
+          result != 0 && result != -ENOENT) {
         Fail(result, "removing " + entry->target, where);
       }
     }
-    if (!entry->staged.empty()) volume.Remove(entry->staged);
+    if (!entry->staged.empty()) Retrying([&] { return volume.Remove(entry->staged); });
   }
   // Undone: no run finishes it, and --restore says when it was put back.
   const std::string undone = Join(journal.folder, CommitJournal::kUndone);
-  if (int result = volume.Rename(Join(journal.folder, CommitJournal::kJournal), undone);
+  if (int result = Retrying(
+          [&] { return volume.Rename(Join(journal.folder, CommitJournal::kJournal), undone); });
       result != 0 && result != -ENOENT) {
     Fail(result, "renaming the journal of " + journal.folder, where);
   }
-  int fd = volume.Open(undone, O_WRONLY | O_APPEND | O_NOFOLLOW);
+  int fd = Retrying([&] { return volume.Open(undone, O_WRONLY | O_APPEND | O_NOFOLLOW); });
   if (fd < 0) Fail(fd, "noting the undoing in " + undone, where);
   const std::string line = "undone\n";
   struct stat status;

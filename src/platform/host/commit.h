@@ -68,7 +68,8 @@ struct CommitJournal {
   static constexpr const char* kRestoreText = "RESTORE.TXT";
   static constexpr const char* kRestoreScript = "RESTORE.SH";
   static constexpr std::string_view kKeptPrefix = ".korva-old-";
-  // A kept file's copy while it is put back.
+  // A kept file's second name (or, from another mount, its copy) while it
+  // is put back.
   static constexpr std::string_view kRestorePrefix = ".korva-restore-";
   // The most that a JOURNAL or DONE may hold: a board of a million files.
   static constexpr std::int64_t kMostBytes = 256ll << 20;
@@ -172,7 +173,9 @@ inline constexpr std::string_view kJournalBegins = "korva commit journal 1";
 std::vector<std::string> RemoveCommitsNeverBegun(Volume& volume, const std::string& directory);
 
 // A shell script that puts back what the commit changed, whether it
-// finished or stopped part way: each old file copied back over its target,
+// finished or stopped part way: each old file put back over its target as
+// PutBack does (by a second name, or moved, on one mount; copied only from
+// another),
 // each file the run made new removed, each staged file left over removed,
 // and the journal renamed JOURNAL.UNDONE, so that the next run does not
 // finish a commit that was undone.
@@ -183,10 +186,19 @@ std::string RestoreScript(const CommitJournal& journal, const std::string& headi
 // one that CarryOut wrote (StateOf tells).
 std::vector<std::string> ChangedSinceCommit(Volume& volume, const std::string& folder);
 // What RestoreScript does, through the volume, the journal renamed
-// JOURNAL.UNDONE and the date of the undoing noted in it; the kept files
-// stay.
+// JOURNAL.UNDONE and the date of the undoing noted in it. On the kept
+// file's mount no byte is copied, so that it needs no free space: a second
+// name of the kept file renamed over the target (the kept file stays in
+// the folder), or, where no second name can be made (no free files left, a
+// file system without hard links), the kept file moved there. A put-back
+// stopped part way is finished by doing it again.
 void PutBack(Volume& volume, const CommitJournal& journal,
              std::source_location where = std::source_location::current());
+
+// Whether `entry`'s target has been put back already (by a put-back that
+// was stopped part way): it is its kept file, or the kept file is gone (moved
+// back), or the file the run made new is gone.
+bool PutBackAlready(Volume& volume, const CommitEntry& entry);
 
 // Where a commit folder stands. A folder is acted on (finished, put back,
 // removed) only in the states that say so, and only when it is trusted.

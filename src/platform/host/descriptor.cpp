@@ -29,6 +29,16 @@ int OpenError(Volume& volume, int error_number, const std::string& host_path) {
   return DosErrorFromErrno(error_number);
 }
 
+// A host call on an open file failed with `error_number`: the DOS error
+// number, with the host's own cause where it has no DOS name (a read-only
+// file system, two mounts, a link), as at the open.
+[[noreturn]] void FailFromHost(const std::string& host_path, int error_number,
+                               std::string_view what, std::source_location where) {
+  RaiseRuntimeError(DosErrorFromErrno(error_number),
+                    std::string(what) + " " + host_path + ": " + HostErrorText(error_number),
+                    where);
+}
+
 }  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
@@ -82,7 +92,7 @@ std::size_t Descriptor::ReadAt(std::int64_t offset, void* buffer, std::size_t by
         CheckInterrupt(where);
         continue;
       }
-      Fail(DosErrorFromErrno(static_cast<int>(-n)), "reading", where);
+      FailFromHost(host_path_, static_cast<int>(-n), "reading", where);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -102,7 +112,8 @@ void Descriptor::WriteAt(std::int64_t offset, const void* buffer, std::size_t by
         continue;
       }
       // A file open for reading only: DOS says access denied.
-      Fail(n == -EBADF ? kAccessDenied : DosErrorFromErrno(static_cast<int>(-n)), "writing", where);
+      if (n == -EBADF) Fail(kAccessDenied, "writing", where);
+      FailFromHost(host_path_, static_cast<int>(-n), "writing", where);
     }
     if (n == 0) Fail(kDiskWriteError, "writing", where);
     done += static_cast<std::size_t>(n);
@@ -112,21 +123,21 @@ void Descriptor::WriteAt(std::int64_t offset, const void* buffer, std::size_t by
 std::int64_t Descriptor::SizeInBytes(Where where) const {
   struct stat st;
   if (int result = volume_->StatusOf(fd_, st); result != 0) {
-    Fail(DosErrorFromErrno(-result), "sizing", where);
+    FailFromHost(host_path_, -result, "sizing", where);
   }
   return st.st_size;
 }
 
 void Descriptor::Truncate(std::int64_t bytes, Where where) {
   if (int result = volume_->Truncate(fd_, bytes); result != 0) {
-    Fail(DosErrorFromErrno(-result), "truncating", where);
+    FailFromHost(host_path_, -result, "truncating", where);
   }
 }
 
 void Descriptor::Close(Where where) {
   int fd = std::exchange(fd_, -1);
   int result = volume_->Close(fd);
-  if (result != 0 && result != -EINTR) Fail(DosErrorFromErrno(-result), "closing", where);
+  if (result != 0 && result != -EINTR) FailFromHost(host_path_, -result, "closing", where);
 }
 
 void Descriptor::CloseQuietly() {

@@ -143,7 +143,10 @@ void File::Delete(const Host& host, std::string_view dos_path, Where where) {
                        !(volume.Status(HostDirectoryOf(host_path), st) == 0 && S_ISDIR(st.st_mode))
                    ? kPathNotFound
                    : DosErrorFromErrno(-result);
-    RaiseRuntimeError(code, "deleting " + host_path + ": " + DosErrorText(code), where);
+    RaiseRuntimeError(code,
+                      "deleting " + host_path + ": " +
+                          (code == kPathNotFound ? DosErrorText(code) : HostErrorText(-result)),
+                      where);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/host/sharing.h"
 #include "support/board.h"
 #include "support/errors.h"
+#include "support/fault_volume.h"
 
 namespace korva {
 namespace {
@@ -247,6 +248,38 @@ TEST_F(DosPaths, FailuresCarryTheirDosErrorNumbers) {
               file.Write("y", 1);
             }),
             0);
+}
+
+// A read or write that fails once the file is open names the host's cause
+// where DOS has none for it (two mounts, a link, a read-only file system), as
+// a failed open does: never "read past the end of the file".
+TEST_F(DosPaths, AReadOrWriteThatFailsNamesTheHostsCause) {
+  korva::testing::FaultVolume faults;
+  const Host on_faults(host.settings, faults);
+  for (int error : {EXDEV, ELOOP, EROFS}) {
+    for (bool writing : {false, true}) {
+      SCOPED_TRACE(std::string(writing ? "writing, " : "reading, ") + std::to_string(error));
+      faults.read_error = writing ? 0 : error;
+      faults.write_error = writing ? error : 0;
+      std::string detail;
+      try {
+        if (writing) {
+          File file = File::Create(on_faults, "C:\\RG\\DATA\\NEW.DAT", 1);
+          file.Write("y", 1);
+          file.Close();
+        } else {
+          File file = File::OpenRead(on_faults, "C:\\RG\\DATA\\USERS.DAT", 1);
+          char byte;
+          file.Read(&byte, 1);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const RuntimeError& e) {
+        detail = e.detail();
+      }
+      EXPECT_NE(detail.find(HostErrorText(error)), std::string::npos) << detail;
+      EXPECT_EQ(detail.find("read past the end"), std::string::npos) << detail;
+    }
+  }
 }
 
 TEST_F(DosPaths, ErrorReportNamesNumberAndPlace) {
