@@ -470,9 +470,8 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       // The page is none of the staged files: it is written once the run's
       // own volume is back, which the end of the staged run gives it.
       staged.reset();
-      if (WritePreviewCard(run, kept, card)) {
-        unchanged += "The converted menus' texts and area names are shown in " + kept +
-                     kPreviewPageName + ".\n";
+      if (!WritePreviewCard(run, kept, card)) {
+        run.report.Warn("the menu card " + kept + kPreviewPageName + " could not be written");
       }
     }
     ending.after += unchanged;
