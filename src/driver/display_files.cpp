@@ -78,9 +78,16 @@ void Search(const Run& run, const std::string& dos, int depth, int& looked, bool
 
 // `text` quoted for a POSIX shell.
 std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
+  std::string out(1, '\'');
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
 }
 
 }  // namespace
@@ -97,11 +104,16 @@ std::string KorvaMciCommand(const Run& run, const std::vector<DisplayFileDirecto
   if (found.empty()) return "";
   std::string data = run.renegade_config.dataDir();
   std::string where = ResolveDosPath(run.host, data).value_or(data);
-  std::string command =
-      "cd " + Quoted(where) + " && korvamci --into " + kDisplayDirectoryPlaceholder;
+  // Put together piece by piece: GCC 12's -O3 takes "x" + a string for an
+  // overlapping copy (-Wrestrict).
+  std::string command = "cd ";
+  command += Quoted(where);
+  command += " && korvamci --into ";
+  command += kDisplayDirectoryPlaceholder;
   for (const DisplayFileDirectory& directory : found) {
     for (const std::string& extension : directory.extensions) {
-      command += " " + Quoted(directory.host_path + "*." + extension);
+      command += ' ';
+      command += Quoted(directory.host_path + "*." + extension);
     }
   }
   return command;
