@@ -1,6 +1,5 @@
 #include "console/editline.h"
 
-#include "platform/host/record.h"
 #include "platform/host/text.h"
 #include "platform/terminal/keyboard.h"
 

@@ -1,5 +1,5 @@
 // Draws the screen model on a terminal with the sequences its terminfo entry
-// gives (platform/terminal_capabilities.h): the 16 PC colours (bright
+// gives (platform/terminal/terminal_capabilities.h): the 16 PC colours (bright
 // foregrounds, 8 backgrounds, blink; bold for the bright ones on an
 // 8-colour terminal), the PC character set as UTF-8 or, outside a UTF-8
 // locale, as ASCII stand-ins, the cursor's place, visibility and shape. Only
@@ -36,7 +36,7 @@ class Renderer {
   bool colour_ = true;
   bool utf8_ = true;
   bool drawn_ = false;
-  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  std::array<Cell, std::size_t{Screen::kColumns} * Screen::kRows> shown_{};
   CursorLines shown_cursor_{};
 };
 

@@ -51,9 +51,7 @@ void Screen::RecordAbove() {
 void Screen::RecordRow(int row, bool stays) {
   const std::string text = TrimRight(RowText(row));
   Recorded& before = recorded_[static_cast<std::size_t>(row - 1)];
-  if (!before.any) {
-    *transcript_ += text + "\n";
-  } else if (before.open) {
+  if (before.any && before.open) {
     // A prompt: what follows it on the row, or the row anew when it changed.
     const std::string prompt = TrimRight(before.text);
     if (text.compare(0, prompt.size(), prompt) == 0) {
@@ -61,8 +59,8 @@ void Screen::RecordRow(int row, bool stays) {
     } else {
       *transcript_ += "\n" + text + "\n";
     }
-  } else if (text != before.text) {
-    *transcript_ += text + "\n";  // changed since it was recorded
+  } else if (!before.any || text != before.text) {
+    *transcript_ += text + "\n";  // new, or changed since it was recorded
   }
   before = stays ? Recorded{true, false, text} : Recorded{};
 }
@@ -87,15 +85,13 @@ void Screen::RecordPrompt() {
   const std::size_t keep = std::max(static_cast<std::size_t>(x_ - 1), TrimRight(row_text).size());
   const std::string prompt = row_text.substr(0, keep);
   Recorded& before = recorded_[static_cast<std::size_t>(y_ - 1)];
-  if (!before.any) {
-    *transcript_ += prompt;
-  } else if (before.open) {
+  if (before.any && before.open) {
     if (prompt.compare(0, before.text.size(), before.text) == 0) {
       *transcript_ += prompt.substr(before.text.size());
     } else {
       *transcript_ += "\n" + prompt;
     }
-  } else if (TrimRight(prompt) == before.text) {
+  } else if (before.any && TrimRight(prompt) == before.text) {
     return;  // the row stands as it was recorded
   } else {
     *transcript_ += prompt;

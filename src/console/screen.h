@@ -104,7 +104,7 @@ class Screen {
     std::string text;
   };
 
-  std::array<Cell, kColumns * kRows> cells_{};
+  std::array<Cell, std::size_t{kColumns} * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   int x_ = 1, y_ = 1;
   int bells_ = 0;

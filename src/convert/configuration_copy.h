@@ -20,9 +20,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
 #include "platform/host/text.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 
@@ -221,8 +221,7 @@ constexpr std::size_t SourceWidth(const CopyRow& row) {
     case CopyKind::kText:
     case CopyKind::kCutText:
     case CopyKind::kUpperText:
-    case CopyKind::kProperText:
-      return 1;  // the length byte; the text is read by it
+    case CopyKind::kProperText:  // the length byte; the text is read by it
     case CopyKind::kByte:
     case CopyKind::kByteAsWord:
     case CopyKind::kRepeatedByte:
@@ -238,7 +237,7 @@ constexpr std::size_t SourceWidth(const CopyRow& row) {
     case CopyKind::kBytes:
       return row.count;
     case CopyKind::kLowBytes:
-      return 2u * row.count;
+      return std::size_t{2} * row.count;
     default:
       return 0;
   }

@@ -11,11 +11,11 @@
 #include "convert/filelists.h"
 #include "convert/parallel_lists.h"
 #include "convert/stages.h"
-#include "convert/worker_threads.h"
 #include "displaycode/translate.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/file.h"
+#include "platform/host/ordered_work.h"
 #include "platform/host/text.h"
 
 namespace korva {
@@ -229,7 +229,7 @@ void ConvertFileAreas(Run& run) {
   run.report.WarnOfPartialRecord(areas);
   run.report.WarnOfPartialRecord(extended);
   const std::size_t threads =
-      WorkerThreadsFor(run, static_cast<std::size_t>(count), kMostListThreads);
+      ThreadsFor(run.host, static_cast<std::size_t>(count), kMostListThreads);
   RenegadeFileAreaRecord area;
   for (std::int64_t first = 0; first < count; first += kAreasAtOnce) {
     const std::int64_t last = std::min(count, first + kAreasAtOnce);

@@ -102,6 +102,7 @@ std::optional<std::vector<std::string>> ReadExtendedDescription(File& extended,
   extended.Seek(first);
   extended.Read(records.data(), records.size());
   std::vector<std::string> lines;
+  lines.reserve(records.size());
   for (const RenegadeDescriptionLine& line : records) {
     lines.push_back(line.Text(rg::extended_line::kLine.offset));
   }

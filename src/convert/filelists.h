@@ -14,7 +14,7 @@
 #include "convert/fileareas.h"
 #include "convert/run.h"
 #include "platform/host/file.h"
-#include "platform/host/record.h"
+#include "records/record.h"
 #include "renegade/file_list.h"
 #include "telegard/file_list.h"
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "convert/worker_threads.h"
 #include "platform/host/dospath.h"
+#include "platform/host/ordered_work.h"
 #include "platform/host/text.h"
 
 namespace korva {
@@ -40,7 +40,7 @@ std::string BaseIdentity(const Host& host, const MessageDirectories& directories
 }
 
 std::size_t ParallelAreas::ThreadsFor(const Run& run, std::size_t jobs) {
-  return WorkerThreadsFor(run, jobs, kMaxThreads);
+  return korva::ThreadsFor(run.host, jobs, kMaxThreads);
 }
 
 ParallelAreas::ParallelAreas(Run& run, std::vector<AreaJob> jobs, std::size_t threads)

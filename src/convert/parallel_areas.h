@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "convert/message_conversion.h"
-#include "convert/ordered_work.h"
 #include "convert/run.h"
+#include "platform/host/ordered_work.h"
 
 namespace korva {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "convert/filelists.h"
-#include "convert/ordered_work.h"
 #include "convert/run.h"
+#include "platform/host/ordered_work.h"
 
 namespace korva {
 

@@ -8,11 +8,11 @@
 #include "convert/filelists.h"
 #include "convert/message_area_records.h"
 #include "convert/message_conversion.h"
-#include "convert/ordered_work.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
 #include "platform/host/file.h"
 #include "platform/host/host.h"
+#include "platform/host/ordered_work.h"
 #include "platform/host/probe.h"
 #include "platform/host/text.h"
 #include "platform/host/volume.h"
@@ -250,17 +250,6 @@ VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade)
     fit.fits_1031 = tight(9);
   }
   return fit;
-}
-
-std::vector<std::string> ExistingWrittenFiles(const Host& host, const RunPlan& plan) {
-  std::vector<std::string> existing;
-  for (const PlannedFile& file : plan.files) {
-    if (file.written && FileExists(host, file.dos_path) &&
-        std::find(existing.begin(), existing.end(), file.dos_path) == existing.end()) {
-      existing.push_back(file.dos_path);
-    }
-  }
-  return existing;
 }
 
 }  // namespace korva

@@ -80,7 +80,4 @@ struct VersionFit {
 // are passed over). RENEGADE.DAT must be loaded.
 VersionFit FitRenegadeVersions(const Host& host, const RenegadeConfig& renegade);
 
-// The Telegard files of the plan that exist now (what a safety copy saves).
-std::vector<std::string> ExistingWrittenFiles(const Host& host, const RunPlan& plan);
-
 }  // namespace korva

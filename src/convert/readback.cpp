@@ -14,14 +14,13 @@
 #include "convert/fileareas.h"
 #include "convert/filelists.h"
 #include "convert/message_area_records.h"
-#include "convert/ordered_work.h"
 #include "convert/users.h"
-#include "convert/worker_threads.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/file.h"
-#include "platform/host/record.h"
+#include "platform/host/ordered_work.h"
+#include "records/record.h"
 #include "telegard/store.h"
 
 namespace korva {
@@ -300,7 +299,7 @@ using Check = std::function<std::vector<std::string>()>;
 std::vector<std::string> RunChecks(const Run& run, const std::vector<Check>& checks) {
   // Each check holds a few read-ahead blocks while it runs: four threads
   // keep the run's peak memory where it was.
-  const std::size_t threads = WorkerThreadsFor(run, checks.size(), /*most=*/4);
+  const std::size_t threads = ThreadsFor(run.host, checks.size(), /*most=*/4);
   std::vector<std::vector<std::string>> found(checks.size());
   std::vector<std::string> out;
   auto take = [&](std::size_t n) { out.insert(out.end(), found[n].begin(), found[n].end()); };
@@ -376,6 +375,7 @@ std::vector<std::string> ReadBack(const Run& run) {
                      std::to_string(message_areas) + " Renegade areas and the e-mail area");
   }
   std::vector<Check> bases;
+  bases.reserve(run.report.bases.size());
   const std::string message_path = run.telegard.config().messagePath();
   for (const RunReport::Base& base : run.report.bases) {
     bases.push_back([&run, &base, &message_path] {

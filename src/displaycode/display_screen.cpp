@@ -350,7 +350,8 @@ std::size_t BoardCode(std::string_view text, std::size_t at, DisplayBoard board,
 const DisplayCell& DisplayScreen::At(int column, int row) const {
   static const DisplayCell kBlank{};
   if (row < 1 || row > rows_ || column < 1 || column > kColumns) return kBlank;
-  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  return cells_[static_cast<std::size_t>(row - 1) * kColumns +
+                static_cast<std::size_t>(column - 1)];
 }
 
 std::string DisplayScreen::RowText(int row) const {

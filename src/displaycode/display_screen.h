@@ -47,7 +47,8 @@ class DisplayScreen {
   // 1-based; a cell beyond the last row is a blank one.
   const DisplayCell& At(int column, int row) const;
   DisplayCell& Mutable(int column, int row) {
-    return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+    return cells_[static_cast<std::size_t>(row - 1) * kColumns +
+                  static_cast<std::size_t>(column - 1)];
   }
   // The characters of a row, as PC character bytes.
   std::string RowText(int row) const;

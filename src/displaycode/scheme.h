@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/host/record.h"
+#include "records/record.h"
 
 namespace korva {
 

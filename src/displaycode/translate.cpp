@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "displaycode/mci_table.h"
-#include "platform/host/record.h"
 #include "platform/host/text.h"
 
 namespace korva {

@@ -106,17 +106,7 @@ std::string ReportText(const Run& run, const RunSettings& settings, const DateTi
 bool WriteReport(Volume& volume, const std::string& file_name, const std::string& text) {
   int fd = volume.Open(file_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; done < text.size() && written;) {
-    ssize_t put =
-        volume.WriteAt(fd, text.data() + done, text.size() - done, static_cast<std::int64_t>(done));
-    if (put == -EINTR) continue;
-    if (put <= 0) {
-      written = false;
-    } else {
-      done += static_cast<std::size_t>(put);
-    }
-  }
+  const bool written = WriteAll(volume, fd, text.data(), text.size(), 0) == 0;
   return volume.Close(fd) == 0 && written;
 }
 

@@ -169,13 +169,8 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
       return 2;
     }
     terminal_settings.log = [&](std::string_view bytes) {
-      while (!bytes.empty()) {
-        ssize_t n = volume.WriteAt(log_fd, bytes.data(), bytes.size(), log_written);
-        if (n == -EINTR) continue;
-        if (n <= 0) return false;
-        log_written += n;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      }
+      if (WriteAll(volume, log_fd, bytes.data(), bytes.size(), log_written) != 0) return false;
+      log_written += static_cast<std::int64_t>(bytes.size());
       return true;
     };
   }

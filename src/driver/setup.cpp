@@ -8,7 +8,6 @@
 #include "platform/host/environment.h"
 #include "platform/host/error.h"
 #include "platform/host/probe.h"
-#include "platform/host/record.h"
 #include "platform/host/text.h"
 
 namespace korva {

@@ -10,7 +10,6 @@
 #include <set>
 #include <utility>
 
-#include "convert/ordered_work.h"
 #include "msgbase/baselock.h"
 #include "platform/host/canonical_path.h"
 #include "platform/host/dirsearch.h"
@@ -20,6 +19,7 @@
 #include "platform/host/fileops.h"
 #include "platform/host/interrupt.h"
 #include "platform/host/lookup_cache.h"
+#include "platform/host/ordered_work.h"
 #include "platform/host/text.h"
 #include "telegard/store.h"
 
@@ -434,7 +434,7 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   }
 
   std::string host_folder;
-  const std::string folder = MakeCommitFolder(keep_old, host_folder);
+  std::string folder = MakeCommitFolder(keep_old, host_folder);
   CommitJournal journal = PlanCommit(volume, *staging_, host_folder, tag_, keep_old);
   const CommitThreads threads{&run_.host.threads(),
                               ThreadsFor(run_.host, journal.entries.size(), /*most=*/4)};

@@ -1,6 +1,6 @@
-// All or nothing: a run converts into staged files (platform/staging_volume.h)
+// All or nothing: a run converts into staged files (platform/host/staging_volume.h)
 // that no other program opens, reads them back, and only then puts them in
-// place (platform/commit.h), keeping the old ones in the run's safety
+// place (platform/host/commit.h), keeping the old ones in the run's safety
 // folder. Whatever stops the run before the commit leaves both installations
 // as they were. A dry run is the same staged run with its staged files under
 // a scratch directory, discarded or kept instead of committed.
@@ -23,7 +23,7 @@ namespace korva {
 // The commits of earlier runs that were stopped part way (kill -9, a lost
 // power supply), finished from their journals, their staged files having
 // been verified. Only a folder whose journal can be trusted is acted on
-// (platform/commit.h, StateOf): its entries must name files of the
+// (platform/host/commit.h, StateOf): its entries must name files of the
 // directories that `plan` writes into. One whose staged files are not what
 // its journal says is undone from its kept files instead. Returns a line
 // for each folder, for the screen and the report, an untrusted one's too.

@@ -5,7 +5,7 @@
 //
 // A base the writer creates (Create) is new and private: the run writes it
 // into staged files that no other program opens (the staging volume,
-// platform/staging_volume.h), and the commit puts it in place of the old
+// platform/host/staging_volume.h), and the commit puts it in place of the old
 // base under that base's lock. So Create makes every file anew without
 // looking at what is there.
 //

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/host/host.h"
-#include "platform/host/record.h"
+#include "platform/host/text.h"
 
 namespace korva {
 

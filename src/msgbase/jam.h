@@ -44,10 +44,10 @@
 #include "msgbase/baselock.h"
 #include "msgbase/basewriter.h"
 #include "msgbase/message_writer.h"
-#include "platform/host/endian.h"
 #include "platform/host/file.h"
 #include "platform/host/host.h"
-#include "platform/host/record.h"
+#include "records/endian.h"
+#include "records/record.h"
 
 namespace korva {
 

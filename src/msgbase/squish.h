@@ -35,9 +35,9 @@
 #include "msgbase/basewriter.h"
 #include "msgbase/calendar.h"
 #include "msgbase/message_writer.h"
-#include "platform/host/endian.h"
 #include "platform/host/file.h"
 #include "platform/host/host.h"
+#include "records/endian.h"
 
 namespace korva {
 

@@ -3,8 +3,8 @@
 // 9 to 12 and 15, 16 are not read.
 #pragma once
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "platform/host/file.h"
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

@@ -3,8 +3,8 @@
 // named here; every other byte stays zero.
 #pragma once
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

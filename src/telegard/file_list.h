@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

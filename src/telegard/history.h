@@ -3,8 +3,8 @@
 // named here; the ones it has no value for stay zero.
 #pragma once
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

@@ -26,7 +26,7 @@
 
 #include "platform/host/file.h"
 #include "platform/host/host.h"
-#include "platform/host/record.h"
+#include "records/record.h"
 #include "telegard/config.h"
 #include "telegard/file_area.h"
 #include "telegard/history.h"

@@ -4,8 +4,8 @@
 // here; every other byte stays zero.
 #pragma once
 
-#include "platform/host/layout.h"
-#include "platform/host/record.h"
+#include "records/layout.h"
+#include "records/record.h"
 
 namespace korva {
 

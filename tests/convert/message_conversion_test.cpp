@@ -12,7 +12,7 @@
 #include "convert/stages.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
-#include "platform/host/endian.h"
+#include "records/endian.h"
 #include "support/board.h"
 
 namespace korva::testing {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "convert/message_test_base.h"
-#include "convert/ordered_work.h"
 #include "convert/stages.h"
 #include "msgbase/msgbase_support.h"
 #include "platform/host/error.h"
 #include "platform/host/interrupt.h"
+#include "platform/host/ordered_work.h"
 #include "support/board.h"
 #include "support/errors.h"
 

@@ -10,8 +10,8 @@
 
 #include "convert/plan.h"
 #include "platform/host/commit.h"
-#include "platform/host/record.h"
 #include "platform/host/runlock.h"
+#include "records/record.h"
 #include "support/board.h"
 #include "support/errors.h"
 

@@ -6,7 +6,7 @@
 #include "driver/banner.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/error.h"
-#include "platform/host/record.h"
+#include "records/record.h"
 #include "support/board.h"
 
 namespace korva {

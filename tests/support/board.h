@@ -18,8 +18,8 @@
 #include "console/console.h"
 #include "convert/run.h"
 #include "platform/host/dospath.h"
-#include "platform/host/record.h"
 #include "platform/terminal/keyboard.h"
+#include "records/record.h"
 
 namespace korva::testing {
 

@@ -62,10 +62,10 @@ class FaultVolume final : public ForwardingVolume {
   int remove_error = 0;
 
   // The host calls beside the files' own fail with these errno values (0:
-  // they work): access(2), the open file's locks (taking and testing), a
-  // new scratch directory, removing a tree, reading a link.
+  // they work): access(2), flock(2) of a whole file or directory (the run
+  // lock), a new scratch directory, removing a tree, reading a link.
   int access_error = 0;
-  int open_file_lock_error = 0;
+  int whole_lock_error = 0;
   int unique_directory_error = 0;
   int remove_tree_error = 0;
   int read_link_error = 0;
@@ -242,16 +242,8 @@ class FaultVolume final : public ForwardingVolume {
     if (read_only && (mode & W_OK) != 0) return -EROFS;
     return ForwardingVolume::Access(path, mode);
   }
-  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
-    if (open_file_lock_error != 0) return -open_file_lock_error;
-    return ForwardingVolume::LockOpenFile(fd, type, offset, length);
-  }
-  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
-    if (open_file_lock_error != 0) return -open_file_lock_error;
-    return ForwardingVolume::TestOpenFileLock(fd, type, offset, length);
-  }
   int LockWhole(int fd, int operation) override {
-    if (open_file_lock_error != 0) return -open_file_lock_error;
+    if (whole_lock_error != 0) return -whole_lock_error;
     return ForwardingVolume::LockWhole(fd, operation);
   }
   int MakeUniqueDirectory(std::string& pattern) override {

@@ -5,12 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -19,6 +15,7 @@
 #include "platform/host/canonical_path.h"
 #include "platform/host/commit_trust.h"
 #include "platform/host/error.h"
+#include "platform/host/ordered_work.h"
 
 namespace korva {
 
@@ -92,17 +89,14 @@ class PieceWriter {
   }
 
  private:
-  static constexpr std::size_t kPiece = 16 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{16} * 1024;
   void Flush() {
-    std::size_t done = 0;
-    while (done < piece_.size()) {
-      ssize_t put = volume_.WriteAt(fd_, piece_.data() + done, piece_.size() - done,
-                                    static_cast<std::int64_t>(written_ + done));
-      if (put == -EINTR) continue;
-      if (put <= 0) Fail(put == 0 ? -ENOSPC : static_cast<int>(put), "writing " + path_, where_);
-      done += static_cast<std::size_t>(put);
+    if (int put = WriteAll(volume_, fd_, piece_.data(), piece_.size(),
+                           static_cast<std::int64_t>(written_));
+        put != 0) {
+      Fail(put, "writing " + path_, where_);
     }
-    written_ += done;
+    written_ += piece_.size();
     piece_.clear();
   }
 
@@ -410,7 +404,11 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
     std::string name = Join(directory, head + tail);
     struct stat status;
     for (int n = 2; chosen.contains(name) || Lstat(volume, name, status); ++n) {
-      name = Join(directory, head + std::to_string(n) + "-" + tail);
+      std::string numbered = head;
+      numbered += std::to_string(n);
+      numbered += '-';
+      numbered += tail;
+      name = Join(directory, numbered);
     }
     chosen.insert(name);
     return name;
@@ -556,68 +554,6 @@ void WriteJournal(Volume& volume, const CommitJournal& journal, Where where) {
   SyncPath(volume, journal.folder, where);
 }
 
-namespace {
-
-// Runs work(0) to work(jobs - 1), each once: on up to threads.most of the
-// pool's threads and the calling one, each taking the next job not yet
-// taken. After a failure no job is started; once the jobs under way have
-// ended, the first failure in the jobs' order is raised.
-void RunJobs(CommitThreads threads, std::size_t jobs,
-             const std::function<void(std::size_t)>& work) {
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable ended;           // under mutex
-    std::size_t next = 0;                    // under mutex: the next job to take
-    std::size_t helping = 0;                 // under mutex: pool threads at work here
-    std::vector<std::exception_ptr> errors;  // under mutex
-  } shared;
-  shared.errors.resize(jobs);
-  auto take_jobs = [&shared, &work, jobs] {
-    for (;;) {
-      std::size_t n;
-      {
-        std::lock_guard hold(shared.mutex);
-        if (shared.next >= jobs) return;
-        n = shared.next++;
-      }
-      try {
-        work(n);
-      } catch (...) {
-        std::lock_guard hold(shared.mutex);
-        shared.errors[n] = std::current_exception();
-        shared.next = jobs;  // no job is started after a failure
-      }
-    }
-  };
-  const std::size_t helpers =
-      threads.pool == nullptr ? 0 : std::min(threads.most, jobs) - std::min<std::size_t>(1, jobs);
-  for (std::size_t h = 0; h < helpers; ++h) {
-    {
-      std::lock_guard hold(shared.mutex);
-      ++shared.helping;
-    }
-    const bool posted = threads.pool->Post([&shared, &take_jobs] {
-      take_jobs();
-      std::lock_guard hold(shared.mutex);
-      --shared.helping;
-      shared.ended.notify_all();
-    });
-    if (!posted) {
-      std::lock_guard hold(shared.mutex);
-      --shared.helping;
-      break;
-    }
-  }
-  take_jobs();
-  std::unique_lock hold(shared.mutex);
-  shared.ended.wait(hold, [&shared] { return shared.helping == 0; });
-  for (const std::exception_ptr& error : shared.errors) {
-    if (error) std::rethrow_exception(error);
-  }
-}
-
-}  // namespace
-
 std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
                                    CommitThreads threads, Where where) {
   std::vector<const std::string*> files;
@@ -642,7 +578,7 @@ std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
     }
   };
   for (std::size_t n = 0; n < files.size(); ++n) each(n, false);
-  RunJobs(threads, files.size(), [&](std::size_t n) { each(n, true); });
+  DoEach(threads.pool, threads.most, files.size(), [&](std::size_t n) { each(n, true); });
   for (const std::string& directory : directories) SyncPath(volume, directory, where);
   return files.size();
 }
@@ -661,7 +597,7 @@ CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThrea
   }
   // Each directory's job fills its own slot.
   std::vector<std::vector<CommitOutcome::Undone>> undone(directories.size());
-  RunJobs(threads, directories.size(), [&](std::size_t n) {
+  DoEach(threads.pool, threads.most, directories.size(), [&](std::size_t n) {
     for (const CommitEntry* entry : directories[n]) {
       Undone why = entry->staged.empty() ? TakeAway(volume, *entry, where)
                                          : PutInPlace(volume, *entry, where);
@@ -694,7 +630,8 @@ CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThrea
     for (const CommitEntry& entry : journal.entries) {
       if (!entry.kept.empty()) kept.push_back(&entry);
     }
-    RunJobs(threads, kept.size(), [&](std::size_t n) { volume.Remove(kept[n]->kept); });
+    DoEach(threads.pool, threads.most, kept.size(),
+           [&](std::size_t n) { volume.Remove(kept[n]->kept); });
     Retrying([&] { return volume.Remove(Join(journal.folder, CommitJournal::kJournal)); });
     volume.RemoveDirectory(journal.folder);
     return outcome;

@@ -155,6 +155,8 @@ std::optional<std::string> ReadCommitFile(Volume& volume, const std::string& pat
   struct stat status;
   std::string text;
   std::string reason;
+  // Its first line and its rest are read apart, and fail alike.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (volume.StatusOf(fd, status) != 0 || !S_ISREG(status.st_mode)) {
     reason = "is not a regular file";
   } else if (!OwnedByUsOrRoot(status)) {
@@ -169,6 +171,7 @@ std::optional<std::string> ReadCommitFile(Volume& volume, const std::string& pat
                        static_cast<std::size_t>(status.st_size) - text.size(), text)) {
     reason = "cannot be read";
   }
+  // NOLINTEND(bugprone-branch-clone)
   volume.Close(fd);
   if (!reason.empty()) return fail(reason);
   return text;
@@ -280,7 +283,7 @@ std::optional<FileSum> SumOfFile(Volume& volume, const std::string& path) {
     }
     std::size_t at = 0;
     for (; at + 32 <= filled; at += 32) {
-      for (int lane = 0; lane < 4; ++lane) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
         lanes[lane] = mix(lanes[lane], word_at(buffer.data() + at + 8 * lane, 8));
       }
     }

@@ -1,4 +1,4 @@
-// What the reading side of the commit (platform/commit.h) shares between
+// What the reading side of the commit (platform/host/commit.h) shares between
 // its files: a JOURNAL or DONE read with the care that a file another hand
 // may have written calls for, and the checks of a commit folder itself.
 #pragma once

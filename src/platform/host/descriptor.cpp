@@ -101,23 +101,14 @@ std::size_t Descriptor::ReadAt(std::int64_t offset, void* buffer, std::size_t by
 }
 
 void Descriptor::WriteAt(std::int64_t offset, const void* buffer, std::size_t bytes, Where where) {
-  std::size_t done = 0;
-  const auto* in = static_cast<const char*>(buffer);
-  while (done < bytes) {
-    ssize_t n =
-        volume_->WriteAt(fd_, in + done, bytes - done, offset + static_cast<std::int64_t>(done));
-    if (n < 0) {
-      if (n == -EINTR) {
-        CheckInterrupt(where);
-        continue;
-      }
-      // A file open for reading only: DOS says access denied.
-      if (n == -EBADF) Fail(kAccessDenied, "writing", where);
-      FailFromHost(host_path_, static_cast<int>(-n), "writing", where);
-    }
-    if (n == 0) Fail(kDiskWriteError, "writing", where);
-    done += static_cast<std::size_t>(n);
-  }
+  bool wrote_nothing = false;
+  const int n = WriteAll(
+      *volume_, fd_, buffer, bytes, offset, [&] { CheckInterrupt(where); }, &wrote_nothing);
+  if (n == 0) return;
+  // A file open for reading only: DOS says access denied.
+  if (n == -EBADF) Fail(kAccessDenied, "writing", where);
+  if (wrote_nothing) Fail(kDiskWriteError, "writing", where);
+  FailFromHost(host_path_, -n, "writing", where);
 }
 
 std::int64_t Descriptor::SizeInBytes(Where where) const {

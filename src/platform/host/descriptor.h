@@ -1,6 +1,6 @@
 // An open host file: the descriptor its volume gave, its host path, and the
 // host's failures turned into DOS error numbers, raised as the run-time
-// error. It knows nothing of records, caches or locks (platform/file.h).
+// error. It knows nothing of records, caches or locks (platform/host/file.h).
 #pragma once
 
 #include <cstddef>

@@ -38,7 +38,7 @@ bool Exists(Volume& volume, const std::string& path) {
 // The entry of `directory` whose name equals `name` ignoring case, if any.
 // Every new file is such a search in a directory that holds all the ones
 // made before it; the real volume lists each directory once and keeps it
-// (platform/dirlistings.h).
+// (platform/host/dirlistings.h).
 std::optional<std::string> FindIgnoringCase(Volume& volume, const std::string& directory,
                                             const std::string& name) {
   return volume.FindIgnoringCase(directory, name);

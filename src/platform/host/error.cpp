@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "platform/host/interrupt.h"
-#include "platform/terminal/keyboard.h"
 
 namespace korva {
 

@@ -29,7 +29,7 @@ enum DosError : int {
 
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int code, std::string location, std::string detail)
+  RuntimeError(int code, std::string location, const std::string& detail)
       : std::runtime_error(detail), code_(code), location_(std::move(location)) {}
   int code() const { return code_; }
   // Where it failed, as "file.cpp:line".
@@ -42,6 +42,14 @@ class RuntimeError : public std::runtime_error {
  private:
   int code_;
   std::string location_;
+};
+
+// Scripted input has run out while the program waits for a key. It is not
+// the run-time error: it passes through WithOneWayOut as it is, so that the
+// program can end as the keys' end asks.
+class InputEnded : public std::runtime_error {
+ public:
+  InputEnded() : std::runtime_error("the keyboard input ended while a key was awaited") {}
 };
 
 [[noreturn]] void RaiseRuntimeError(int code, const std::string& detail,

@@ -3,10 +3,10 @@
 // the run-time error with its DOS error number.
 //
 // A File is made of small units, each of one job: the open host file with
-// its DOS errors (platform/descriptor.h), reading ahead
-// (platform/read_ahead.h), the remembered writes
-// (platform/remembered_writes.h), the writes held back
-// (platform/pending_writes.h) and the region locks (platform/region_locks.h).
+// its DOS errors (platform/host/descriptor.h), reading ahead
+// (platform/host/read_ahead.h), the remembered writes
+// (platform/host/remembered_writes.h), the writes held back
+// (platform/host/pending_writes.h) and the region locks (platform/host/region_locks.h).
 // Two of them spare the host system calls without changing what is read or
 // written (every write goes to the disk in the order it is asked for):
 //  - A file opened for reading only is read ahead in blocks of 64 KB (a read
@@ -145,7 +145,7 @@ class File {
   // The most bytes held back before they are written; a larger write goes
   // to the host at once, after what is held. A message of a long text then
   // holds little more than its header, whichever thread writes it.
-  static constexpr std::size_t kHeldBytes = 16 * 1024;
+  static constexpr std::size_t kHeldBytes = std::size_t{16} * 1024;
 
   Descriptor descriptor_;
   std::size_t record_size_ = 1;

@@ -27,10 +27,6 @@ bool InterruptRequested() {
   return interrupt_signal != 0;
 }
 
-int InterruptSignal() {
-  return interrupt_signal;
-}
-
 int InterruptExitCode() {
   const int signal_number = interrupt_signal;
   return signal_number == 0 || signal_number == SIGINT ? kBreak : 128 + signal_number;

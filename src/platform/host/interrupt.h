@@ -17,9 +17,6 @@
 namespace korva {
 
 bool InterruptRequested();
-// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT);
-// 0 for none.
-int InterruptSignal();
 // The exit code of that ending: 255 for Ctrl-C (or none), 128 + the signal's
 // number for any other.
 int InterruptExitCode();

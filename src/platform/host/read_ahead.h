@@ -16,9 +16,9 @@ namespace korva {
 
 class ReadAhead {
  public:
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
   // Reads of this many bytes or more go to the host as they are.
-  static constexpr std::size_t kDirectBytes = 16 * 1024;
+  static constexpr std::size_t kDirectBytes = std::size_t{16} * 1024;
 
   static bool Suits(std::int64_t offset, std::size_t bytes) {
     return offset >= 0 && bytes > 0 && bytes < kDirectBytes;

@@ -245,6 +245,7 @@ std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
         target, t.state == Target::State::kRemoved ? std::string() : StagedName(target), t.before};
   }
   std::vector<Entry> entries;
+  entries.reserve(by_order.size());
   for (auto& [order, entry] : by_order) entries.push_back(std::move(entry));
   return entries;
 }

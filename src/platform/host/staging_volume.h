@@ -3,7 +3,7 @@
 // program opens. A write to host path P (its canonical form: symbolic links
 // followed, so a link stays a link and its target is what is staged) goes to
 // ".korva-new-TAG-NAME" in P's own directory, so on P's file system, where
-// the commit (platform/commit.h) can put it in P's place. A read of P reads
+// the commit (platform/host/commit.h) can put it in P's place. A read of P reads
 // the staged file once there is one. A file the run changes in place (opened for
 // writing without being emptied) is copied first; a file it creates or
 // empties costs nothing more. A directory search never finds a staged name

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/host/record.h"
-
 namespace korva {
 
 void StringToField(std::string_view text, std::uint8_t* field, std::uint8_t width, char fill) {

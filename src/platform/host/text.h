@@ -8,6 +8,17 @@
 
 namespace korva {
 
+// A Pascal string, the string type of the DOS programs: at most 255
+// characters of the PC character set.
+using CountedString = std::string;
+inline constexpr std::size_t kMaxText = 255;
+
+// Cuts a text to the 255 characters a counted string can hold.
+inline std::string CapText(std::string text) {
+  if (text.size() > kMaxText) text.resize(kMaxText);
+  return text;
+}
+
 // Writes exactly `width` bytes: the text cut to `width`, then `fill` bytes.
 void StringToField(std::string_view text, std::uint8_t* field, std::uint8_t width, char fill);
 // The bytes before the first NUL among the first `limit` (all `limit` when

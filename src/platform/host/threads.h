@@ -1,6 +1,6 @@
 // The program's own threads, all of one run's started in one place: the
 // run's pool (Host::threads()). Stages hand it work through OrderedWork
-// (convert/ordered_work.h); nothing else starts a thread. Its threads leave
+// (platform/host/ordered_work.h); nothing else starts a thread. Its threads leave
 // the signals the run answers (Ctrl-C, SIGTERM, SIGHUP, a resized terminal)
 // to the thread that started the run, which keeps the terminal.
 #pragma once

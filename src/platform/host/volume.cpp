@@ -42,18 +42,15 @@ std::optional<std::string> Volume::FindIgnoringCase(const std::string& directory
 }
 
 int CopyDescriptor(Volume& volume, int from, int to, std::int64_t& bytes) {
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(std::size_t{64} * 1024);
   bytes = 0;
   for (;;) {
     ssize_t got = volume.ReadAt(from, buffer.data(), buffer.size(), bytes);
     if (got == -EINTR) continue;
     if (got <= 0) return static_cast<int>(got);
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = volume.WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                   bytes + done);
-      if (put == -EINTR) continue;
-      if (put <= 0) return put == 0 ? -ENOSPC : static_cast<int>(put);
-      done += put;
+    if (int put = WriteAll(volume, to, buffer.data(), static_cast<std::size_t>(got), bytes);
+        put != 0) {
+      return put;
     }
     bytes += got;
   }
@@ -139,16 +136,6 @@ class HostVolume final : public Volume {
   int Access(const std::string& path, int mode) override {
     if (Unusable(path)) return -ENOENT;
     return Result(::access(path.c_str(), mode));
-  }
-  int LockOpenFile(int fd, short type, std::int64_t offset, std::int64_t length) override {
-    struct flock lock = Range(type, offset, length);
-    return Result(::fcntl(fd, F_OFD_SETLK, &lock));
-  }
-  int TestOpenFileLock(int fd, short& type, std::int64_t offset, std::int64_t length) override {
-    struct flock lock = Range(type, offset, length);
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return -errno;
-    type = lock.l_type;
-    return 0;
   }
   int LockWhole(int fd, int operation) override { return Result(::flock(fd, operation | LOCK_NB)); }
   int MakeUniqueDirectory(std::string& pattern) override {

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/host/error.h"  // InputEnded
 
 namespace korva {
 
@@ -20,12 +21,6 @@ inline constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kR
 }  // namespace scan
 
 inline constexpr char kEnter = 13, kEsc = 27, kBackspace = 8, kCtrlY = 25;
-
-// Scripted input has run out while the program waits for a key.
-class InputEnded : public std::runtime_error {
- public:
-  InputEnded() : std::runtime_error("the keyboard input ended while a key was awaited") {}
-};
 
 class Keyboard {
  public:

@@ -6,7 +6,7 @@
 // standard output takes the plain-text log of the run; with no controlling
 // terminal either, there are no screens, only the log.
 //
-// What the terminal can do comes from terminfo (platform/terminal_capabilities.h).
+// What the terminal can do comes from terminfo (platform/terminal/terminal_capabilities.h).
 // One that cannot move its cursor (TERM=dumb) gets the plain-text form of
 // the screens, with the prompts. Ctrl-Z puts the terminal back as it was
 // found while the program is stopped; on `fg` it is taken again and the

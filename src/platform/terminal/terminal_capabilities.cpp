@@ -33,6 +33,8 @@ std::string WithoutPadding(std::string text) {
 
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
+  // terminfo's "not a string capability" is the pointer (char*)-1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return WithoutPadding(value);
 }
@@ -47,8 +49,10 @@ std::string WithParameters(const std::string& format, long first, long second = 
 
 const std::string& TerminalCapabilities::MoveTo(int column, int row) const {
   static const std::string none;
-  if (column < 1 || column > 80 || row < 1 || row > 25 || moves.size() != 80 * 25) return none;
-  return moves[static_cast<std::size_t>((row - 1) * 80 + (column - 1))];
+  if (column < 1 || column > 80 || row < 1 || row > 25 || moves.size() != std::size_t{80} * 25) {
+    return none;
+  }
+  return moves[static_cast<std::size_t>(row - 1) * 80 + static_cast<std::size_t>(column - 1)];
 }
 
 TerminalCapabilities LoadTerminalCapabilities(const std::string& term, bool* known) {
@@ -64,7 +68,7 @@ TerminalCapabilities LoadTerminalCapabilities(const std::string& term, bool* kno
   const bool hardcopy = tigetflag("hc") > 0;
   caps.addressable = !cup.empty() && !hardcopy;
   if (caps.addressable) {
-    caps.moves.reserve(80 * 25);
+    caps.moves.reserve(std::size_t{80} * 25);
     for (int row = 0; row < 25; ++row) {
       for (int column = 0; column < 80; ++column) {
         caps.moves.push_back(WithParameters(cup, row, column));

@@ -38,7 +38,7 @@ class HostCalls : public ::testing::Test {
   // Every failure of the volume off.
   void Heal() {
     volume.read_only = false;
-    volume.access_error = volume.open_file_lock_error = volume.unique_directory_error = 0;
+    volume.access_error = volume.whole_lock_error = volume.unique_directory_error = 0;
     volume.remove_tree_error = volume.read_link_error = 0;
   }
 
@@ -60,7 +60,7 @@ TEST_F(HostCalls, EachFailureOfTheVolumeIsTheRunTimeError) {
     int error;
   };
   const Case cases[] = {
-      {"locking the installation's directory", [&] { volume.open_file_lock_error = ENOLCK; },
+      {"locking the installation's directory", [&] { volume.whole_lock_error = ENOLCK; },
        [&] { RunLock::Take(host, "C:\\"); }, kDiskReadError},
       {"a scratch directory", [&] { volume.unique_directory_error = ENOSPC; },
        [&] { MakeScratchDirectory(host, "korva-test-"); }, kDiskWriteError},
@@ -92,9 +92,9 @@ TEST_F(HostCalls, EachFailureOfTheVolumeIsTheRunTimeError) {
     ASSERT_TRUE(lock);
     EXPECT_TRUE(RunLock::Held(host, "C:\\"));
     // A volume that cannot test the lock sees none held.
-    volume.open_file_lock_error = EIO;
+    volume.whole_lock_error = EIO;
     EXPECT_FALSE(RunLock::Held(host, "C:\\"));
-    volume.open_file_lock_error = 0;
+    volume.whole_lock_error = 0;
   }
   EXPECT_FALSE(std::filesystem::exists(At("KORVA.LCK")));
 }

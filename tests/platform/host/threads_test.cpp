@@ -10,9 +10,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/interrupt.h"
+#include "platform/host/ordered_work.h"
 
 namespace korva {
 namespace {
@@ -56,6 +60,34 @@ TEST(ThreadPool, OneARunMadeOnFirstUseWithTheSettingsThreads) {
   EXPECT_EQ(pool.most_threads(), 2u);
   Host unset;
   EXPECT_EQ(unset.threads().most_threads(), UsableProcessors());
+}
+
+// The commit's runner: every job done once, on the pool or in turn without
+// one; a Ctrl-C meanwhile does not stop it (the commit may not be left half
+// done); after a failure no later job starts, and the first failure in the
+// jobs' order is the one raised.
+TEST(DoEach, DoesEveryJobThroughAnInterruptAndRaisesTheFirstFailure) {
+  ThreadPool pool(3);
+  for (ThreadPool* on : {&pool, static_cast<ThreadPool*>(nullptr)}) {
+    std::vector<std::atomic<int>> done(50);
+    RequestInterrupt(SIGINT);
+    DoEach(on, 3, done.size(), [&](std::size_t n) { ++done[n]; });
+    ClearInterrupt();
+    for (const auto& d : done) EXPECT_EQ(d, 1);
+
+    std::vector<std::atomic<int>> started(50);
+    try {
+      DoEach(on, 1, started.size(), [&](std::size_t n) {
+        ++started[n];
+        if (n == 7) throw std::runtime_error("job 7");
+        if (n == 9) throw std::runtime_error("job 9");
+      });
+      ADD_FAILURE() << "no failure raised";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "job 7");
+    }
+    for (std::size_t n = 0; n < started.size(); ++n) EXPECT_EQ(started[n], n <= 7 ? 1 : 0) << n;
+  }
 }
 
 }  // namespace

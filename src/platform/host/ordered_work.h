@@ -1,5 +1,7 @@
-// A stage's work done on the run's threads and taken up again in order: the
-// stage hands over a number of jobs, each done by one call of a worker (each
+// Work done on the run's threads, the one runner of jobs of both programs
+// (DoEach below is its form for work with nothing to take up). A stage's
+// work is done on the run's threads and taken up again in order: the stage
+// hands over a number of jobs, each done by one call of a worker (each
 // of the pool's threads that takes part makes its own, with the files or
 // writers it needs), then goes through the jobs in their order, waiting for
 // each (Wait) and taking up what it left: its lines on the screen and in
@@ -11,8 +13,8 @@
 // number, or -1) starts only once that one is done, so that the later one
 // replaces the earlier's as in turn. When a job fails, no job after it is
 // started (one before it still is, as in turn); those under way are
-// finished. The destructor lets no further job
-// start and waits until the threads have left this work.
+// finished. The destructor lets no further job start and waits until the threads have left this
+// work.
 //
 // Shared between the threads: what the constructor is given, immutable from
 // then on; the rest under `mutex_`, as each field says. A job's outcome is
@@ -62,6 +64,9 @@ class OrderedWork {
   // nullptr when it had none. What the job wrote for the stage is the
   // stage's to read from then on.
   std::exception_ptr Wait(std::size_t n, const std::function<void()>& meanwhile);
+  // Waits until job `n` is done, through any interrupt (see DoEach), and
+  // returns the job's error, nullptr when it had none.
+  std::exception_ptr WaitThroughInterrupts(std::size_t n);
 
  private:
   void Work();
@@ -80,6 +85,16 @@ class OrderedWork {
   std::size_t first_failed_ = static_cast<std::size_t>(-1);
   std::size_t working_ = 0;  // under mutex_: the threads still on this work
 };
+
+// Does work(0) to work(jobs - 1), each once, on `threads` of the pool's
+// threads, or in turn on the calling thread when there is no pool: work
+// whose jobs need no order and leave nothing to take up but a failure.
+// It waits for the jobs through an interrupt, for work that may not be left
+// half done (the commit): a signal is left for the caller to take. After a
+// failure no further job is started; once those under way have ended, the
+// first failure in the jobs' order is raised.
+void DoEach(ThreadPool* pool, std::size_t threads, std::size_t jobs,
+            const std::function<void(std::size_t job)>& work);
 
 // For each key, the number of the last one before it that is equal, or -1:
 // the `after` of jobs that write what their keys name.

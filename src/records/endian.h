@@ -2,7 +2,7 @@
 // read and written (in the manner of LLVM's support::ulittle32_t): a field is
 // an array of bytes with alignment 1, read and written as a host integer, so a
 // struct of these fields (the message base headers) has exactly the layout of
-// the published format on any host, and a fixed-size record (platform/record.h)
+// the published format on any host, and a fixed-size record (records/record.h)
 // reads its integer fields through them.
 #pragma once
 

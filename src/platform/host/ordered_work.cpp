@@ -1,4 +1,4 @@
-#include "convert/ordered_work.h"
+#include "platform/host/ordered_work.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +108,31 @@ std::exception_ptr OrderedWork::Wait(std::size_t n, const std::function<void()>&
     meanwhile();
     CheckInterrupt();
   }
+}
+
+std::exception_ptr OrderedWork::WaitThroughInterrupts(std::size_t n) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return done_[n] != 0; });
+  return errors_[n];
+}
+
+void DoEach(ThreadPool* pool, std::size_t threads, std::size_t jobs,
+            const std::function<void(std::size_t job)>& work) {
+  if (pool == nullptr) {
+    for (std::size_t n = 0; n < jobs; ++n) work(n);
+    return;
+  }
+  OrderedWork each(*pool, jobs, std::vector<std::ptrdiff_t>(jobs, -1), threads,
+                   [&work] { return OrderedWork::Worker(work); });
+  // A job after a failed one is marked not done; the first error in the
+  // jobs' order is always a real failure, since a job is skipped only after
+  // an earlier one failed.
+  std::exception_ptr first;
+  for (std::size_t n = 0; n < jobs; ++n) {
+    std::exception_ptr error = each.WaitThroughInterrupts(n);
+    if (error && !first) first = error;
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 std::vector<std::ptrdiff_t> EarlierOfTheSameKey(const std::vector<std::string>& keys) {

@@ -1,7 +1,7 @@
 // Fixed-size byte records: the packed, little-endian records of the Renegade
 // and Telegard data files. Fields are addressed by byte offset; text fields
 // are Pascal strings (a length byte, then up to N characters); integers are
-// read and written through the little-endian field types of platform/endian.h.
+// read and written through the little-endian field types of records/endian.h.
 //
 // A field can never be reached outside its record:
 //  - A constant offset (a named field, a literal) is checked when the program
@@ -9,8 +9,9 @@
 //    outside the record, and costs no check when it runs.
 //  - An offset that comes from data (a row of a copy table, a loop over
 //    entries) goes through the accessors ending in At, which check it when
-//    they run: one outside the record raises the run-time error 201 (range
-//    check error), as a range-checked DOS program would have stopped.
+//    they run: one outside the record raises FieldOutsideRecordError, which
+//    stops the run with the run-time error 201 (range check error), as a
+//    range-checked DOS program would have stopped.
 #pragma once
 
 #include <algorithm>
@@ -19,25 +20,26 @@
 #include <cstdint>
 #include <cstring>
 #include <source_location>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "platform/host/endian.h"
+#include "records/endian.h"
 
 namespace korva {
 
-// A Pascal string: at most 255 characters of the PC character set.
-using CountedString = std::string;
-inline constexpr std::size_t kMaxText = 255;
+// A field of `width` bytes at `offset` that does not lie inside a record of
+// `size` bytes. The records room includes nothing of the host's, so it does
+// not raise the run-time error itself: this is a std::out_of_range, which
+// the one way out of every stage and of each program's main
+// (WithOneWayOut, platform/host/error.h) turns into the run-time error 201,
+// range check error, as it does every logic error. The detail names the
+// record access's own place.
+class FieldOutsideRecordError : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
 
-// Cuts a text to the 255 characters a counted string can hold.
-inline std::string CapText(std::string text) {
-  if (text.size() > kMaxText) text.resize(kMaxText);
-  return text;
-}
-
-// The run-time error 201 for a field of `width` bytes at `offset` that does
-// not lie inside a record of `size` bytes.
 [[noreturn]] void RaiseFieldOutsideRecord(std::size_t offset, std::size_t width, std::size_t size,
                                           std::source_location where);
 

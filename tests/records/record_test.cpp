@@ -1,4 +1,4 @@
-#include "platform/host/record.h"
+#include "records/record.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,10 @@
 #include <string>
 
 #include "platform/host/error.h"
-#include "support/errors.h"
 
 namespace korva {
 namespace {
 
-using korva::testing::ErrorOf;
 using Small = Record<8>;
 
 TEST(Record, IntegersAreLittleEndianAtTheirOffsets) {
@@ -43,8 +41,9 @@ TEST(Record, TextsStayInsideTheRecord) {
   EXPECT_EQ(r.Text(5), std::string(2, '\0'));
 }
 
-// An offset from data outside the record stops the run with error 201 at the
-// caller's line; the last byte of the record is still inside.
+// An offset from data outside the record is refused, naming the caller's
+// line, and stops the run with error 201 through the one way out; the last
+// byte of the record is still inside.
 TEST(Record, OffsetsOutsideTheRecordAreTheRangeCheckError) {
   Small r;
   const std::size_t huge = std::numeric_limits<std::size_t>::max();
@@ -66,17 +65,20 @@ TEST(Record, OffsetsOutsideTheRecordAreTheRangeCheckError) {
       [&] { r.CopyBytesAt(1, r.data(), 8); },
   };
   for (std::size_t i = 0; i < std::size(outside); ++i) {
-    EXPECT_EQ(ErrorOf(outside[i]), kRangeCheckError) << "case " << i;
+    EXPECT_THROW(outside[i](), FieldOutsideRecordError) << "case " << i;
   }
   try {
-    r.SetU16At(7, 1);
+    WithOneWayOut([&] { r.SetU16At(7, 1); }, "the test stage");
     FAIL();
   } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.Report().rfind("Runtime error 201 at record_test.cpp:", 0), 0u)
-        << error.Report();
+    EXPECT_EQ(error.code(), kRangeCheckError);
+    EXPECT_NE(error.detail().find("a field of 2 bytes at offset 7 lies outside a record of 8 bytes "
+                                  "(at record_test.cpp:"),
+              std::string::npos)
+        << error.detail();
   }
-  EXPECT_EQ(ErrorOf([&] { r.SetU8At(7, 1); }), 0);
-  EXPECT_EQ(ErrorOf([&] { r.SetTextAt(4, 3, "abc"); }), 0);
+  EXPECT_NO_THROW(r.SetU8At(7, 1));
+  EXPECT_NO_THROW(r.SetTextAt(4, 3, "abc"));
   EXPECT_EQ(r.Text(4), "abc");
 }
 

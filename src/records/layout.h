@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/record.h"
+#include "records/record.h"
 
 namespace korva {
 
