@@ -340,6 +340,23 @@ def test_a_bind_mounted_directory_is_committed_and_restored():
         subprocess.run(["umount", menus], capture_output=True)
 
 
+def board_on_a_tmpfs(template):
+    """A copy of `template`'s board on a tmpfs of its own (200 MB), as
+    (its mount point, the board); None where mounting one is not allowed.
+    The caller unmounts it and removes the mount point."""
+    mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
+                      capture_output=True).returncode != 0:
+        os.rmdir(mount)
+        return None
+    shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
+    board = type(template).__new__(type(template))
+    board.__dict__.update(template.__dict__)
+    board.out = os.path.join(mount, "board")
+    board.drive = os.path.join(board.out, "C")
+    return mount, board
+
+
 def used_inodes(path):
     st = os.statvfs(path)
     return st.f_files - st.f_ffree
@@ -368,23 +385,17 @@ def test_a_file_system_short_of_inodes_for_the_commit():
     staged = sum(1 for e in entries if e[2])
     kept = sum(1 for e in entries if e[3])
     shutil.rmtree(probe.out, ignore_errors=True)
-    mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
-                      capture_output=True).returncode != 0:
+    on_tmpfs = board_on_a_tmpfs(template)
+    if on_tmpfs is None:
         print("  skipped: mounting a tmpfs is not allowed here")
-        os.rmdir(mount)
         return
+    mount, board = on_tmpfs
     try:
-        shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
         used = used_inodes(mount)
         # The folder, RESTORE.TXT, RESTORE.SH, the journal and a kept link
         # being made.
         subprocess.run(["mount", "-o", "remount,nr_inodes=%d" % (used + staged + 5), mount],
                        check=True)
-        board = type(template).__new__(type(template))
-        board.__dict__.update(template.__dict__)
-        board.out = os.path.join(mount, "board")
-        board.drive = os.path.join(board.out, "C")
         before = board_sums(board)
         report = os.path.join(tempfile.mkdtemp(prefix="korva-report-"), "report.txt")
         process = korva(board, "--report", report)
@@ -452,18 +463,12 @@ def test_restore_on_a_file_system_with_no_free_space_or_files():
     before = board_sums(template)
     for what, commands in RESTORES:
         print("  " + what)
-        mount = tempfile.mkdtemp(prefix="korva-tmpfs-")
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=200m", "tmpfs", mount],
-                          capture_output=True).returncode != 0:
+        on_tmpfs = board_on_a_tmpfs(template)
+        if on_tmpfs is None:
             print("  skipped: mounting a tmpfs is not allowed here")
-            os.rmdir(mount)
             return
+        mount, board = on_tmpfs
         try:
-            shutil.copytree(template.out, os.path.join(mount, "board"), symlinks=True)
-            board = type(template).__new__(type(template))
-            board.__dict__.update(template.__dict__)
-            board.out = os.path.join(mount, "board")
-            board.drive = os.path.join(board.out, "C")
             process = korva(board)
             _, err = process.communicate(timeout=120)
             assert process.returncode == 0, err
