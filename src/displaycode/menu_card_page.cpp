@@ -1,5 +1,8 @@
 #include "displaycode/menu_card_page.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "displaycode/preview_page.h"
 
 namespace korva {
@@ -32,39 +35,83 @@ int RowsUsed(const Drawn& drawn) {
   return used;
 }
 
-// One text: a row of the card's table, Renegade's drawing beside Telegard's.
-std::string TextRow(const std::string& menu, const CardText& text, const ColourScheme& scheme,
-                    int& different, const LooksDifferent& told) {
+// A text drawn both ways, as the card shows it: where the two first differ
+// and the two panes, Renegade's and Telegard's.
+struct DrawnText {
+  std::optional<CellPosition> first;
+  std::string panes;
+};
+
+DrawnText DrawText(const CardText& text, const ColourScheme& scheme) {
   const Drawn drawn = DrawBoth(text, scheme);
-  const auto first = FirstDifference(drawn.renegade, drawn.telegard);
-  if (first && told) told(menu, text, *first);
   const int rows = RowsUsed(drawn);
-  std::string status;
-  if (first) {
-    ++different;
-    status = "<span class=\"differs\">looks different: first at row " + std::to_string(first->row) +
-             ", column " + std::to_string(first->column) + "</span>";
-  } else {
-    status = "<span class=\"same\">looks the same</span>";
-  }
-  return std::string("<tr") + (first ? " class=\"looks-different\"" : "") + "><th>" +
-         EscapeHtml(text.label) + "<br>" + status + "</th><td class=\"renegade\">" +
-         ScreenPaneHtml(drawn.renegade, drawn.telegard, true, rows) +
-         "</td><td class=\"telegard\">" +
-         ScreenPaneHtml(drawn.telegard, drawn.renegade, false, rows) + "</td></tr>\n";
+  return {FirstDifference(drawn.renegade, drawn.telegard),
+          "<td class=\"renegade\">" + ScreenPaneHtml(drawn.renegade, drawn.telegard, true, rows) +
+              "</td><td class=\"telegard\">" +
+              ScreenPaneHtml(drawn.telegard, drawn.renegade, false, rows) + "</td>"};
 }
 
-std::string Table(const std::string& id, const std::string& menu, const std::string& heading,
-                  const std::vector<CardText>& texts, const ColourScheme& scheme, int& different,
-                  int& count, const LooksDifferent& told) {
-  std::string out = "<section id=\"" + id + "\" class=\"card\"><h2>" + EscapeHtml(heading) +
-                    "</h2><table><tr><th></th><th>Renegade</th><th>Telegard</th></tr>\n";
-  for (const CardText& text : texts) {
-    if (text.renegade.empty() && text.telegard.empty()) continue;
-    ++count;
-    out += TextRow(menu, text, scheme, different, told);
+// Each distinct text is drawn once: menus repeat their commands' texts.
+class Drawings {
+ public:
+  explicit Drawings(const ColourScheme& scheme) : scheme_(scheme) {}
+  const DrawnText& Of(const CardText& text) {
+    auto [at, added] = drawn_.try_emplace({text.renegade, text.telegard});
+    if (added) at->second = DrawText(text, scheme_);
+    return at->second;
   }
-  return out + "</table></section>\n";
+
+ private:
+  using Texts = std::pair<std::string, std::string>;
+  struct Hash {
+    std::size_t operator()(const Texts& texts) const {
+      const std::size_t a = std::hash<std::string>{}(texts.first);
+      return a ^
+             (std::hash<std::string>{}(texts.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+  };
+  const ColourScheme& scheme_;
+  std::unordered_map<Texts, DrawnText, Hash> drawn_;
+};
+
+// One menu's texts, or the file or message areas' names: a section of the
+// card, with each text's drawing once it is drawn.
+struct Section {
+  std::string id;
+  std::string menu;  // the menu's file name; empty for the area names
+  std::string heading;
+  const std::vector<CardText>* texts;
+  std::vector<const DrawnText*> drawn;  // those of the texts shown, in their order
+  int different = 0;
+};
+
+// A section's table, Renegade's drawing of each text beside Telegard's,
+// added to `out`.
+void AddTable(std::string& out, const Section& section) {
+  out += "<section id=\"";
+  out += section.id;
+  out += "\" class=\"card\"><h2>";
+  out += EscapeHtml(section.heading);
+  out += "</h2><table><tr><th></th><th>Renegade</th><th>Telegard</th></tr>\n";
+  std::size_t n = 0;
+  for (const CardText& text : *section.texts) {
+    if (text.renegade.empty() && text.telegard.empty()) continue;
+    const DrawnText& drawn = *section.drawn[n++];
+    out += drawn.first ? "<tr class=\"looks-different\"><th>" : "<tr><th>";
+    out += EscapeHtml(text.label);
+    out += "<br>";
+    if (drawn.first) {
+      out += "<span class=\"differs\">looks different: first at row " +
+             std::to_string(drawn.first->row) + ", column " + std::to_string(drawn.first->column) +
+             "</span>";
+    } else {
+      out += "<span class=\"same\">looks the same</span>";
+    }
+    out += "</th>";
+    out += drawn.panes;
+    out += "</tr>\n";
+  }
+  out += "</table></section>\n";
 }
 
 constexpr std::string_view kCardStyle =
@@ -83,31 +130,44 @@ std::optional<CellPosition> CardTextLooksDifferent(const CardText& text,
 
 std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme,
                              const LooksDifferent& told) {
-  int different = 0;
-  int count = 0;
-  std::string index;
-  std::string body;
-  int number = 0;
+  std::vector<Section> sections;
   auto add = [&](const std::string& menu, const std::string& heading,
                  const std::vector<CardText>& list) {
     // Put together piece by piece: GCC 12's -O3 takes "c" + to_string for an
     // overlapping copy (-Wrestrict).
-    std::string id = std::to_string(++number);
+    std::string id = std::to_string(sections.size() + 1);
     id.insert(id.begin(), 'c');
-    const int before = different;
-    body += Table(id, menu, heading, list, scheme, different, count, told);
-    index +=
-        "<li><a href=\"#" + id + "\">" + EscapeHtml(heading) + "</a>" +
-        (different > before ? " <span class=\"differs\">(" + std::to_string(different - before) +
-                                  " looking different)</span>"
-                            : "") +
-        "</li>";
+    sections.push_back({std::move(id), menu, heading, &list, {}, 0});
   };
   for (const MenuCard& menu : texts.menus) add(menu.name, "Menu " + menu.name, menu.texts);
   if (!texts.file_areas.empty()) add("", "File area names", texts.file_areas);
   if (!texts.message_areas.empty()) add("", "Message area names", texts.message_areas);
 
-  std::string out =
+  // Each text drawn (each distinct one once) and told of, and the page's
+  // size, so that it is then written out in one piece of memory.
+  Drawings drawings(scheme);
+  int count = 0;
+  int different = 0;
+  std::size_t bytes = 8192;
+  for (Section& section : sections) {
+    for (const CardText& text : *section.texts) {
+      if (text.renegade.empty() && text.telegard.empty()) continue;
+      const DrawnText& drawn = drawings.Of(text);
+      section.drawn.push_back(&drawn);
+      ++count;
+      if (drawn.first) {
+        ++section.different;
+        if (told) told(section.menu, text, *drawn.first);
+      }
+      bytes += drawn.panes.size() + text.label.size() + 128;
+    }
+    different += section.different;
+    bytes += 2 * section.heading.size() + 192;
+  }
+
+  std::string out;
+  out.reserve(bytes);
+  out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>korva: the converted menus and area names</title><style>";
   out += PreviewStyle();
@@ -122,8 +182,21 @@ std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& sche
       "by the two boards; <span class=\"m\">underlined</span> cells are MCI codes, which each "
       "board replaces with its own text only as it shows them.</p><p>";
   out += std::to_string(texts.menus.size()) + " menus, " + std::to_string(count) + " texts, " +
-         std::to_string(different) + " of them looking different.</p><ul>" + index + "</ul>\n";
-  out += body;
+         std::to_string(different) + " of them looking different.</p><ul>";
+  for (const Section& section : sections) {
+    out += "<li><a href=\"#";
+    out += section.id;
+    out += "\">";
+    out += EscapeHtml(section.heading);
+    out += "</a>";
+    if (section.different > 0) {
+      out += " <span class=\"differs\">(" + std::to_string(section.different) +
+             " looking different)</span>";
+    }
+    out += "</li>";
+  }
+  out += "</ul>\n";
+  for (const Section& section : sections) AddTable(out, section);
   out += "</body></html>\n";
   return out;
 }

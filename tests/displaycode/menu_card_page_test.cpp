@@ -43,5 +43,26 @@ TEST(MenuCardPage, ShowsEveryMenuAndAreaAndMarksWhatLooksDifferent) {
   EXPECT_EQ(html.find("http"), std::string::npos);
 }
 
+TEST(MenuCardPage, TellsOfATextThatLooksDifferentInEveryMenuThatHasIt) {
+  // Menus repeat their commands' texts; each is drawn once, and told of
+  // where it stands.
+  PreviewTexts texts;
+  for (const char* name : {"ONE.MNU", "TWO.MNU"}) {
+    texts.menus.push_back({name,
+                           {{"command 1, key S: long description", "50% off", "50~ off"},
+                            {"command 2, key Q: long description", "^1Quit", "`1EQuit"}}});
+  }
+  std::vector<std::string> told;
+  const std::string html = MenuCardPageHtml(
+      texts, Scheme(), [&](const std::string& menu, const CardText& text, CellPosition first) {
+        told.push_back(menu + " " + text.label + " " + std::to_string(first.column));
+      });
+  EXPECT_EQ(told, (std::vector<std::string>{"ONE.MNU command 1, key S: long description 3",
+                                            "TWO.MNU command 1, key S: long description 3"}));
+  EXPECT_NE(html.find("2 menus, 4 texts, 2 of them looking different."), std::string::npos);
+  EXPECT_NE(html.find("Menu TWO.MNU</a> <span class=\"differs\">(1 looking different)"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace korva
