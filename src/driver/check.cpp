@@ -829,15 +829,7 @@ CheckResult Check(Run& run) {
     if (telegard_loaded) run.telegard.SetTelegardConfig(config);
     if (renegade_loaded && telegard_loaded) {
       CheckPlan(run, PlanRun(run), table, unmapped, false);
-      const std::vector<DisplayFileDirectory> display = FindDisplayFileDirectories(run, true);
-      for (const DisplayFileDirectory& directory : display) {
-        table.Line("Display files in " + ShownDosPath(directory.dos_path) + ": " +
-                   std::to_string(directory.files) + ", which korvamci would give " +
-                   std::to_string(directory.warnings) + " warning(s) for");
-      }
-      if (!display.empty()) {
-        table.Line("korva leaves display files to korvamci: the run's report gives the command.");
-      }
+      for (const std::string& line : DisplayFilesCheckLines(run)) table.Line(line);
     } else {
       if (renegade_loaded) CheckFile(table, {scheme, "Renegade colour scheme"}, unmapped);
       table.Line("The files of the run are checked once both configurations can be read.");

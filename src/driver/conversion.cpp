@@ -305,15 +305,9 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
-  // The menu card: every converted text drawn both ways, a warning for each
-  // that looks different, and the page kept for the safety folder.
-  std::string card;
-  {
-    run.report.Begin("preview");
-    const StageClock clock(run.console);
-    card = PreviewCardHtml(run);
-    run.report.stages.back().seconds = clock.Seconds();
-  }
+  // The menu card: every converted text drawn both ways, and the page kept
+  // for the safety folder.
+  const PreviewCard card = PreviewStage(run, settings);
 
   progress.where = "in the read-back, after every stage had run";
   int code = 0;
@@ -382,9 +376,7 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       if (auto host_folder = ResolveDosPath(run.host, folder)) {
         progress.safety_folder = *host_folder;
         if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
-        if (!WritePreviewCard(run, progress.safety_folder, card)) {
-          run.report.Warn("the menu card " + folder + kPreviewPageName + " could not be written");
-        }
+        LeavePreviewCard(run, progress.safety_folder, folder, card);
       }
     }
     run.report.stages.back().seconds = clock.Seconds();
@@ -460,22 +452,13 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
       // The page is none of the staged files: it is written once the run's
       // own volume is back, which the end of the staged run gives it.
       staged.reset();
-      if (!WritePreviewCard(run, kept, card)) {
-        run.report.Warn("the menu card " + kept + kPreviewPageName + " could not be written");
-      }
+      LeavePreviewCard(run, kept, kept, card);
     }
     ending.after += unchanged;
     body += (body.empty() ? "" : "\n") + list + unchanged;
   }
-  // The display files, which korvamci converts: the report has the whole
-  // command, the last screen a line that points to it.
-  const std::vector<DisplayFileDirectory> display = FindDisplayFileDirectories(run, false);
-  if (const std::string note = DisplayFilesNote(run, display); !note.empty()) {
-    // On the last screen only when there is no report to hold it: the
-    // screen's rows go to the warnings first.
-    if (report_place.empty()) ending.after += note;
-    body += (body.empty() ? "" : "\n") + note;
-  }
+  ending.spare_warning = card.warning;  // the last screen may leave it to the report
+  TellOfDisplayFiles(run, ending, body);
   const LeftOverLines lines =
       LeftOverEnding(left, removed, !settings.no_backup, rehearsal.has_value(), report_place);
   ending.before += lines.above;

@@ -100,23 +100,34 @@ std::vector<DisplayFileDirectory> FindDisplayFileDirectories(const Run& run, boo
   return found;
 }
 
-std::string KorvaMciCommand(const Run& run, const std::vector<DisplayFileDirectory>& found) {
+std::string KorvaMciCommandLines(const Run& run, const std::vector<DisplayFileDirectory>& found) {
   if (found.empty()) return "";
   std::string data = run.renegade_config.dataDir();
-  std::string where = ResolveDosPath(run.host, data).value_or(data);
-  // Put together piece by piece: GCC 12's -O3 takes "x" + a string for an
-  // overlapping copy (-Wrestrict).
-  std::string command = "cd ";
-  command += Quoted(where);
-  command += " && korvamci --into ";
-  command += kDisplayDirectoryPlaceholder;
+  std::vector<std::string> words = {"cd",     Quoted(ResolveDosPath(run.host, data).value_or(data)),
+                                    "&&",     "korvamci",
+                                    "--into", kDisplayDirectoryPlaceholder};
   for (const DisplayFileDirectory& directory : found) {
     for (const std::string& extension : directory.extensions) {
-      command += ' ';
-      command += Quoted(directory.host_path + "*." + extension);
+      words.push_back(Quoted(directory.host_path + "*." + extension));
     }
   }
-  return command;
+  // Lines of at most 77 columns and " \": a word longer than that (a long
+  // path) keeps a line of its own.
+  constexpr std::size_t kWidth = 77;
+  std::string out;
+  std::string line = "  ";
+  bool first = true;
+  for (const std::string& word : words) {
+    if (!first && line.size() + 1 + word.size() > kWidth) {
+      out += line + " \\\n";
+      line = "    ";
+      first = true;
+    }
+    if (!first) line += ' ';
+    line += word;
+    first = false;
+  }
+  return out + line + "\n";
 }
 
 std::string DisplayFilesNote(const Run& run, const std::vector<DisplayFileDirectory>& found) {
@@ -127,10 +138,55 @@ std::string DisplayFilesNote(const Run& run, const std::vector<DisplayFileDirect
     files += directory.files;
     where += (where.empty() ? "" : ", ") + ShownDosPath(directory.dos_path);
   }
-  return "Display files are not part of this pass: " + std::to_string(files) + " of them in " +
-         where + ". Convert them with korvamci:\n  " + KorvaMciCommand(run, found) + "\n" +
-         kDisplayDirectoryPlaceholder +
-         " stands for Telegard's display file directory, which neither configuration names.\n";
+  return EndingLine("Display files are not part of this pass: " + std::to_string(files) +
+                    " of them in " + where + ". Convert them with korvamci:") +
+         KorvaMciCommandLines(run, found) +
+         EndingLine(std::string(kDisplayDirectoryPlaceholder) +
+                    " stands for Telegard's display file directory, which neither "
+                    "configuration names.");
+}
+
+void TellOfDisplayFiles(const Run& run, RunEnding& ending, std::string& body) {
+  const std::vector<DisplayFileDirectory> found = FindDisplayFileDirectories(run, false);
+  const std::string note = DisplayFilesNote(run, found);
+  if (note.empty()) return;
+  body += (body.empty() ? "" : "\n") + note;
+  int files = 0;
+  for (const DisplayFileDirectory& directory : found) files += directory.files;
+  const std::string counted =
+      std::to_string(files) + (files == 1 ? " display file" : " display files");
+  if (ending.report_place.empty()) {
+    ending.if_room.push_back(note);
+    ending.if_room.push_back(EndingLine("The " + counted +
+                                        " are not part of this pass: korva --check gives the "
+                                        "korvamci command for them."));
+  } else {
+    ending.if_room.push_back(EndingLine("The " + counted +
+                                        " are not part of this pass: the report gives the "
+                                        "korvamci command for them."));
+  }
+}
+
+std::vector<std::string> DisplayFilesCheckLines(const Run& run) {
+  const std::vector<DisplayFileDirectory> found = FindDisplayFileDirectories(run, true);
+  if (found.empty()) return {};
+  std::vector<std::string> lines;
+  for (const DisplayFileDirectory& directory : found) {
+    lines.push_back("Display files in " + ShownDosPath(directory.dos_path) + ": " +
+                    std::to_string(directory.files) + " (korvamci would give " +
+                    std::to_string(directory.warnings) +
+                    (directory.warnings == 1 ? " warning)" : " warnings)"));
+  }
+  lines.push_back("korva leaves display files to korvamci, run so (" +
+                  std::string(kDisplayDirectoryPlaceholder) +
+                  " stands for Telegard's display file directory):");
+  const std::string command = KorvaMciCommandLines(run, found);
+  for (std::size_t at = 0; at < command.size();) {
+    const std::size_t end = command.find('\n', at);
+    lines.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace korva

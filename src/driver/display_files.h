@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/run.h"
+#include "driver/warnings.h"
 
 namespace korva {
 
@@ -29,11 +30,22 @@ inline constexpr const char* kDisplayDirectoryPlaceholder = "TELEGARD-DISPLAY-DI
 
 // The korvamci command for `found`, run in the directory of SCHEME.DAT (the
 // Renegade data directory), one file specification for each extension of
-// each directory; empty when nothing was found.
-std::string KorvaMciCommand(const Run& run, const std::vector<DisplayFileDirectory>& found);
+// each directory, as shell lines within 80 columns, each but the last
+// continued with a backslash (the first indented by two, the rest by four);
+// empty when nothing was found.
+std::string KorvaMciCommandLines(const Run& run, const std::vector<DisplayFileDirectory>& found);
 
 // The lines that tell the sysop about the display files: their count, that
 // the pass leaves them, the command and what its placeholder stands for.
 std::string DisplayFilesNote(const Run& run, const std::vector<DisplayFileDirectory>& found);
+
+// The run's ending: the note into the report's `body`, and on the last
+// screen, when there is room, the note (without a report) or a line that
+// points to the report's.
+void TellOfDisplayFiles(const Run& run, RunEnding& ending, std::string& body);
+
+// --check's lines: each directory holding display files with their count
+// and the warnings korvamci would give for them, then the command.
+std::vector<std::string> DisplayFilesCheckLines(const Run& run);
 
 }  // namespace korva

@@ -1,14 +1,17 @@
 #include "driver/preview_card.h"
 
+#include <chrono>
+
 #include "displaycode/menu_card_page.h"
 #include "platform/host/error.h"
 #include "platform/host/file.h"
 
 namespace korva {
 
-std::string PreviewCardHtml(Run& run) {
+PreviewCard PreviewCardOf(Run& run, bool page_kept, bool reported) {
   int different = 0;
-  std::string html = MenuCardPageHtml(
+  PreviewCard card;
+  card.html = MenuCardPageHtml(
       run.preview, run.colour_scheme,
       [&](const std::string& menu, const CardText& text, CellPosition first) {
         const std::string where = (menu.empty() ? "" : menu + ", ") + text.label;
@@ -19,10 +22,31 @@ std::string PreviewCardHtml(Run& run) {
   // One warning for them all, so that the last screen keeps its rows; the
   // report lists each, and the page shows them.
   if (different > 0) {
-    run.report.Warn(std::to_string(different) + (different == 1 ? " text looks" : " texts look") +
-                    " different as Telegard draws it (" + kPreviewPageName + ", the report)");
+    const std::string shown = page_kept && reported ? std::string(kPreviewPageName) + ", the report"
+                              : page_kept           ? std::string(kPreviewPageName)
+                              : reported            ? std::string("listed in the report")
+                                                    : std::string("--report lists them");
+    card.warning = std::to_string(different) +
+                   (different == 1 ? " text looks different as Telegard draws it ("
+                                   : " texts look different as Telegard draws them (") +
+                   shown + ")";
+    run.report.Warn(card.warning);
   }
-  return html;
+  return card;
+}
+
+PreviewCard PreviewStage(Run& run, const RunSettings& settings) {
+  run.report.Begin("preview");
+  const auto started = std::chrono::steady_clock::now();
+  // A run keeps the page in its safety folder, a dry run with --keep in its
+  // directory; the report is --report's, or the safety folder's.
+  const bool folder = !settings.dry_run && !settings.no_backup;
+  PreviewCard card =
+      PreviewCardOf(run, settings.dry_run ? settings.keep_directory.has_value() : folder,
+                    settings.report_file.has_value() || folder);
+  run.report.stages.back().seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return card;
 }
 
 bool WritePreviewCard(Run& run, const std::string& directory, const std::string& html) {
@@ -33,6 +57,15 @@ bool WritePreviewCard(Run& run, const std::string& directory, const std::string&
     return true;
   } catch (const RuntimeError&) {
     return false;
+  }
+}
+
+void LeavePreviewCard(Run& run, std::string directory, const std::string& shown,
+                      const PreviewCard& card) {
+  if (directory.empty()) return;
+  if (directory.back() != '/') directory += '/';
+  if (!WritePreviewCard(run, directory, card.html)) {
+    run.report.Warn("the menu card " + shown + kPreviewPageName + " could not be written");
   }
 }
 

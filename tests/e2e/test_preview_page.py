@@ -6,6 +6,7 @@ the sample board leaves in its safety folder, opened the same way. Without chrom
 saying why; under CI (the CI variable set) it fails instead."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -233,14 +234,22 @@ def test_korvas_menu_card_in_the_safety_folder_and_the_display_files_command():
         code = finish_pass(term, "1")
         screen = term.text()
     assert code == 0, screen
-    # The run's warnings name the menu, the text and the first differing cell.
-    assert "3 texts look different as Telegard draws it (PREVIEW.HTML, the report)" in screen, screen
-    # The display files are left to korvamci, whose command the report gives.
+    # One warning counts the texts that look different; the report names
+    # each with the menu, the text and the first differing cell.
+    assert "3 texts look different as Telegard draws them (PREVIEW.HTML, the report)" in screen, \
+        screen
     report = glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*", "REPORT.TXT"))[0]
     with open(report, encoding="cp437") as f:
-        assert "Looks different: CARD.MNU, prompt, first at row 1, column 8" in f.read()
-    with open(report, encoding="cp437") as f:
-        command = next(line.strip() for line in f if "korvamci --into" in line)
+        text = f.read()
+    assert "  3 texts look different as Telegard draws them (PREVIEW.HTML, the report)\n" in text
+    assert "Looks different: CARD.MNU, prompt, first at row 1, column 8" in text
+    # The display files are left to korvamci, whose command the report gives
+    # as shell lines within 80 columns.
+    lines = text.split("\n")
+    first = next(i for i, line in enumerate(lines) if "korvamci --into" in line)
+    last = next(i for i in range(first, len(lines)) if not lines[i].endswith("\\"))
+    assert all(len(line) <= 80 for line in lines[first:last + 1]), lines[first:last + 1]
+    command = "\n".join(lines[first:last + 1])
     text = os.path.join(board.out, "C", "RG", "TEXT")
     before = {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)}
     into = os.path.join(board.out, "display")
@@ -287,8 +296,10 @@ def test_a_dry_run_with_keep_writes_the_card_and_check_counts_the_display_files(
     assert not glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*")), "a safety folder"
     check = subprocess.run([program("korva"), "--check"], env=dict(os.environ, **board.env),
                            capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    assert "Display files in C:\\RG\\TEXT\\: 4, which korvamci would give 2 warning(s) for" \
+    assert "Display files in C:\\RG\\TEXT\\: 4 (korvamci would give 2 warnings)" \
         in check.stdout, check.stdout[-1500:]
+    assert re.search(r"korvamci --into \\?\s*TELEGARD-DISPLAY-DIR ", check.stdout), \
+        check.stdout[-1500:]
     after = board_sums(board)
     assert {k: v for k, v in after.items() if not k.startswith("kept")} == before
 
