@@ -422,12 +422,14 @@ DisplayScreen DrawDisplayText(std::string_view text, DisplayBoard board,
 
 DisplayScreen DrawThroughTerminal(std::string_view text, DisplayBoard board,
                                   const ColourScheme& scheme) {
+  // The text ends at a Ctrl-Z, which no code takes as one of its
+  // characters (a "#nn" suffix would).
+  text = text.substr(0, text.find(kEndOfFile));
   Terminal terminal;
   VTermPos saved{0, 0};
   std::size_t at = 0;
   while (at < text.size()) {
     const char c = text[at];
-    if (c == kEndOfFile) break;
     if (c == kEscape) {
       const Escape escape = EscapeAt(text, at);
       const std::string_view sequence = text.substr(at, escape.length);

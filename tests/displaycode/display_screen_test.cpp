@@ -96,6 +96,8 @@ TEST(DisplayScreen, DrawsPlainTextsStraightIntoTheCellsAsTheTerminalDoes) {
       std::string(2000, '#'),  // the screen's last cell
       "A\x1a"
       "after Ctrl-Z",
+      "%AB#L\x1a"
+      "a field width cut by Ctrl-Z",
   };
   for (const std::string& text : plain) {
     for (DisplayBoard board : {DisplayBoard::kRenegade, DisplayBoard::kTelegard}) {
