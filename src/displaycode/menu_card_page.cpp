@@ -42,22 +42,27 @@ struct DrawnText {
   std::string panes;
 };
 
-DrawnText DrawText(const CardText& text, const ColourScheme& scheme) {
+// The panes are made only for a page (`panes`).
+DrawnText DrawText(const CardText& text, const ColourScheme& scheme, bool panes) {
   const Drawn drawn = DrawBoth(text, scheme);
-  const int rows = RowsUsed(drawn);
-  return {FirstDifference(drawn.renegade, drawn.telegard),
-          "<td class=\"renegade\">" + ScreenPaneHtml(drawn.renegade, drawn.telegard, true, rows) +
-              "</td><td class=\"telegard\">" +
-              ScreenPaneHtml(drawn.telegard, drawn.renegade, false, rows) + "</td>"};
+  DrawnText out{FirstDifference(drawn.renegade, drawn.telegard), {}};
+  if (panes) {
+    const int rows = RowsUsed(drawn);
+    out.panes = "<td class=\"renegade\">" +
+                ScreenPaneHtml(drawn.renegade, drawn.telegard, true, rows) +
+                "</td><td class=\"telegard\">" +
+                ScreenPaneHtml(drawn.telegard, drawn.renegade, false, rows) + "</td>";
+  }
+  return out;
 }
 
 // Each distinct text is drawn once: menus repeat their commands' texts.
 class Drawings {
  public:
-  explicit Drawings(const ColourScheme& scheme) : scheme_(scheme) {}
+  Drawings(const ColourScheme& scheme, bool panes) : scheme_(scheme), panes_(panes) {}
   const DrawnText& Of(const CardText& text) {
     auto [at, added] = drawn_.try_emplace({text.renegade, text.telegard});
-    if (added) at->second = DrawText(text, scheme_);
+    if (added) at->second = DrawText(text, scheme_, panes_);
     return at->second;
   }
 
@@ -71,6 +76,7 @@ class Drawings {
     }
   };
   const ColourScheme& scheme_;
+  const bool panes_;
   std::unordered_map<Texts, DrawnText, Hash> drawn_;
 };
 
@@ -128,8 +134,11 @@ std::optional<CellPosition> CardTextLooksDifferent(const CardText& text,
   return FirstDifference(drawn.renegade, drawn.telegard);
 }
 
-std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme,
-                             const LooksDifferent& told) {
+namespace {
+
+// The card's sections: each menu's, then the file areas' and the message
+// areas' when there are any.
+std::vector<Section> SectionsOf(const PreviewTexts& texts) {
   std::vector<Section> sections;
   auto add = [&](const std::string& menu, const std::string& heading,
                  const std::vector<CardText>& list) {
@@ -142,28 +151,56 @@ std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& sche
   for (const MenuCard& menu : texts.menus) add(menu.name, "Menu " + menu.name, menu.texts);
   if (!texts.file_areas.empty()) add("", "File area names", texts.file_areas);
   if (!texts.message_areas.empty()) add("", "Message area names", texts.message_areas);
+  return sections;
+}
 
-  // Each text drawn (each distinct one once) and told of, and the page's
-  // size, so that it is then written out in one piece of memory.
-  Drawings drawings(scheme);
-  int count = 0;
-  int different = 0;
-  std::size_t bytes = 8192;
+struct Totals {
+  int count = 0;             // the texts shown
+  int different = 0;         // those of them that look different
+  std::size_t bytes = 8192;  // about the page's size
+};
+
+// Each text of the sections drawn (each distinct one once) and told of.
+Totals DrawSections(std::vector<Section>& sections, Drawings& drawings,
+                    const LooksDifferent& told) {
+  Totals totals;
   for (Section& section : sections) {
     for (const CardText& text : *section.texts) {
       if (text.renegade.empty() && text.telegard.empty()) continue;
       const DrawnText& drawn = drawings.Of(text);
       section.drawn.push_back(&drawn);
-      ++count;
+      ++totals.count;
       if (drawn.first) {
         ++section.different;
         if (told) told(section.menu, text, *drawn.first);
       }
-      bytes += drawn.panes.size() + text.label.size() + 128;
+      totals.bytes += drawn.panes.size() + text.label.size() + 128;
     }
-    different += section.different;
-    bytes += 2 * section.heading.size() + 192;
+    totals.different += section.different;
+    totals.bytes += 2 * section.heading.size() + 192;
   }
+  return totals;
+}
+
+}  // namespace
+
+void TellTextsThatLookDifferent(const PreviewTexts& texts, const ColourScheme& scheme,
+                                const LooksDifferent& told) {
+  std::vector<Section> sections = SectionsOf(texts);
+  Drawings drawings(scheme, false);
+  DrawSections(sections, drawings, told);
+}
+
+std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme,
+                             const LooksDifferent& told) {
+  // Each text drawn and told of, and the page's size, so that it is then
+  // written out in one piece of memory.
+  std::vector<Section> sections = SectionsOf(texts);
+  Drawings drawings(scheme, true);
+  const Totals totals = DrawSections(sections, drawings, told);
+  const int count = totals.count;
+  const int different = totals.different;
+  const std::size_t bytes = totals.bytes;
 
   std::string out;
   out.reserve(bytes);

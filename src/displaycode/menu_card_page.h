@@ -47,5 +47,9 @@ using LooksDifferent =
 // Texts empty on both sides are left out.
 std::string MenuCardPageHtml(const PreviewTexts& texts, const ColourScheme& scheme,
                              const LooksDifferent& told = {});
+// `told` of each text that looks different, as MenuCardPageHtml tells,
+// without making the page (for a run that keeps none).
+void TellTextsThatLookDifferent(const PreviewTexts& texts, const ColourScheme& scheme,
+                                const LooksDifferent& told);
 
 }  // namespace korva

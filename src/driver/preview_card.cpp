@@ -10,15 +10,21 @@ namespace korva {
 
 PreviewCard PreviewCardOf(Run& run, bool page_kept, bool reported) {
   int different = 0;
+  const LooksDifferent told = [&](const std::string& menu, const CardText& text,
+                                  CellPosition first) {
+    const std::string where = (menu.empty() ? "" : menu + ", ") + text.label;
+    ++different;
+    run.report.Say("Looks different: " + where + ", first at row " + std::to_string(first.row) +
+                   ", column " + std::to_string(first.column));
+  };
   PreviewCard card;
-  card.html = MenuCardPageHtml(
-      run.preview, run.colour_scheme,
-      [&](const std::string& menu, const CardText& text, CellPosition first) {
-        const std::string where = (menu.empty() ? "" : menu + ", ") + text.label;
-        ++different;
-        run.report.Say("Looks different: " + where + ", first at row " + std::to_string(first.row) +
-                       ", column " + std::to_string(first.column));
-      });
+  // A run that keeps no page (--no-backup, a dry run without --keep) is
+  // told of the texts without one being made.
+  if (page_kept) {
+    card.html = MenuCardPageHtml(run.preview, run.colour_scheme, told);
+  } else {
+    TellTextsThatLookDifferent(run.preview, run.colour_scheme, told);
+  }
   // One warning for them all, so that the last screen keeps its rows; the
   // report lists each, and the page shows them.
   if (different > 0) {

@@ -13,7 +13,7 @@ inline constexpr const char* kPreviewPageName = "PREVIEW.HTML";
 
 // The page, and the run's one warning for the texts that look different.
 struct PreviewCard {
-  std::string html;
+  std::string html;     // empty when the run keeps no page
   std::string warning;  // empty when every text draws the same cells
 };
 

@@ -62,6 +62,13 @@ TEST(MenuCardPage, TellsOfATextThatLooksDifferentInEveryMenuThatHasIt) {
   EXPECT_NE(html.find("2 menus, 4 texts, 2 of them looking different."), std::string::npos);
   EXPECT_NE(html.find("Menu TWO.MNU</a> <span class=\"differs\">(1 looking different)"),
             std::string::npos);
+  // A run that keeps no page is told the same, without one.
+  std::vector<std::string> told_without;
+  TellTextsThatLookDifferent(
+      texts, Scheme(), [&](const std::string& menu, const CardText& text, CellPosition first) {
+        told_without.push_back(menu + " " + text.label + " " + std::to_string(first.column));
+      });
+  EXPECT_EQ(told_without, told);
 }
 
 }  // namespace
