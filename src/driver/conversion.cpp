@@ -20,6 +20,7 @@
 #include "driver/display_files.h"
 #include "driver/leftovers.h"
 #include "driver/options.h"
+#include "driver/phases.h"
 #include "driver/preview_card.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
@@ -61,10 +62,10 @@ std::string DateText(const DateTime& date) {
 // The report: korva's version, the date, the command line and every answer
 // given, the Renegade version used and why; then what each stage read and
 // wrote, the paths and drive mappings, the read-back's result and the time
-// each stage took (the time waiting at a prompt left out); then the
-// warnings. Its last line says how the run ended.
+// each stage took (the time waiting at a prompt left out); the time of
+// each phase of the whole run; then the warnings. Its last line says how the run ended.
 std::string ReportText(const Run& run, const RunSettings& settings, const DateTime& started,
-                       const std::string& ending) {
+                       const PhaseClock& phases, const std::string& ending) {
   std::ostringstream out;
   const std::string version = KorvaVersion();
   out << "korva conversion report\n\n";
@@ -95,6 +96,7 @@ std::string ReportText(const Run& run, const RunSettings& settings, const DateTi
     out << "\n" << stage.name << " (" << seconds << ")\n";
     for (const std::string& line : stage.lines) out << "  " << line << "\n";
   }
+  out << "\n" << phases.Lines();
   WriteWarnings(out, run.report);
   out << "\n" << ending << "\n";
   return out.str();
@@ -177,127 +179,200 @@ std::vector<std::string> UnansweredFormats(const Answers& answers,
   return unanswered;
 }
 
-// The run from the confirmation to the read-back; returns the exit code and
-// leaves how it ended in said.ending.
-int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& progress) {
-  run.host.sharing.StartUp(run.host.settings.share_installed);
-  ShowBanner(run.console);
-  const bool proceed = ConfirmConversion(run.console, run.answers.proceed);
-  run.report.Answered("Proceed with conversion?", proceed ? "Yes" : "No",
-                      run.answers.proceed ? "given with --yes" : "typed at the prompt");
-  if (!proceed) {
-    said.ending = "The run was aborted at the confirmation: nothing was read or written.";
-    return 0;
-  }
-  progress.where = "in the set-up stage";
-  run.report.Begin("set-up");
-  const std::size_t set_up_stage = run.report.stages.size() - 1;
-  const StageClock set_up_clock(run.console);
-  SetUpResult set_up = SetUpInstallations(run);
-  if (!set_up.ok()) {
-    said.complaint = set_up.complaint;
-    said.ending =
-        "The run was aborted in the set-up: " + set_up.complaint + ". Nothing was written.";
-    return set_up.exit_code;
-  }
+// What the steps of a run share: the run and what it was told, and what
+// each step finds that a later one needs. Its members go in the reverse of
+// their order, the staged run first and the run lock last, whichever way
+// the run ends.
+struct Conversion {
+  Conversion(Run& run_in, const RunSettings& settings_in, RunOutcome& said_in,
+             Progress& progress_in, PhaseClock& phases_in)
+      : run(run_in),
+        settings(settings_in),
+        said(said_in),
+        progress(progress_in),
+        phases(phases_in) {}
+
+  Run& run;
+  const RunSettings& settings;
+  RunOutcome& said;
+  Progress& progress;
+  PhaseClock& phases;
+
+  // The set-up's entry in the report, timed from the set-up to the staging.
+  std::size_t set_up_stage = 0;
+  std::optional<StageClock> set_up_clock;
   // Held to the end of the run. A dry run writes nothing to guard and is
   // not held up, but says when it rehearses over a run that is converting.
   std::optional<RunLock> lock;
+  RunPlan plan;
+  std::optional<DirectoryLocks> written_directories;
+  // A dry run stages its files under a scratch directory, and discards or
+  // keeps them there in place of the commit.
+  std::optional<Rehearsal> rehearsal;
+  std::unique_ptr<StagedRun> staged;
+  // The lines of the read-back, the commit and the dry run that the last
+  // screen shows and the report keeps.
+  std::string body;
+  // What the run did not write, and the other format's files of its bases
+  // that --remove-leftovers takes out in its commit.
+  LeftOvers left;
+  std::vector<LeftOverFile> removed;
+  std::string folder;  // the safety folder's DOS path, when the commit made one
+  int code = 0;        // the exit code the run ends with
+  PreviewCard card;    // the menu card, for the safety folder or --keep's directory
+};
+
+// The banner and the confirmation. The exit code when the sysop says N.
+std::optional<int> BannerAndConfirmation(Conversion& c) {
+  c.phases.Begin(Phase::kConfirmation);
+  c.run.host.sharing.StartUp(c.run.host.settings.share_installed);
+  ShowBanner(c.run.console);
+  const bool proceed = ConfirmConversion(c.run.console, c.run.answers.proceed);
+  c.run.report.Answered("Proceed with conversion?", proceed ? "Yes" : "No",
+                        c.run.answers.proceed ? "given with --yes" : "typed at the prompt");
+  if (!proceed) {
+    c.said.ending = "The run was aborted at the confirmation: nothing was read or written.";
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// The installations found and their configurations read. The exit code
+// when one is not there.
+std::optional<int> SetUp(Conversion& c) {
+  c.phases.Begin(Phase::kSetUp);
+  c.progress.where = "in the set-up stage";
+  c.run.report.Begin("set-up");
+  c.set_up_stage = c.run.report.stages.size() - 1;
+  c.set_up_clock.emplace(c.run.console);
+  SetUpResult set_up = SetUpInstallations(c.run);
+  if (!set_up.ok()) {
+    c.said.complaint = set_up.complaint;
+    c.said.ending =
+        "The run was aborted in the set-up: " + set_up.complaint + ". Nothing was written.";
+    return set_up.exit_code;
+  }
+  return std::nullopt;
+}
+
+// The run lock, and the commits of earlier runs that were stopped part way
+// finished. The exit code when a signal came meanwhile or another program
+// changed what the recovery would have put in place.
+std::optional<int> LockAndRecovery(Conversion& c) {
+  c.phases.Begin(Phase::kRecovery);
+  Run& run = c.run;
+  if (c.settings.dry_run) {
+    if (RunLock::Held(run.host, InstallationLockDirectory(run))) {
+      std::string note =
+          "Another korva run is converting into this Telegard installation now: "
+          "the dry run reads its files as they are before that run's commit.";
+      run.report.Say(note);
+      WritePipe(run.console, "|14" + note + "\r\n");
+    }
+    return std::nullopt;
+  }
+  c.lock = TakeInstallationLock(run);
+  // A stopped commit may act only on the directories this run writes.
+  run.telegard.LoadTelegardConfig();
   // What finishing an earlier run's stopped commit left as another program
   // changed it: the run then converts nothing, and ends 1.
   std::vector<std::string> recovery_undone;
-  if (!settings.dry_run) {
-    lock = TakeInstallationLock(run);
-    // A stopped commit may act only on the directories this run writes.
-    run.telegard.LoadTelegardConfig();
-    std::vector<std::string> recovered;
-    {
-      // Held off as in the commit: the earlier run's commit is finished
-      // before any signal is acted on.
-      const StopsHeld stops_held;
-      recovered = FinishStoppedCommits(run, PlanRun(run), &recovery_undone);
-    }
-    for (const std::string& line : recovered) {
-      run.report.Say(line);
-      WritePipe(run.console, "|14");
-      WritePlain(run.console, line + "\r\n");
-    }
-    for (const std::string& line : recovery_undone) run.report.Warn("the recovery left " + line);
-    if (const int signal_number = recovered.empty() ? 0 : TakeInterrupt(); signal_number != 0) {
-      const std::string came =
-          SignalName(signal_number) +
-          " came while korva finished the commit of an earlier run that was stopped part way: "
-          "it was finished, and the run ended there";
-      said.complaint = came;
-      said.ending = "The run stopped in the set-up: " + came +
+  std::vector<std::string> recovered;
+  {
+    // Held off as in the commit: the earlier run's commit is finished
+    // before any signal is acted on.
+    const StopsHeld stops_held;
+    recovered = FinishStoppedCommits(run, PlanRun(run), &recovery_undone);
+  }
+  for (const std::string& line : recovered) {
+    run.report.Say(line);
+    WritePipe(run.console, "|14");
+    WritePlain(run.console, line + "\r\n");
+  }
+  for (const std::string& line : recovery_undone) run.report.Warn("the recovery left " + line);
+  if (const int signal_number = recovered.empty() ? 0 : TakeInterrupt(); signal_number != 0) {
+    const std::string came =
+        SignalName(signal_number) +
+        " came while korva finished the commit of an earlier run that was stopped part way: "
+        "it was finished, and the run ended there";
+    c.said.complaint = came;
+    c.said.ending = "The run stopped in the set-up: " + came +
                     ". Nothing of this run's conversion was written.";
-      return signal_number == SIGINT ? 255 : 128 + signal_number;
-    }
-    if (!recovery_undone.empty()) {
-      // Another program is writing the installation: converting over its
-      // files now would replace what it wrote.
-      said.complaint = "finishing an earlier run's commit left " +
+    return signal_number == SIGINT ? 255 : 128 + signal_number;
+  }
+  if (!recovery_undone.empty()) {
+    // Another program is writing the installation: converting over its
+    // files now would replace what it wrote.
+    c.said.complaint = "finishing an earlier run's commit left " +
                        std::to_string(recovery_undone.size()) +
                        " file(s) as another program changed them; run korva again when it is done";
-      said.ending = "The run stopped in the set-up: " + said.complaint +
+    c.said.ending = "The run stopped in the set-up: " + c.said.complaint +
                     ". The earlier run's commit was finished around them (listed above); this "
                     "run converted nothing.";
-      return 1;
-    }
-  } else if (RunLock::Held(run.host, InstallationLockDirectory(run))) {
-    std::string note =
-        "Another korva run is converting into this Telegard installation now: "
-        "the dry run reads its files as they are before that run's commit.";
-    run.report.Say(note);
-    WritePipe(run.console, "|14" + note + "\r\n");
+    return 1;
   }
+  return std::nullopt;
+}
+
+// What the run will write, and the checks that it can: the drives mapped,
+// nothing in the way, the files changed since the last conversion. The
+// exit code when it cannot go ahead or the sysop will not replace them.
+std::optional<int> PlanAndCheck(Conversion& c) {
+  Run& run = c.run;
+  // The set-up's last line, after what the recovery said.
   run.report.Say("Renegade version: " + std::string(run.extended_lines_per_file == 9
                                                         ? "10-31 (10-line descriptions)"
                                                         : "10-05 (5-line descriptions)"));
-
-  // What the run will write, from CONFIG.TG as it is now (the first stage
-  // loads it again for itself).
+  c.phases.Begin(Phase::kPlan);
+  // From CONFIG.TG as it is now (the first stage loads it again for itself).
   run.telegard.LoadTelegardConfig();
-  RunPlan plan = PlanRun(run);
+  c.plan = PlanRun(run);
+
+  c.phases.Begin(Phase::kCheck);
   if (run.answers.take_defaults) {
-    std::vector<std::string> unanswered = UnansweredFormats(run.answers, plan.message_bases);
+    std::vector<std::string> unanswered = UnansweredFormats(run.answers, c.plan.message_bases);
     if (!unanswered.empty()) {
       std::string names;
       for (const std::string& base : unanswered) names += (names.empty() ? "" : ", ") + base;
       WritePipe(run.console, "|12Aborted - no format for the message area(s) ");
       WritePlain(run.console, names + ".\r\n\r\n");
-      said.complaint = "--yes: no format for the message area(s) " + names +
-                       "; give --messages FORMAT or --area-format BASE=FORMAT";
-      said.ending =
-          "The run was aborted in the set-up: " + said.complaint + ". Nothing was written.";
+      c.said.complaint = "--yes: no format for the message area(s) " + names +
+                         "; give --messages FORMAT or --area-format BASE=FORMAT";
+      c.said.ending =
+          "The run was aborted in the set-up: " + c.said.complaint + ". Nothing was written.";
       return 2;
     }
   }
-  RequireMappedDrives(run.host, plan);
-  const DirectoryLocks written_directories = RequireRunCanGoAhead(run, plan, settings.dry_run);
+  RequireMappedDrives(run.host, c.plan);
+  c.written_directories.emplace(RequireRunCanGoAhead(run, c.plan, c.settings.dry_run));
   // An installation converted before, and used since: asked before its
   // changed files are replaced.
-  if (std::string refused; !ConfirmReplacingChanged(run, plan, settings.dry_run, refused)) {
-    said.complaint = refused;
-    said.ending = refused.empty() ? "The run was aborted before replacing files changed since "
-                                    "the last conversion: nothing was written."
-                                  : "The run was aborted in the set-up: " + refused +
-                                        ". Nothing was written.";
+  if (std::string refused; !ConfirmReplacingChanged(run, c.plan, c.settings.dry_run, refused)) {
+    c.said.complaint = refused;
+    c.said.ending = refused.empty() ? "The run was aborted before replacing files changed since "
+                                      "the last conversion: nothing was written."
+                                    : "The run was aborted in the set-up: " + refused +
+                                          ". Nothing was written.";
     return refused.empty() ? 0 : 2;
   }
-  // A dry run stages its files under a scratch directory, and discards or
-  // keeps them there in place of the commit.
-  std::optional<Rehearsal> rehearsal;
-  if (settings.dry_run) rehearsal = Rehearsal{settings.keep_directory};
-  auto staged = std::make_unique<StagedRun>(run, plan, rehearsal);
-  if (rehearsal) {
-    run.report.Say("Dry run: the Telegard files are written into " + staged->scratch_directory());
+  return std::nullopt;
+}
+
+// The staging volume installed over the plan's files, then the stages in
+// their order, each writing into staged files.
+void Stages(Conversion& c) {
+  Run& run = c.run;
+  c.phases.Begin(Phase::kStaging);
+  if (c.settings.dry_run) c.rehearsal = Rehearsal{c.settings.keep_directory};
+  c.staged = std::make_unique<StagedRun>(run, c.plan, c.rehearsal);
+  if (c.rehearsal) {
+    run.report.Say("Dry run: the Telegard files are written into " + c.staged->scratch_directory());
   }
+  run.report.stages[c.set_up_stage].seconds = c.set_up_clock->Seconds();
 
-  run.report.stages[set_up_stage].seconds = set_up_clock.Seconds();
-
+  c.phases.Begin(Phase::kStages);
   for (const Stage& stage : kConversionStages) {
-    progress.where = "in the " + std::string(stage.name) + " stage";
+    c.progress.where = "in the " + std::string(stage.name) + " stage";
     run.report.Begin(stage.name);
     const StageClock clock(run.console);
     WithOneWayOut([&] { stage.run(run); }, "the " + std::string(stage.name) + " stage");
@@ -305,171 +380,213 @@ int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& p
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
-  // The menu card: every converted text drawn both ways, and the page kept
-  // for the safety folder.
-  const PreviewCard card = PreviewStage(run, settings);
+  c.card = PreviewStage(run, c.settings);  // every converted text drawn both ways
+}
 
-  progress.where = "in the read-back, after every stage had run";
-  int code = 0;
-  std::string body;
-  said.ending = rehearsal ? "The dry run finished." : "The run finished: every stage ran.";
-  if (settings.read_back) {
-    run.report.Begin("read-back");
-    // What the read-back reads: the staged files.
-    {
-      const StagingVolume::Copies copies = staged->staging().copies();
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
-      run.report.Say("Staging: " + std::to_string(staged->staging().Entries().size()) +
-                     (rehearsal ? " files written into the scratch directory; "
+// The read-back of the staged files (unless it is turned off): a mismatch
+// ends the run 1 without its commit.
+void ReadBackStep(Conversion& c) {
+  Run& run = c.run;
+  c.phases.Begin(Phase::kReadBack);
+  c.progress.where = "in the read-back, after every stage had run";
+  c.said.ending = c.rehearsal ? "The dry run finished." : "The run finished: every stage ran.";
+  if (!c.settings.read_back) return;
+  run.report.Begin("read-back");
+  // What the read-back reads: the staged files.
+  {
+    const StagingVolume::Copies copies = c.staged->staging().copies();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
+    run.report.Say("Staging: " + std::to_string(c.staged->staging().Entries().size()) +
+                   (c.rehearsal ? " files written into the scratch directory; "
                                 : " files written beside their places; ") +
-                     std::to_string(copies.files) + " changed in place were copied first, " +
-                     std::to_string(copies.bytes) + " bytes (" + seconds + ").");
+                   std::to_string(copies.files) + " changed in place were copied first, " +
+                   std::to_string(copies.bytes) + " bytes (" + seconds + ").");
+  }
+  const StageClock clock(run.console);
+  std::vector<std::string> problems = ReadBack(run);
+  run.report.stages.back().seconds = clock.Seconds();
+  if (problems.empty()) {
+    c.body = "Read-back: everything written reads back as it should.";
+    return;
+  }
+  c.body = "Read-back found " + std::to_string(problems.size()) + " mismatch(es):";
+  for (const std::string& p : problems) c.body += "\n  " + p;
+  c.said.ending = "The run stopped: the read-back found " + std::to_string(problems.size()) +
+                  " mismatch(es) (listed above)." +
+                  (c.rehearsal ? "" : " Nothing of either installation was changed.");
+  c.code = 1;
+}
+
+// What the run did not write, looked for after the stages and before the
+// commit, which a --remove-leftovers run removes the other format's files
+// in (through the staging volume).
+void LeftOversStep(Conversion& c) {
+  c.phases.Begin(Phase::kLeftOvers);
+  c.left = FindLeftOvers(c.run, c.plan);
+  if (c.code != 0 || !c.settings.remove_leftovers) return;
+  for (const LeftOverFile& file : c.left.other_format) {
+    if (file.host_path.empty() || c.rehearsal) continue;
+    if (int result = c.run.host.volume().Remove(file.host_path); result != 0 && result != -ENOENT) {
+      RaiseRuntimeError(DosErrorFromErrno(-result), "removing " + file.host_path);
     }
-    const StageClock clock(run.console);
-    std::vector<std::string> problems = ReadBack(run);
-    run.report.stages.back().seconds = clock.Seconds();
-    if (problems.empty()) {
-      body = "Read-back: everything written reads back as it should.";
+  }
+  c.removed = std::move(c.left.other_format);
+  c.left.other_format.clear();
+}
+
+// The commit of a run whose read-back passed; a dry run's files are
+// discarded (or kept) when its staged run goes, at the end of the run.
+void CommitOrDiscard(Conversion& c) {
+  LeftOversStep(c);
+  if (c.rehearsal || c.code != 0) return;
+  Run& run = c.run;
+  Progress& progress = c.progress;
+  c.phases.Begin(Phase::kCommit);
+  progress.where = "in the commit, after the read-back had passed";
+  run.report.Begin("commit");
+  const StageClock clock(run.console);
+  {
+    // Ctrl-Z waits for the commit's end: a run stopped in it would keep a
+    // BBS out of the files not yet put in place, the installation half
+    // converted.
+    const StopsHeld stops_held;
+    c.folder = c.staged->Commit(!c.settings.no_backup, &progress.committing, c.settings.unsafe_io);
+  }
+  progress.committing = false;
+  progress.where = "after the commit";
+  progress.committed = "Commit: the files put in place";
+  for (const std::string& line : c.staged->lines()) {
+    if (line.starts_with("Commit: ")) progress.committed = line;
+  }
+  if (!c.folder.empty()) {
+    if (auto host_folder = ResolveDosPath(run.host, c.folder)) {
+      progress.safety_folder = *host_folder;
+      if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
+      LeavePreviewCard(run, progress.safety_folder, c.folder, c.card);
+    }
+  }
+  run.report.stages.back().seconds = clock.Seconds();
+  for (const std::string& line : c.staged->lines()) run.report.Say(line);
+  if (c.staged->undone().empty()) return;
+  // Another program's file is never lost: what it changed in the commit's
+  // window is left as it is, said, and the run does not end 0.
+  std::string list =
+      "Left as another program changed them during the commit (not "
+      "converted; run korva again when it is done):";
+  for (const std::string& line : c.staged->undone()) {
+    run.report.Warn("the commit left " + line);
+    list += "\n  " + line;
+  }
+  c.body += (c.body.empty() ? "" : "\n") + list;
+  c.said.summary += list + "\n";
+  c.said.ending = "The run finished, but the commit left " +
+                  std::to_string(c.staged->undone().size()) +
+                  " file(s) as another program changed them (listed above).";
+  c.code = 1;
+}
+
+// After a commit: where the old files are, and a signal that came while it
+// put the files in place (which waited for it to end). Ctrl-C then lets the
+// run end as it would have; any other ends it with the signal's exit code.
+void SayCommitEnded(Conversion& c, RunEnding& ending) {
+  if (!c.folder.empty()) {
+    ending.after += EndingLine("The Telegard files as they were are in " + c.folder +
+                               " (RESTORE.TXT says how to put them back).");
+  }
+  if (const int signal_number = TakeInterrupt(); signal_number != 0) {
+    const std::string came = SignalName(signal_number) +
+                             " came while the commit put the files in place: it was finished";
+    if (signal_number == SIGINT) {
+      ending.after += came + ".\n";
     } else {
-      body = "Read-back found " + std::to_string(problems.size()) + " mismatch(es):";
-      for (const std::string& p : problems) body += "\n  " + p;
-      said.ending = "The run stopped: the read-back found " + std::to_string(problems.size()) +
-                    " mismatch(es) (listed above)." +
-                    (rehearsal ? "" : " Nothing of either installation was changed.");
-      code = 1;
+      ending.after += came + ", and the run ended there.\n";
+      c.said.complaint = came + ", and the run ended there";
+      c.said.ending += " " + came + ", and the run ended there.";
+      c.code = 128 + signal_number;
     }
   }
-  // What the run did not write, looked for before the commit (which a
-  // --remove-leftovers run removes them in) and after the stages.
-  LeftOvers left = FindLeftOvers(run, plan);
-  std::vector<LeftOverFile> removed;
-  if (code == 0 && settings.remove_leftovers) {
-    for (const LeftOverFile& file : left.other_format) {
-      if (file.host_path.empty() || rehearsal) continue;
-      if (int result = run.host.volume().Remove(file.host_path); result != 0 && result != -ENOENT) {
-        RaiseRuntimeError(DosErrorFromErrno(-result), "removing " + file.host_path);
-      }
-    }
-    removed = std::move(left.other_format);
-    left.other_format.clear();
+}
+
+// What a dry run wrote: the list goes above its summary, or, when it is
+// long and there is a report, into the report alone.
+void SayRehearsed(Conversion& c, RunEnding& ending) {
+  const std::vector<std::string> written = c.staged->Rehearsed();
+  std::string list = "The dry run would write:\n";
+  for (const std::string& line : written) list += "  " + line + "\n";
+  if (written.size() <= kLongestListShown || ending.report_place.empty()) {
+    ending.before += list;
+  } else {
+    ending.after += EndingLine("The dry run would write " + std::to_string(written.size()) +
+                               " files (listed in " + ending.report_place + ").");
   }
-  std::string folder;
-  if (!rehearsal && code == 0) {
-    progress.where = "in the commit, after the read-back had passed";
-    run.report.Begin("commit");
-    const StageClock clock(run.console);
-    {
-      // Ctrl-Z waits for the commit's end: a run stopped in it would keep a
-      // BBS out of the files not yet put in place, the installation half
-      // converted.
-      const StopsHeld stops_held;
-      folder = staged->Commit(!settings.no_backup, &progress.committing, settings.unsafe_io);
-    }
-    progress.committing = false;
-    progress.where = "after the commit";
-    progress.committed = "Commit: the files put in place";
-    for (const std::string& line : staged->lines()) {
-      if (line.starts_with("Commit: ")) progress.committed = line;
-    }
-    if (!folder.empty()) {
-      if (auto host_folder = ResolveDosPath(run.host, folder)) {
-        progress.safety_folder = *host_folder;
-        if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
-        LeavePreviewCard(run, progress.safety_folder, folder, card);
-      }
-    }
-    run.report.stages.back().seconds = clock.Seconds();
-    for (const std::string& line : staged->lines()) run.report.Say(line);
-    if (!staged->undone().empty()) {
-      // Another program's file is never lost: what it changed in the
-      // commit's window is left as it is, said, and the run does not end 0.
-      std::string list =
-          "Left as another program changed them during the commit (not "
-          "converted; run korva again when it is done):";
-      for (const std::string& line : staged->undone()) {
-        run.report.Warn("the commit left " + line);
-        list += "\n  " + line;
-      }
-      body += (body.empty() ? "" : "\n") + list;
-      said.summary += list + "\n";
-      said.ending = "The run finished, but the commit left " +
-                    std::to_string(staged->undone().size()) +
-                    " file(s) as another program changed them (listed above).";
-      code = 1;
-    }
+  std::string unchanged = "Nothing of the Telegard installation was changed.\n";
+  if (c.settings.keep_directory) {
+    unchanged += "The converted files are kept in " + c.staged->scratch_directory() +
+                 ", each under its drive letter and DOS path.\n";
+    std::string kept = c.staged->scratch_directory();
+    if (kept.back() != '/') kept += '/';
+    // The page is none of the staged files: it is written once the run's
+    // own volume is back, which the end of the staged run gives it.
+    c.staged.reset();
+    LeavePreviewCard(c.run, kept, kept, c.card);
   }
+  ending.after += unchanged;
+  c.body += (c.body.empty() ? "" : "\n") + list + unchanged;
+}
+
+// The run's last screen and the report's last lines. Returns the exit code.
+int Ending(Conversion& c) {
+  c.phases.Begin(Phase::kEnding);
+  const RunSettings& settings = c.settings;
+  RunEnding ending;
+  ending.dry_run = c.rehearsal.has_value();
   // Where the report is kept, for the lists the last screen leaves to it;
   // none: the screen lists them.
-  const std::string report_place = settings.report_file ? "the report " + *settings.report_file
-                                   : !folder.empty()    ? "the report " + folder + "REPORT.TXT"
-                                                        : "";
-  RunEnding ending;
-  ending.dry_run = rehearsal.has_value();
-  ending.report_place = report_place;
-  if (!body.empty()) ending.after += body + "\n";
-  if (!progress.committed.empty()) {
-    if (!folder.empty()) {
-      ending.after += EndingLine("The Telegard files as they were are in " + folder +
-                                 " (RESTORE.TXT says how to put them back).");
-    }
-    // A signal while the commit put the files in place waited for it to
-    // end. Ctrl-C then lets the run end as it would have; any other ends it
-    // with the signal's exit code.
-    if (const int signal_number = TakeInterrupt(); signal_number != 0) {
-      const std::string came = SignalName(signal_number) +
-                               " came while the commit put the files in place: it was finished";
-      if (signal_number == SIGINT) {
-        ending.after += came + ".\n";
-      } else {
-        ending.after += came + ", and the run ended there.\n";
-        said.complaint = came + ", and the run ended there";
-        said.ending += " " + came + ", and the run ended there.";
-        code = 128 + signal_number;
-      }
-    }
-  } else if (!rehearsal) {
+  ending.report_place = settings.report_file ? "the report " + *settings.report_file
+                        : !c.folder.empty()  ? "the report " + c.folder + "REPORT.TXT"
+                                             : "";
+  if (!c.body.empty()) ending.after += c.body + "\n";
+  if (!c.progress.committed.empty()) {
+    SayCommitEnded(c, ending);
+  } else if (!c.rehearsal) {
     ending.after += "Nothing of either installation was changed.\n";
   }
-  if (rehearsal) {
-    // The list of what the dry run wrote goes above its summary, or, when it
-    // is long and there is a report, into the report alone.
-    const std::vector<std::string> written = staged->Rehearsed();
-    std::string list = "The dry run would write:\n";
-    for (const std::string& line : written) list += "  " + line + "\n";
-    if (written.size() <= kLongestListShown || report_place.empty()) {
-      ending.before += list;
-    } else {
-      ending.after += EndingLine("The dry run would write " + std::to_string(written.size()) +
-                                 " files (listed in " + report_place + ").");
-    }
-    std::string unchanged = "Nothing of the Telegard installation was changed.\n";
-    if (settings.keep_directory) {
-      unchanged += "The converted files are kept in " + staged->scratch_directory() +
-                   ", each under its drive letter and DOS path.\n";
-      std::string kept = staged->scratch_directory();
-      if (kept.back() != '/') kept += '/';
-      // The page is none of the staged files: it is written once the run's
-      // own volume is back, which the end of the staged run gives it.
-      staged.reset();
-      LeavePreviewCard(run, kept, kept, card);
-    }
-    ending.after += unchanged;
-    body += (body.empty() ? "" : "\n") + list + unchanged;
-  }
-  ending.spare_warning = card.warning;  // the last screen may leave it to the report
-  TellOfDisplayFiles(run, ending, body);
-  const LeftOverLines lines =
-      LeftOverEnding(left, removed, !settings.no_backup, rehearsal.has_value(), report_place);
+  if (c.rehearsal) SayRehearsed(c, ending);
+  ending.spare_warning = c.card.warning;  // the last screen may leave it to the report
+  TellOfDisplayFiles(c.run, ending, c.body);
+  const LeftOverLines lines = LeftOverEnding(c.left, c.removed, !settings.no_backup,
+                                             c.rehearsal.has_value(), ending.report_place);
   ending.before += lines.above;
   ending.after += lines.screen;
-  if (!lines.report.empty()) body += (body.empty() ? "" : "\n") + lines.report;
-  if (!body.empty()) {
-    if (body.back() == '\n') body.pop_back();
-    said.ending = body + "\n" + said.ending;
+  if (!lines.report.empty()) c.body += (c.body.empty() ? "" : "\n") + lines.report;
+  if (!c.body.empty()) {
+    if (c.body.back() == '\n') c.body.pop_back();
+    c.said.ending = c.body + "\n" + c.said.ending;
   }
-  said.summary += EndingText(run.report, ending);
-  return code;
+  c.said.summary += EndingText(c.run.report, ending);
+  return c.code;
+}
+
+// The run from the confirmation to its end, step by step; returns the exit
+// code and leaves how it ended in said.ending.
+int Convert(Run& run, const RunSettings& settings, RunOutcome& said, Progress& progress,
+            PhaseClock& phases) {
+  Conversion c(run, settings, said, progress, phases);
+  // What follows the last step, the staged run and the lock going (a dry
+  // run's files discarded), is the rest: this goes before them.
+  struct RestAfter {
+    PhaseClock& phases;
+    ~RestAfter() { phases.Begin(Phase::kRest); }
+  } const rest{phases};
+  if (auto code = BannerAndConfirmation(c)) return *code;
+  if (auto code = SetUp(c)) return *code;
+  if (auto code = LockAndRecovery(c)) return *code;
+  if (auto code = PlanAndCheck(c)) return *code;
+  Stages(c);
+  ReadBackStep(c);
+  CommitOrDiscard(c);
+  return Ending(c);
 }
 
 }  // namespace
@@ -478,12 +595,13 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
   RunOutcome ignored;
   RunOutcome& said = outcome != nullptr ? *outcome : ignored;
   Progress progress;
+  PhaseClock phases(run.console, settings.started.value_or(PhaseClock::Clock::now()));
   const DateTime started = run.host.Now();
   // The report is written on every ending, its last line saying where the
   // run stopped; a run whose commit finished writes it into its safety
   // folder too.
   auto report = [&](const std::string& ending) {
-    const std::string text = ReportText(run, settings, started, ending);
+    const std::string text = ReportText(run, settings, started, phases, ending);
     if (settings.report_file && !WriteReport(run.host.volume(), *settings.report_file, text)) {
       said.report_failed = true;
     }
@@ -493,7 +611,8 @@ int RunConversion(Run& run, const RunSettings& settings, RunOutcome* outcome) {
     }
   };
   try {
-    int code = WithOneWayOut([&] { return Convert(run, settings, said, progress); }, "korva");
+    int code =
+        WithOneWayOut([&] { return Convert(run, settings, said, progress, phases); }, "korva");
     report(said.ending);
     return code;
   } catch (const RuntimeError& error) {

@@ -4,6 +4,7 @@
 // and the end of the run.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct RunSettings {
   // The arguments korva was given (without the program's name), for the
   // head of the report. korva takes no secret on its command line.
   std::vector<std::string> command_line;
+  // When korva started, for the report's time of its options; none: when
+  // the run is begun.
+  std::optional<std::chrono::steady_clock::time_point> started;
 };
 
 // What the run has to say after its last screen.

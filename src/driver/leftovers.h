@@ -34,7 +34,8 @@ struct LeftOvers {
 };
 
 // Looks in the Telegard message and menu directories, through the run's
-// volume, once the stages have run (run.report.bases holds what they wrote).
+// volume, once the stages have run (run.report.bases holds what they wrote):
+// each directory is listed once, and only the names it holds are looked at.
 LeftOvers FindLeftOvers(const Run& run, const RunPlan& plan);
 
 // The count and the bytes of a list, "24 files, 1,234,567 bytes".

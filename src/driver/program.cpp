@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@ void ApplyAnswers(const Options& options, Answers& answers) {
 
 int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_settings,
               Volume& volume) {
+  const auto started = std::chrono::steady_clock::now();
   ParsedOptions parsed = ParseOptions(arguments);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "korva: %s\nTry 'korva --help'.\n", parsed.error.c_str());
@@ -182,6 +184,7 @@ int KorvaMain(const std::vector<std::string>& arguments, HostSettings host_setti
   settings.keep_directory = options.keep_directory;
   settings.report_file = options.report_file;
   settings.command_line = arguments;
+  settings.started = started;
   RunOutcome outcome;
   terminal_settings.ending = [&] { return outcome.summary; };
   int code = RunOnTerminal(

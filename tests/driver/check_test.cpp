@@ -203,11 +203,9 @@ TEST(Plan, ListsEveryRenegadeMenuThatIsNoDirectory) {
                                       "C:\\RG\\MENUS\\MAIN.MNU", "C:\\RG\\MENUS\\ZERO.MNU"}));
 }
 
-// What earlier runs left: --check lists the safety folders with their sizes,
-// says what becomes of a commit that was stopped, and names the staged files
-// of a run that was killed. Notes, not problems: the run can go ahead.
-TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
-  TestBoard board;
+// A board whose configurations can be read, as the command line's check
+// reads them before the run.
+void ReadableBoard(TestBoard& board) {
   korva::Run& run = board.run;
   board.WriteFile("C:\\RG\\RENEGADE.DAT",
                   std::vector<std::uint8_t>(run.renegade_config.data(),
@@ -220,6 +218,86 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
        {"USERS.DAT", "FBASES.DAT", "EXTENDED.DAT", "MBASES.DAT", "HISTORY.DAT"}) {
     board.WriteFile(std::string("C:\\RG\\DATA\\") + file, "");
   }
+  run.answers.renegade_path = "C:\\RG";
+  run.answers.telegard_path = "C:\\TG";
+}
+
+// A --report file that is a file of either installation, by any path that
+// leads there (a link either way, a hard link, another case), is refused;
+// one of its own is not. `said`: what the refusal says after the path given,
+// empty when there is none.
+TEST(RefusedCommandLine, AReportThatIsAFileOfEitherInstallation) {
+  struct Case {
+    const char* what;
+    // Makes the board so and gives the --report path.
+    std::string (*report)(TestBoard& board, const std::string& outside);
+    std::string said;
+  } cases[] = {
+      {"a new file of its own",
+       [](TestBoard&, const std::string& outside) { return outside + "/report.txt"; }, ""},
+      {"a file of its own, written before",
+       [](TestBoard&, const std::string& outside) {
+         korva::testing::WriteHostFile(outside + "/report.txt", "old", 3);
+         return outside + "/report.txt";
+       },
+       ""},
+      {"a link to Telegard's CONFIG.TG",
+       [](TestBoard& board, const std::string& outside) {
+         fs::create_symlink(board.Host("C:\\TG\\CONFIG.TG"), outside + "/report.txt");
+         return outside + "/report.txt";
+       },
+       " is C:\\TG\\CONFIG.TG, the Telegard configuration of the Telegard installation"},
+      {"a hard link of Renegade's USERS.DAT",
+       [](TestBoard& board, const std::string& outside) {
+         fs::create_hard_link(board.Host("C:\\RG\\DATA\\USERS.DAT"), outside + "/report.txt");
+         return outside + "/report.txt";
+       },
+       " is C:\\RG\\DATA\\USERS.DAT, the "},
+      {"the file Renegade's MBASES.DAT links to",
+       [](TestBoard& board, const std::string& outside) {
+         korva::testing::WriteHostFile(outside + "/report.txt", "", 0);
+         fs::remove(board.Host("C:\\RG\\DATA\\MBASES.DAT"));
+         fs::create_symlink(outside + "/report.txt", board.Host("C:\\RG\\DATA\\MBASES.DAT"));
+         return outside + "/report.txt";
+       },
+       " is C:\\RG\\DATA\\MBASES.DAT, the "},
+      {"CONFIG.TG in another case",
+       [](TestBoard& board, const std::string&) { return board.Host("C:\\TG\\") + "config.tg"; },
+       " is C:\\TG\\CONFIG.TG, the "},
+      {"a new file in Renegade's data directory",
+       [](TestBoard& board, const std::string&) { return board.Host("C:\\RG\\DATA\\") + "R.TXT"; },
+       " is in C:\\RG\\DATA\\, a directory of the Renegade installation"},
+      {"a Telegard file's name in another case",
+       [](TestBoard& board, const std::string&) {
+         board.WriteFile("C:\\TG\\NOTES.TXT", "the sysop's");
+         return board.Host("C:\\TG\\") + "notes.txt";
+       },
+       " names C:\\TG\\NOTES.TXT in another case"},
+  };
+  for (const Case& c : cases) {
+    TestBoard board;
+    ReadableBoard(board);
+    const std::string outside = board.root() + "/outside";
+    fs::create_directories(outside);
+    const std::string report = c.report(board, outside);
+    const std::optional<std::string> refused = RefusedCommandLine(board.run, report);
+    if (c.said.empty()) {
+      EXPECT_EQ(refused, std::nullopt) << c.what << ": " << *refused;
+    } else {
+      ASSERT_NE(refused, std::nullopt) << c.what;
+      EXPECT_EQ(refused->rfind("--report: " + report + c.said, 0), 0u)
+          << c.what << ": " << *refused;
+    }
+  }
+}
+
+// What earlier runs left: --check lists the safety folders with their sizes,
+// says what becomes of a commit that was stopped, and names the staged files
+// of a run that was killed. Notes, not problems: the run can go ahead.
+TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
+  TestBoard board;
+  korva::Run& run = board.run;
+  ReadableBoard(board);
   board.WriteFile("C:\\TG\\DATA\\HISTORY.DAT", "");
   board.WriteFile("C:\\TG\\KORVA-19960320-120000\\0001-USERS.DAT", std::string(1234567, 'u'));
   board.WriteFile("C:\\TG\\KORVA-19960320-120000\\DONE", "korva commit finished\n");
@@ -244,8 +322,6 @@ TEST(Check, ListsTheSafetyFoldersAndTheFilesAKilledRunStaged) {
     korva::testing::WriteHostFile(*path, "x", 1);
   }
 
-  run.answers.renegade_path = "C:\\RG";
-  run.answers.telegard_path = "C:\\TG";
   CheckResult result = CheckInstallations(run);
   const std::string table = result.table;
   EXPECT_NE(table.find("Safety folders of earlier runs in C:\\TG\\"), std::string::npos) << table;

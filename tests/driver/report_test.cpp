@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "driver/conversion.h"
 #include "platform/host/error.h"
@@ -44,6 +46,42 @@ double StageSeconds(const std::string& report, const std::string& name) {
   return std::stod(report.substr(at + name.size() + 3));
 }
 
+// The report's time of each phase: the whole run's seconds, and each
+// phase's name and seconds in their order (the waits at prompts last).
+struct PhaseTimes {
+  double whole = -1;
+  std::vector<std::pair<std::string, double>> rows;
+
+  double Sum() const {
+    double sum = 0;
+    for (const auto& row : rows) sum += row.second;
+    return sum;
+  }
+  double Of(const std::string& name) const {
+    for (const auto& row : rows) {
+      if (row.first == name) return row.second;
+    }
+    return -1;
+  }
+};
+PhaseTimes PhasesOf(const std::string& report) {
+  PhaseTimes times;
+  const std::string head = "\nTime of the whole run (";
+  const std::size_t at = report.find(head);
+  if (at == std::string::npos) return times;
+  std::istringstream lines(report.substr(at + head.size()));
+  std::string line;
+  std::getline(lines, line);
+  times.whole = std::stod(line);
+  while (std::getline(lines, line) && line.starts_with("  ")) {
+    const std::size_t open = line.rfind(" (");
+    std::string name = line.substr(2, open - 2);
+    while (name.back() == ' ') name.pop_back();
+    times.rows.emplace_back(name, std::stod(line.substr(open + 2)));
+  }
+  return times;
+}
+
 TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
   korva::testing::TempDir dir;
   const std::string command =
@@ -63,7 +101,13 @@ TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
   run_settings.report_file = dir.path() + "/report.txt";
   run_settings.command_line = {"--renegade", "C:\\RG",   "--telegard",
                                "C:\\TG",     "--report", *run_settings.report_file};
+  // korva started a while before the run: its options took that long.
+  constexpr auto kOptions = 300ms;
+  run_settings.started = std::chrono::steady_clock::now() - kOptions;
+  const auto began = std::chrono::steady_clock::now();
   ASSERT_EQ(RunConversion(run, run_settings), 0);
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began + kOptions).count();
 
   const std::string report = ReadText(*run_settings.report_file);
   const std::string head =
@@ -102,6 +146,27 @@ TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
   EXPECT_GE(StageSeconds(report, "message areas"), 0) << report;
   EXPECT_LT(StageSeconds(report, "message areas"), limit) << report;
 
+  // Every phase of the run is timed, in the run's order, and they add up
+  // to the whole run: the waits at the prompts are a line of their own.
+  const PhaseTimes phases = PhasesOf(report);
+  std::vector<std::string> names;
+  for (const auto& row : phases.rows) names.push_back(row.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"options", "confirmation", "set-up",
+                                             "lock and recovery", "plan", "check", "staging",
+                                             "stages", "read-back", "left-overs", "commit",
+                                             "ending", "the rest", "waiting at prompts"}))
+      << report;
+  EXPECT_NEAR(phases.Sum(), phases.whole, 0.001 * static_cast<double>(phases.rows.size()))
+      << report;
+  EXPECT_LE(phases.whole, took + 0.001) << report;
+  EXPECT_GE(phases.whole, took - 0.1) << report;
+  EXPECT_GE(phases.Of("options"), std::chrono::duration<double>(kOptions).count()) << report;
+  EXPECT_GE(phases.Of("waiting at prompts"), 3 * limit) << report;
+  EXPECT_LT(phases.Of("confirmation"), limit) << report;
+  EXPECT_LT(phases.Of("set-up"), limit) << report;
+  EXPECT_LT(phases.Of("stages"), limit) << report;
+  EXPECT_LT(report.find("\nTime of the whole run ("), warnings) << report;
+
   // The same report, with the commit's lines, in the safety folder.
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(dir.path() + "/C/TG")) {
@@ -135,6 +200,13 @@ TEST(Report, ARunStoppedBeforeItsCommitLeavesNoFolder) {
   run_settings.report_file = dir.path() + "/report.txt";
   EXPECT_THROW(RunConversion(run, run_settings), RuntimeError);
   const std::string report = ReadText(*run_settings.report_file);
+  // The phases it went through are timed, up to the check it stopped in.
+  const PhaseTimes phases = PhasesOf(report);
+  EXPECT_GE(phases.Of("check"), 0) << report;
+  EXPECT_EQ(phases.Of("staging"), -1) << report;
+  EXPECT_GE(phases.Of("the rest"), 0) << report;
+  EXPECT_NEAR(phases.Sum(), phases.whole, 0.001 * static_cast<double>(phases.rows.size()))
+      << report;
   EXPECT_NE(report.find("  Renegade version: 10-31 (taken by --yes, because EXTENDED.DAT fits "
                         "it)\n"),
             std::string::npos)
