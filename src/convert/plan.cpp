@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "convert/fileareas.h"
 #include "convert/filelists.h"
@@ -38,14 +39,14 @@ class PlanBuilder {
   }
   void Directory(const std::string& dir) {
     if (dir.empty()) return;
-    if (std::find(plan_.directories.begin(), plan_.directories.end(), dir) ==
-        plan_.directories.end()) {
-      plan_.directories.push_back(dir);
-    }
+    // Looked up in a set: a board of many areas, each with a directory of
+    // its own, is planned in its time, not in the square of it.
+    if (seen_.insert(dir).second) plan_.directories.push_back(dir);
   }
 
  private:
   RunPlan& plan_;
+  std::unordered_set<std::string> seen_;  // plan_.directories, while the plan is made
 };
 
 // Reads every record of a Renegade list file, when it is there as an
@@ -173,6 +174,8 @@ RunPlan PlanRun(const Run& run) {
   }
   b.Directory(tg.menuPath());
   b.Directory(tg.messagePath());
+  // The plan is kept for the whole run: none of the room it grew by.
+  plan.files.shrink_to_fit();
   return plan;
 }
 

@@ -397,7 +397,7 @@ void ReadBackStep(Conversion& c) {
     const StagingVolume::Copies copies = c.staged->staging().copies();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", copies.seconds);
-    run.report.Say("Staging: " + std::to_string(c.staged->staging().Entries().size()) +
+    run.report.Say("Staging: " + std::to_string(c.staged->staging().EntryCount()) +
                    (c.rehearsal ? " files written into the scratch directory; "
                                 : " files written beside their places; ") +
                    std::to_string(copies.files) + " changed in place were copied first, " +
@@ -424,6 +424,7 @@ void ReadBackStep(Conversion& c) {
 void LeftOversStep(Conversion& c) {
   c.phases.Begin(Phase::kLeftOvers);
   c.left = FindLeftOvers(c.run, c.plan);
+  c.plan = RunPlan();  // nothing after it needs the plan: its memory goes to the commit
   if (c.code != 0 || !c.settings.remove_leftovers) return;
   for (const LeftOverFile& file : c.left.other_format) {
     if (file.host_path.empty() || c.rehearsal) continue;

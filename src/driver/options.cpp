@@ -64,7 +64,7 @@ std::string KorvaUsage() {
          "                              (empty or new), as DIR/C/TG/DATA/USERS.DAT\n"
          "                              (DIR must lie outside both installations)\n"
          "  --no-backup                 keep no safety folder: the old Telegard files go\n"
-         "                              at the commit\n"
+         "                              once the commit is done\n"
          "  --remove-leftovers          remove the files a base has in the format it is\n"
          "                              not written in, in the commit (kept in the\n"
          "                              safety folder)\n"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -42,11 +43,28 @@ std::string TelegardMain(const Host& host, const std::string& telegard_path) {
 // The host directories that the plan's files are written into.
 std::set<std::string> WrittenDirectories(const Run& run, const RunPlan& plan) {
   std::set<std::string> directories;
+  // The canonical form of each host directory, found once: a board of many
+  // areas has tens of thousands of files in a few directories.
+  std::map<std::string, std::optional<std::string>> canonical_directories;
+  Volume& volume = run.host.volume();
   for (const PlannedFile& file : plan.files) {
     if (!file.written) continue;
     auto host = ResolveDosPath(run.host, file.dos_path);
     if (!host) continue;
-    auto canonical = CanonicalHostPath(run.host.volume(), *host);
+    // A file that is no link (or is not there) lies in its directory's
+    // canonical form; a link's target may lie anywhere.
+    struct stat status;
+    const int seen = volume.Status(*host, status, /*follow_links=*/false);
+    if ((seen == 0 && !S_ISLNK(status.st_mode)) || seen == -ENOENT) {
+      const std::string directory = SplitHostPath(*host).first;
+      auto known = canonical_directories.find(directory);
+      if (known == canonical_directories.end()) {
+        known = canonical_directories.emplace(directory, CanonicalHostPath(volume, directory)).first;
+      }
+      if (known->second) directories.insert(*known->second);
+      continue;
+    }
+    auto canonical = CanonicalHostPath(volume, *host);
     if (canonical) directories.insert(SplitHostPath(*canonical).first);
   }
   return directories;
@@ -63,6 +81,14 @@ bool IsStale(const std::string& name) {
 bool IsLive(const std::string& name) {
   auto parsed = ParseStagedName(name);
   return parsed && ProcessAlive(parsed->pid);
+}
+
+// The hidden folder of a finished commit without a safety folder (DONE
+// written, its old files still going), trusted: its old files, journal and
+// folder are only to be removed.
+bool FinishedWithoutSafetyFolder(const std::string& folder, const CommitFolderState& state) {
+  return SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix) && state.untrusted.empty() &&
+         state.state == CommitState::kDone && state.journal && !state.journal->keep_old;
 }
 
 long long FolderBytes(Volume& volume, const std::string& folder) {
@@ -154,6 +180,15 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
   const CommitDirectories directories = PlannedDirectories(run, plan, main);
   for (const std::string& folder : CommitFoldersIn(volume, main)) {
     CommitFolderState state = StateOf(volume, folder, directories);
+    if (FinishedWithoutSafetyFolder(folder, state)) {
+      // Stopped while its old files went: the rest of them go now.
+      LetGoOfOldFiles(volume, *state.journal);
+      lines.push_back(
+          "Removed the old files of an earlier run without a safety folder, which was stopped "
+          "after its commit as it removed them (" +
+          folder + ").");
+      continue;
+    }
     if (state.state != CommitState::kJournalWhole && state.state != CommitState::kPartDone) {
       continue;
     }
@@ -184,6 +219,7 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
       continue;
     }
     const CommitOutcome outcome = CarryOut(volume, journal);
+    if (!journal.keep_old) LetGoOfOldFiles(volume, journal);
     lines.push_back("Finished the commit of an earlier run that was stopped part way: " +
                     std::to_string(journal.entries.size() - outcome.undone.size()) +
                     " files put in place (" + folder + ").");
@@ -258,6 +294,7 @@ std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan) {
     // commit is under way.
     const bool hidden = SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix);
     if (hidden && state.untrusted.empty() && state.state == CommitState::kNeverBegun) continue;
+    if (FinishedWithoutSafetyFolder(folder, state)) continue;  // the next run empties it
     folders.push_back({folder, FolderBytes(volume, folder), std::move(state)});
   }
   return folders;
@@ -302,7 +339,7 @@ StagedRun::StagedRun(Run& run, const RunPlan& plan, const std::optional<Rehearsa
       if (!file.written) continue;
       if (auto host = ResolveDosPath(run.host, file.dos_path)) {
         directories.insert(SplitHostPath(*host).first);
-        planned_.emplace_back(file.dos_path, *host);
+        if (rehearsal) planned_.emplace_back(file.dos_path, *host);
         written.push_back(std::move(*host));
       }
     }
@@ -404,6 +441,7 @@ std::string StagedRun::MakeCommitFolder(bool keep_old, std::string& host_folder)
 
 std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   run_.host.set_volume(previous_);
+  staging_->ForgetUnwritten();  // nothing writes through it from here: room for the journal
   Volume& volume = previous_;
   std::vector<std::string> changed = staging_->Changed();
   if (!changed.empty()) {
@@ -468,6 +506,9 @@ std::string StagedRun::Commit(bool keep_old, bool* begun, bool unsafe_io) {
   if (begun != nullptr) *begun = true;
   // The directories at once, on a few of the run's threads.
   const CommitOutcome outcome = CarryOut(volume, journal, threads);
+  // The commit is finished: without a safety folder the old files go on the
+  // run's threads while the run ends.
+  if (!keep_old) old_files_ = LetGoOfOldFiles(volume, journal, threads);
   for (HeldBase& hold : held) {
     hold.lock->Forget();  // closing the file ends the lock
     hold.file.CloseQuietly();

@@ -91,10 +91,16 @@ class StagedRun {
   // durable (unless `unsafe_io`), the journal and RESTORE.SH written, and
   // every staged file put in place, but those another program changed
   // meanwhile (undone()). Returns the safety folder's DOS path (empty
-  // without one).
+  // without one). Without keep_old the old files go after it returns, on
+  // the run's threads (LetGoOfOldFiles): the run's pool waits for them at
+  // its end, so that the program does not end before they are gone.
   // `begun` is set once the journal is written: from then on a stop leaves
   // a commit for the next run to finish.
   std::string Commit(bool keep_old, bool* begun = nullptr, bool unsafe_io = false);
+  // Until the old files of a commit without keep_old are gone.
+  void WaitForOldFiles() {
+    if (old_files_) old_files_->Wait();
+  }
 
   // What the commit did, for the report.
   const std::vector<std::string>& lines() const { return lines_; }
@@ -115,13 +121,15 @@ class StagedRun {
   std::string tag_;
   // A dry run's; made before the staging volume, gone after it.
   std::optional<ScratchDirectory> scratch_;
-  // The written files of the plan: DOS path, host path.
+  // A dry run's written files of the plan: DOS path, host path.
   std::vector<std::pair<std::string, std::string>> planned_;
   // Shared with the run (Run::volumes), so that a file of the run still open
   // when this goes is closed through a volume that is there.
   std::shared_ptr<StagingVolume> staging_;
   std::vector<std::string> lines_;
   std::vector<std::string> undone_;
+  // The old files going after a commit without keep_old.
+  std::shared_ptr<OldFilesGoing> old_files_;
 };
 
 // korva --restore FOLDER: what the folder's RESTORE.SH does, once it is sure

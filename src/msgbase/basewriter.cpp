@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "platform/host/dirsearch.h"
 #include "platform/host/error.h"
@@ -36,6 +37,7 @@ BaseWriter::~BaseWriter() {
 void BaseWriter::Open(std::string_view base_path) {
   EndBatch();
   batches_ = false;
+  header_to_write_ = {};
   std::string p(base_path);
   sharing_.SetFileMode(kOpenReadWriteDenyNone);
   lock_.Forget();
@@ -56,11 +58,22 @@ void BaseWriter::Create(std::string_view base_path) {
   }
   std::span<const std::uint8_t> header = NewBaseHeader();
   files_[0].WriteAt(0, header.data(), header.size());
+  header_to_write_ = {};
   Restart();
   batches_ = true;
 }
 
 void BaseWriter::Close() {
+  if (is_open() && batches_ && !header_to_write_.empty()) {
+    // A batched base's last writes and its header (noted by its first
+    // message), once: with the batch's writes when one is open, else under
+    // the lock of their own.
+    const std::span<const std::uint8_t> header = std::exchange(header_to_write_, {});
+    LockScope lock(lock_, files_[0]);
+    FinishBatchedBase();
+    if (!header.empty()) files_[0].WriteAt(0, header.data(), header.size());
+  }
+  header_to_write_ = {};
   EndBatch();
   batches_ = false;
   lock_.Forget();  // closing the first file ends any lock on it
@@ -100,9 +113,15 @@ BaseWriter::MessageScope::~MessageScope() {
 
 void BaseWriter::MessageScope::Done() {
   done_ = true;
-  // A batch goes on until its time is up.
+  // A batch goes on until its time is up, each file's held writes written
+  // between two messages once they come to kFlushBytes: a message's writes
+  // go out whole, in a few large calls.
   if (writer_.batches_ && std::chrono::steady_clock::now() - writer_.batch_started_ < kBatchTime) {
     writer_.batch_open_ = true;
+    for (std::size_t part = 0; part < writer_.parts_.size(); ++part) {
+      File& file = writer_.files_[part];
+      if (file.held_bytes() >= kFlushBytes) file.FlushWrites();
+    }
     return;
   }
   WriteHeld();
@@ -116,6 +135,10 @@ void BaseWriter::MessageScope::WriteHeld() {
 }
 
 void BaseWriter::WriteHeader(const void* header, std::size_t size) {
+  if (batches_) {
+    header_to_write_ = {static_cast<const std::uint8_t*>(header), size};
+    return;
+  }
   if (files_[0].SizeInBytes() == 0) {
     files_[0].WriteAt(0, header, size);
     return;

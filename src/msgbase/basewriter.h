@@ -15,9 +15,11 @@
 //
 // A base this writer has just made is written in batches: the lock and the
 // held writes carry over from message to message for up to kBatchTime, so
-// that a batch costs a few calls however many messages it holds. A base
-// opened (Open) is another program's too: each message takes the lock of
-// its own.
+// that a batch costs a few calls however many messages it holds. Its base
+// header is kept in the writer alone and written once, when the base is
+// closed (a run stopped before that leaves a staged file, which is never
+// committed). A base opened (Open) is another program's too: each message
+// takes the lock of its own and writes the base header with it.
 #pragma once
 
 #include <array>
@@ -49,6 +51,9 @@ class BaseWriter : public MessageBaseWriter {
 
   // The longest a batch of messages keeps the lock.
   static constexpr std::chrono::milliseconds kBatchTime{10};
+  // What a file of a batch holds back before it is written, between two
+  // messages (the file itself writes what it holds at a larger size).
+  static constexpr std::size_t kFlushBytes = std::size_t{32} * 1024;
 
   BaseWriter(const BaseWriter&) = delete;
   BaseWriter& operator=(const BaseWriter&) = delete;
@@ -86,13 +91,21 @@ class BaseWriter : public MessageBaseWriter {
   virtual std::span<const std::uint8_t> NewBaseHeader() = 0;
   virtual void Restart() = 0;
   virtual void RecheckBase() = 0;
+  // The format's last writes to a batched base, as Close writes its header.
+  virtual void FinishBatchedBase() {}
 
   File& file(std::size_t part) { return files_[part]; }
   BaseLock& base_lock() { return lock_; }
 
   // The base header over the start of the first file: under the lock (the
-  // run-time error 33 when it cannot be had) unless the file is empty.
+  // run-time error 33 when it cannot be had) unless the file is empty. In
+  // a batched base it is only noted, and written by Close from `header`,
+  // which must stay as the writer's own buffer: the format then reads its
+  // base header from that buffer, never from the file (header_in_memory).
   void WriteHeader(const void* header, std::size_t size);
+  // Whether the format's own buffer holds the base header as it stands (a
+  // batched base), so that it is not read back from the file.
+  bool header_in_memory() const { return batches_; }
   // `record` as record n of a part, under the lock, when the file has at
   // least n records (n equal to the count appends); false, and nothing
   // written, when it has fewer.
@@ -139,6 +152,8 @@ class BaseWriter : public MessageBaseWriter {
   std::int64_t offset_limit_ = kOffsetLimit;
 
   bool batches_ = false;     // set by Create, cleared by Open and Close
+  // A batched base's header, written by Close: the format's buffer.
+  std::span<const std::uint8_t> header_to_write_;
   bool batch_open_ = false;  // the lock (if taken) and held writes carry over
   std::chrono::steady_clock::time_point batch_started_;
 };

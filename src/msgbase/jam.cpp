@@ -92,7 +92,7 @@ struct JamBase::Steps {
   // The base header buffer: filled as new (signature, UnixNow, no password,
   // BaseMsgNum 1), read from P.JHR (or made new when the file is shorter
   // than 1024 bytes), written over the first 1024 bytes (under the lock
-  // unless the file is empty).
+  // unless the file is empty; in a batched base, by Close).
   void InitJamBaseHeader() {
     JamBaseHeader& base_header = jam.base_header_;
     base_header.Clear();
@@ -105,6 +105,9 @@ struct JamBase::Steps {
   }
 
   void ReadJamBaseHeader() {
+    // A batched base's header is the writer's own, as Create made it and
+    // the messages since have changed it.
+    if (jam.header_in_memory()) return;
     if (jam.header_file_.SizeInBytes() < static_cast<std::int64_t>(sizeof(JamBaseHeader))) {
       InitJamBaseHeader();
       WriteJamBaseHeader();

@@ -85,7 +85,8 @@ struct SquishBase::Steps {
 
   // The base header buffer: all 0 but len 256, end_frame 256 and sz_sqhdr 28;
   // read from P.SQD (made new when the file is shorter than 132 bytes);
-  // written at offset 0 (under the lock unless the file is empty).
+  // written at offset 0 (under the lock unless the file is empty; in a
+  // batched base, by Close).
   void InitSquishBaseHeader() {
     SquishBaseHeader& base_header = squish.base_header_;
     base_header.Clear();
@@ -96,6 +97,9 @@ struct SquishBase::Steps {
   }
 
   void ReadSquishBaseHeader() {
+    // A batched base's header is the writer's own, as Create made it and
+    // the messages since have changed it.
+    if (squish.header_in_memory()) return;
     File& data_file = squish.data_file_;
     SquishBaseHeader& base_header = squish.base_header_;
     if (data_file.SizeInBytes() < kShortestBaseHeader) {
@@ -183,15 +187,20 @@ struct SquishBase::Steps {
                                             static_cast<std::int64_t>(text.size()));
     // 1.
     ReadSquishBaseHeader();
-    // 2: the previous frame points forward to the new one.
+    // 2: the previous frame points forward to the new one. A batched base's
+    // frames are written pointing forward already (the next one begins where
+    // each ends), and Close ends the chain: no write goes back to an earlier
+    // frame, which the writes of a batch may have left behind.
     auto count = static_cast<std::int32_t>(squish.index_file_.Size());
     bool had_messages = count > 0;
     if (had_messages) {
       ReadSquishIndex(count - 1);
-      ReadSquishFrameHeader(count - 1);
-      squish.frame_.next_frame = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
-      WriteSquishFrameHeader(count - 1);
-      ReadSquishIndex(count - 1);
+      if (!squish.header_in_memory()) {
+        ReadSquishFrameHeader(count - 1);
+        squish.frame_.next_frame = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
+        WriteSquishFrameHeader(count - 1);
+        ReadSquishIndex(count - 1);
+      }
     }
     // 3: the base header counts the message.
     auto offset = static_cast<std::uint32_t>(squish.data_file_.SizeInBytes());
@@ -203,9 +212,11 @@ struct SquishBase::Steps {
     squish.base_header_.uid = umsgid + 1;
     // 4: the new frame header, pointing back to the previous frame.
     std::uint32_t previous = had_messages ? std::uint32_t{squish.index_.ofs} : 0;
+    const std::uint32_t frame_end =
+        offset + kFrameHeaderSize + kMessageHeaderSize + static_cast<std::uint32_t>(text.size());
     squish.frame_.Clear();
     squish.frame_.prev_frame = previous;
-    squish.frame_.next_frame = 0;
+    squish.frame_.next_frame = squish.header_in_memory() ? frame_end : 0;
     squish.frame_.frame_length = kMessageHeaderSize;
     squish.frame_.msg_length = kMessageHeaderSize;
     // 5: the index record and the message's UMSGID.
@@ -214,8 +225,7 @@ struct SquishBase::Steps {
     squish.index_.hash = SquishHash(NameInField(squish.header_.to));
     squish.header_.umsgid = umsgid;
     // 6-10.
-    squish.base_header_.end_frame =
-        offset + kFrameHeaderSize + kMessageHeaderSize + static_cast<std::uint32_t>(text.size());
+    squish.base_header_.end_frame = frame_end;
     WriteSquishBaseHeader();
     WriteSquishIndex(static_cast<std::int32_t>(squish.index_file_.Size()));
     WriteSquishFrameHeader(squish.current_index_);
@@ -237,6 +247,15 @@ void SquishBase::RecheckBase() {
     if (on_disk.last_frame != 0) same = data_file_.Recheck(on_disk.last_frame, frame_header_size_);
   }
   if (!same) ForgetOthers();
+}
+
+void SquishBase::FinishBatchedBase() {
+  // The last frame ends the chain.
+  if (base_header_.last_frame == 0) return;
+  const ulittle32_t none{0};
+  data_file_.WriteAt(
+      std::int64_t{base_header_.last_frame} + offsetof(SquishFrameHeader, next_frame), &none,
+      sizeof none);
 }
 
 std::span<const std::uint8_t> SquishBase::NewBaseHeader() {

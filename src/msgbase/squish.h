@@ -214,6 +214,8 @@ class SquishBase : public BaseWriter {
   // Whether another program wrote to the base while this one did not hold
   // the lock; if so the files forget what they remember of themselves.
   void RecheckBase() override;
+  // A batched base's last frame, written pointing forward, ends the chain.
+  void FinishBatchedBase() override;
 
   // The format's steps, as Append takes them (squish.cpp), over the state
   // below.

@@ -495,6 +495,32 @@ TEST_F(SafetyCopy, LinksStayLinksAndTheirTargetsAreReplaced) {
   EXPECT_EQ(Text("C:\\TG\\CONFIG.TG"), "config before");
 }
 
+// The directories searched for a killed run's staged files are where the
+// plan's files really lie: a file that is a link is staged beside its
+// target, a directory that is a link is its target, and a file not there
+// yet lies in its directory.
+TEST_F(SafetyCopy, StaleStagedFilesAreLookedForWhereThePlansFilesReallyLie) {
+  const std::string stale = ".korva-new-19950509-061320-0-";
+  std::string data = board.Host("C:\\TG\\DATA\\");
+  fs::remove(data + "USERS.DAT");
+  board.WriteFile("C:\\SHARED\\USERS.DAT", "shared users");
+  fs::create_symlink("../../SHARED/USERS.DAT", data + "USERS.DAT");
+  board.WriteFile("C:\\ELSEWHERE\\MSGS\\" + stale + "GENERAL.JHR", "x");
+  fs::create_directory_symlink(board.Host("C:\\ELSEWHERE\\MSGS"), board.Host("C:\\TG\\LINKED"));
+  board.WriteFile("C:\\SHARED\\" + stale + "USERS.DAT", "x");
+  board.WriteFile("C:\\TG\\" + stale + "CONFIG.TG", "x");
+  board.WriteFile("C:\\UNPLANNED\\" + stale + "X.DAT", "x");
+  plan.files.push_back({"C:\\TG\\LINKED\\GENERAL.JHR", "JAM base GENERAL", false, false, true});
+  std::vector<std::string> found;
+  for (const std::string& path : StaleStagedFiles(board.run, plan)) {
+    found.push_back(fs::relative(path, board.Host("C:\\")).string());
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"ELSEWHERE/MSGS/" + stale + "GENERAL.JHR",
+                                             "SHARED/" + stale + "USERS.DAT",
+                                             "TG/" + stale + "CONFIG.TG"}));
+}
+
 // A file that another program changes while the run converts is not
 // replaced: the commit stops before anything has changed, naming it.
 TEST_F(SafetyCopy, AnotherProgramsChangeStopsTheCommit) {
@@ -615,6 +641,7 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
     StagedRun staged(board.run, plan);
     Convert("after");
     EXPECT_EQ(staged.Commit(false), "");
+    staged.WaitForOldFiles();  // they go on the run's threads
   }
   EXPECT_TRUE(Folders().empty());
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
@@ -628,6 +655,71 @@ TEST_F(SafetyCopy, WithoutASafetyFolderTheOldFilesGo) {
   EXPECT_EQ(FinishStoppedCommits(board.run, plan).size(), 1u);
   EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
   EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+}
+
+// Without a safety folder the old files go once DONE marks the commit
+// finished. A run stopped before they are gone (here: their removal fails)
+// leaves only its hidden folder: the tree is the finished run's, no check
+// lists the folder as a safety folder, and the next run removes it.
+TEST_F(SafetyCopy, OldFilesLeftAfterAFinishedCommitGoWithTheNextRun) {
+  korva::testing::FaultVolume faults;
+  Volume& real = board.run.host.volume();
+  board.run.host.set_volume(faults);
+  {
+    StagedRun staged(board.run, plan);
+    Convert("after");
+    faults.remove_error = EIO;
+    faults.remove_error_under = board.Host("C:\\TG\\") + std::string(kHiddenCommitPrefix);
+    EXPECT_EQ(staged.Commit(false), "");
+    staged.WaitForOldFiles();
+  }
+  board.run.host.set_volume(real);
+  const auto after = Tree();
+  EXPECT_EQ(Text("C:\\TG\\DATA\\USERS.DAT"), "users before, after");
+  std::vector<std::string> left = KorvaNames();
+  ASSERT_EQ(left.size(), 1u);
+  const std::string folder = left[0];
+  EXPECT_TRUE(fs::exists(folder + "/DONE"));
+  EXPECT_TRUE(fs::exists(folder + "/JOURNAL"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 4);
+  EXPECT_TRUE(SafetyFolders(board.run, plan).empty());
+
+  const std::vector<std::string> said = FinishStoppedCommits(board.run, plan);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("Removed the old files"), std::string::npos) << said[0];
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  EXPECT_EQ(Tree(), after);
+  EXPECT_TRUE(FinishStoppedCommits(board.run, plan).empty());
+}
+
+// A directory of many files (a board of thousands of areas keeps all its
+// bases in one) is put in place in runs on the run's threads: every file,
+// the old ones there before kept, and RESTORE.SH puts them all back.
+TEST_F(SafetyCopy, ADirectoryOfManyFilesIsPutInPlaceWhole) {
+  plan.files.clear();
+  constexpr int kFiles = 700;  // more than two runs of a directory's entries
+  auto name = [](int n) { return "C:\\TG\\MSGS\\A" + std::to_string(n) + ".JDX"; };
+  for (int n = 0; n < kFiles; ++n) {
+    if (n % 2 == 0) board.WriteFile(name(n), "old " + std::to_string(n));
+    plan.files.push_back({name(n), "a base's index", false, false, true});
+  }
+  const auto before = Tree();
+  std::string folder;
+  {
+    StagedRun staged(board.run, plan);
+    for (int n = 0; n < kFiles; ++n) {
+      const std::string text = "new " + std::to_string(n);
+      File file = File::Create(board.run.host, name(n), 1);
+      file.Write(text.data(), text.size());
+      file.Close();
+    }
+    folder = staged.Commit(true);
+    EXPECT_TRUE(staged.undone().empty());
+  }
+  for (int n = 0; n < kFiles; ++n) EXPECT_EQ(Text(name(n)), "new " + std::to_string(n)) << n;
+  EXPECT_EQ(KorvaNames(), std::vector<std::string>{});
+  ASSERT_EQ(RunScript(board.Host(folder + "RESTORE.SH")), 0);
+  EXPECT_EQ(Tree(), before);
 }
 
 // korva --restore does what RESTORE.SH does, but only while nothing the run

@@ -184,6 +184,67 @@ def test_signals_in_the_commit_wait_for_its_end():
     assert not failures, "\n".join(failures)
 
 
+# Runs killed (kill -9) once their commit has finished: (what, the options
+# of the run and of the one before it, the korva_faults environment that
+# makes the point last, the files whose coming marks it). What is left of
+# korva's own is the commit folder's and .korva-old- files alone, the tree
+# is the finished run's, and the next run removes them and ends 0.
+KILLED_AFTER_THE_COMMIT = [
+    ("kill -9 while the old files of a --no-backup rerun go", ["--no-backup"],
+     {"KORVA_REMOVE_DELAY_MS": "50"}, os.path.join("TG", ".korva-commit-*", "DONE")),
+]
+
+
+def test_a_run_killed_after_its_commit_leaves_what_the_next_run_removes():
+    template = make_board()
+    failures = []
+    for what, options, env, marker in KILLED_AFTER_THE_COMMIT:
+        board = copy_of(template)
+        version = "10-31" if board.extended_lines_per_file == 9 else "10-05"
+        base = {**os.environ, "KORVA_DRIVE_C": board.drive, "KORVA_NOW": NOW}
+
+        def start(name, extra_env):
+            return subprocess.Popen(
+                [program(name), *ANSWERS, "--renegade-version", version, *options],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                text=True, start_new_session=True, env={**base, **extra_env})
+
+        # The run before puts the files in place: the old files of this one.
+        process = start("korva", {})
+        _, err = process.communicate(timeout=120)
+        assert process.returncode == 0, err
+        after = board_sums(board)
+        process = start("korva_faults", env)
+        deadline = time.time() + 120
+        while not glob.glob(os.path.join(board.drive, marker)):
+            if process.poll() is not None or time.time() > deadline:
+                failures.append("%s: the run never reached the point (%s)" % (
+                    what, process.communicate()[1][-300:]))
+                break
+            time.sleep(0.002)
+        process.send_signal(signal.SIGKILL)
+        process.communicate(timeout=60)
+        if board_sums(board) != after:
+            failures.append("%s: the tree is not the finished run's" % what)
+        left = korva_names(board)
+        if not left:
+            failures.append("%s: killed too late, nothing was left" % what)
+        for path in left:
+            part = os.path.relpath(path, board.drive).split(os.sep)
+            if not any(p.startswith((".korva-commit-", ".korva-old-")) for p in part):
+                failures.append("%s: left %s" % (what, path))
+        process = start("korva", {})
+        out, err = process.communicate(timeout=120)
+        if process.returncode != 0:
+            failures.append("%s: the next run ended %d (%s)" % (what, process.returncode, err))
+        if "Removed the old files of an earlier run" not in out:
+            failures.append("%s: the next run did not say so: %r" % (what, out[-300:]))
+        if korva_names(board) or board_sums(board) != after:
+            failures.append("%s: after the next run, %s" % (what, korva_names(board)[:3]))
+        shutil.rmtree(board.out, ignore_errors=True)
+    assert not failures, "\n".join(failures)
+
+
 def test_ctrl_z_in_the_commit_stops_the_run_when_the_commit_ends():
     template = make_board()
     after = finished_sums(template)

@@ -29,9 +29,9 @@ def answers(board, *extra):
             "--messages", "jam", *extra]
 
 
-def run_unattended(board, *args):
+def run_unattended(board, *args, env=None):
     """korva in the 80 x 25 terminal with no keys at all (standard input is empty)."""
-    with Terminal("korva", args=list(args), env={"KORVA_DRIVE_C": board.drive},
+    with Terminal("korva", args=list(args), env={"KORVA_DRIVE_C": board.drive, **(env or {})},
                   stdin="/dev/null") as term:
         code = term.wait_exit(timeout=60)
         return code, term.text()
@@ -121,20 +121,17 @@ def test_check_reports_unmapped_drives_and_missing_directories():
 def test_dry_run_leaves_everything_as_it_was():
     board = make_board()
     before = tree_sums(board.drive)
-    code, screen = run_unattended(board, *answers(board, "--dry-run"))
+    # A scratch directory of its own, so that another test's dry run at the
+    # same time cannot be taken for one this run left behind.
+    scratch = os.path.join(board.out, "tmp")
+    os.mkdir(scratch)
+    code, screen = run_unattended(board, *answers(board, "--dry-run"), env={"TMPDIR": scratch})
     assert code == 0, screen
     # The list of what would be written runs off the top of the screen.
     assert re.search(r"C:\\TG\\MENUS\\SYSOP.MNU  \d+ bytes \(new\)", screen), screen
     assert "Nothing of the Telegard installation was changed." in screen
     assert tree_sums(board.drive) == before
-    since = os.path.getmtime(board.out)
-
-    def made_since(name):
-        try:
-            return os.path.getmtime(os.path.join("/tmp", name)) > since
-        except FileNotFoundError:
-            return False  # another test's, removed meanwhile: not left behind
-    assert not any(d.startswith("korva-dry-run-") and made_since(d) for d in os.listdir("/tmp"))
+    assert os.listdir(scratch) == []
 
 
 def last_rows(screen):

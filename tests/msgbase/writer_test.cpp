@@ -244,6 +244,25 @@ TYPED_TEST(WriterTest, CreateReplacesAndOpenKeeps) {
   EXPECT_EQ(this->Files(), this->Files("NEW"));
 }
 
+// A base the writer created keeps its base header to itself and writes it
+// once, when it is closed: messages whose writes reach the disk before that
+// leave the new base's header there. A base it opened (another program's
+// too) counts each message in the header on the disk at once.
+TYPED_TEST(WriterTest, ACreatedBaseWritesItsHeaderOnceWhenItIsClosed) {
+  this->writer.Create(this->Base());
+  const std::string text(40'000, 't');  // more than is held back: written at once
+  for (int i = 0; i < 3; ++i) this->Append(text);
+  EXPECT_EQ(this->CountInHeader(), 0u);
+  this->writer.Close();
+  EXPECT_EQ(this->CountInHeader(), 3u);
+  EXPECT_EQ(this->Messages(), 3u);
+  this->writer.Open(this->Base());
+  this->Append("one more\r");
+  EXPECT_EQ(this->CountInHeader(), 4u);
+  this->writer.Close();
+  EXPECT_EQ(this->CountInHeader(), 4u);
+}
+
 // Another program (with a writer of its own, as a tosser would) appends a
 // message between two of ours: our next message goes after it, and the
 // base counts all three.
@@ -318,11 +337,15 @@ TYPED_TEST(WriterTest, AMessagePastTheOffsetLimitStopsWithError101) {
     this->Append(text);
     this->writer.Close();
     EXPECT_EQ(this->Files("FITS"), this->Files("WHOLE"));
-    // One byte less.
+    // One byte less: the base is left as one of the first message alone
+    // (whose base header a batched base writes when it is closed).
     this->writer.offset_limit() = BaseWriter::kOffsetLimit;
+    this->writer.Create(this->Base("ONE"));
+    this->Append("first\r");
+    this->writer.Close();
+    const std::vector<Bytes> before = this->Files("ONE");
     this->writer.Create(this->Base());
     this->Append("first\r");
-    const std::vector<Bytes> before = this->Files();
     this->writer.offset_limit() = needed - 1;
     try {
       this->Append(text);

@@ -60,6 +60,11 @@ class FaultVolume final : public ForwardingVolume {
   int temporary_error = 0;
   int realpath_error = 0;
   int remove_error = 0;
+  // Only the paths that begin with this fail to be removed (empty: all).
+  std::string remove_error_under;
+  // Each removal waits this long first, as on a slow disk: old files that
+  // go slowly enough to be stopped among (0: none).
+  int remove_delay_ms = 0;
 
   // The host calls beside the files' own fail with these errno values (0:
   // they work): access(2), flock(2) of a whole file or directory (the run
@@ -122,7 +127,10 @@ class FaultVolume final : public ForwardingVolume {
   int Remove(const std::string& path) override {
     if (Interrupted()) return -EINTR;
     if (read_only) return -EROFS;
-    if (remove_error != 0) return -remove_error;
+    if (remove_delay_ms > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(remove_delay_ms));
+    }
+    if (remove_error != 0 && path.starts_with(remove_error_under)) return -remove_error;
     return ForwardingVolume::Remove(path);
   }
   int MakeTemporaryFile(std::string& path_template) override {

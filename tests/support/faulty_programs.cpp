@@ -6,7 +6,8 @@
 // KORVA_FREE_FILES the files (inodes) the disk may still hold; KORVA_AT_SWAP
 // another program's act in the commit's window; KORVA_SWAP_DELAY_MS the
 // milliseconds each swap and rename waits (a slow disk, so that a commit
-// lasts long enough to be stopped in). The
+// lasts long enough to be stopped in); KORVA_REMOVE_DELAY_MS the
+// milliseconds each removal waits (old files that go slowly). The
 // programs themselves are the real ones; only the volume beneath differs.
 // The disk that fills up is the one of drive C: (KORVA_DRIVE_C), when mapped.
 #include <cstdio>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   }
   if (const char* delay = std::getenv("KORVA_SWAP_DELAY_MS")) {
     volume.swap_delay_ms = std::atoi(delay);
+  }
+  if (const char* delay = std::getenv("KORVA_REMOVE_DELAY_MS")) {
+    volume.remove_delay_ms = std::atoi(delay);
   }
   // The board's drive is the disk that fills up; a report elsewhere is not on it.
   if (const char* drive = std::getenv("KORVA_DRIVE_C")) volume.disk_directory = drive;

@@ -577,21 +577,32 @@ std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
       Fail(result, "making " + path + " durable", where);
     }
   };
-  for (std::size_t n = 0; n < files.size(); ++n) each(n, false);
+  DoEach(threads.pool, threads.most, files.size(), [&](std::size_t n) { each(n, false); });
   DoEach(threads.pool, threads.most, files.size(), [&](std::size_t n) { each(n, true); });
   for (const std::string& directory : directories) SyncPath(volume, directory, where);
   return files.size();
 }
 
+namespace {
+// The most entries of one directory that one job of CarryOut puts in place.
+constexpr std::size_t kEntriesAJob = 256;
+}  // namespace
+
 CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads,
                        Where where) {
-  // The entries by directory, each directory's in the journal's order.
+  // The entries by directory, each directory's in the journal's order, and
+  // a directory of many cut into runs of kEntriesAJob: a board of thousands
+  // of areas keeps them all in one directory.
   std::vector<std::vector<const CommitEntry*>> directories;
   {
     std::map<std::string, std::size_t> numbers;
     for (const CommitEntry& entry : journal.entries) {
-      auto [at, made] = numbers.emplace(SplitHostPath(entry.target).first, directories.size());
-      if (made) directories.emplace_back();
+      const std::string directory = SplitHostPath(entry.target).first;
+      auto at = numbers.find(directory);
+      if (at == numbers.end() || directories[at->second].size() == kEntriesAJob) {
+        at = numbers.insert_or_assign(directory, directories.size()).first;
+        directories.emplace_back();
+      }
       directories[at->second].push_back(&entry);
     }
   }
@@ -622,18 +633,12 @@ CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThrea
     for (const std::string& directory : changed) SyncPath(volume, directory, where);
   }
   if (!journal.keep_old) {
-    // Everything is in place: the old files, and the journal, which only the
-    // next run would have needed to finish the commit, go with their folder.
-    // Letting an old file go frees its blocks, the longest part of it: the
-    // files go at once.
-    std::vector<const CommitEntry*> kept;
-    for (const CommitEntry& entry : journal.entries) {
-      if (!entry.kept.empty()) kept.push_back(&entry);
-    }
-    DoEach(threads.pool, threads.most, kept.size(),
-           [&](std::size_t n) { volume.Remove(kept[n]->kept); });
-    Retrying([&] { return volume.Remove(Join(journal.folder, CommitJournal::kJournal)); });
-    volume.RemoveDirectory(journal.folder);
+    // Everything is in place: DONE, its first line alone, says so (no run
+    // needs to know how the targets looked), and the old files, the journal
+    // and the folder are LetGoOfOldFiles's.
+    PieceWriter done(volume, Join(journal.folder, CommitJournal::kDone), where);
+    done.Add("korva commit finished\n");
+    done.Finish();
     return outcome;
   }
   {
@@ -651,6 +656,59 @@ CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThrea
   }
   SyncPath(volume, journal.folder, where);
   return outcome;
+}
+
+OldFilesGoing::OldFilesGoing(Volume& volume, std::vector<std::string> old_files, std::string folder,
+                             std::size_t tasks)
+    : volume_(volume),
+      old_files_(std::move(old_files)),
+      folder_(std::move(folder)),
+      tasks_(std::max<std::size_t>(tasks, 1)),
+      running_(tasks_) {}
+
+void OldFilesGoing::Wait() {
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [&] { return running_ == 0; });
+}
+
+void OldFilesGoing::RemoveShare(std::size_t n) {
+  // Letting an old file go frees its blocks, the longest part of it.
+  for (std::size_t i = n; i < old_files_.size(); i += tasks_) {
+    Retrying([&] { return volume_.Remove(old_files_[i]); });
+  }
+  {
+    std::lock_guard hold(mutex_);
+    if (--running_ > 0) return;
+  }
+  // The last: every old file has gone (or is left to the next run).
+  for (const char* name : {CommitJournal::kDone, CommitJournal::kJournal}) {
+    Retrying([&] { return volume_.Remove(Join(folder_, name)); });
+  }
+  volume_.RemoveDirectory(folder_);
+  {
+    std::lock_guard hold(mutex_);
+    ended_.notify_all();
+  }
+}
+
+std::shared_ptr<OldFilesGoing> LetGoOfOldFiles(Volume& volume, const CommitJournal& journal,
+                                               CommitThreads threads) {
+  std::vector<std::string> old_files;
+  for (const CommitEntry& entry : journal.entries) {
+    if (!entry.kept.empty()) old_files.push_back(entry.kept);
+  }
+  const bool on_the_pool = threads.pool != nullptr && volume.SharedByThreads();
+  const std::size_t tasks =
+      on_the_pool ? std::max<std::size_t>(1, std::min(threads.most, old_files.size())) : 1;
+  auto going = std::make_shared<OldFilesGoing>(volume, std::move(old_files), journal.folder, tasks);
+  for (std::size_t n = 0; n < tasks; ++n) {
+    // The task holds the work alive after this returns; a pool that has no
+    // thread to give leaves it to this one.
+    if (!on_the_pool || !threads.pool->Post([going, n] { going->RemoveShare(n); })) {
+      going->RemoveShare(n);
+    }
+  }
+  return going;
 }
 
 namespace {

@@ -12,12 +12,17 @@
 // from the kept files). Only a journal that StateOf trusts is acted on.
 // Each step is done so that doing it again does no harm. Without a safety
 // folder (--no-backup) the old files are kept the same way in the commit's
-// hidden folder until every new one is in place.
+// hidden folder until every new one is in place and DONE marks the commit
+// finished; then they go, on the run's threads, while the run ends.
 //
 // Failures raise the run-time error like every file operation.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <source_location>
@@ -111,8 +116,8 @@ struct CommitThreads {
 // durable before the journal is: the file system writes a swapped file out
 // in its own time (ext4 does not at RENAME_EXCHANGE), and a journal that
 // survives a power failure must find its staged files whole. dpkg's way:
-// each file's writing-out started first, then each waited for. Returns the
-// files synced.
+// each file's writing-out started first, then each waited for, both on
+// `threads`. Returns the files synced.
 std::size_t MakeStagedFilesDurable(Volume& volume, const CommitJournal& journal,
                                    CommitThreads threads = {},
                                    std::source_location where = std::source_location::current());
@@ -136,11 +141,14 @@ struct CommitOutcome {
 
 // Every entry put in place, the changed directories made durable, then the
 // folder's DONE file written with how each target looks now; without
-// keep_old the kept files and the folder go. The entries of one directory
-// are put in place one after another, in the journal's order, and the
-// directories at once on `threads`. After a failure no further directory is
-// begun, and it is raised once those under way have ended (the commit is
-// then one stopped part way).
+// keep_old DONE holds its first line alone, which marks the commit
+// finished, and the kept files, the journal and the folder are left to
+// LetGoOfOldFiles. The entries of one directory are put in place one after
+// another, in the journal's order, in runs of at most 256 (a board of
+// thousands of areas has them all in one directory), and the runs at once
+// on `threads`. After a failure no further run is begun, and it is raised
+// once those under way have ended (the commit is then one stopped part
+// way).
 //
 // Another program's file is never lost: an entry whose target no longer
 // looks as the run first saw it, whose kept name is not the target's own
@@ -151,6 +159,42 @@ struct CommitOutcome {
 // swapped back. Each is in the outcome.
 CommitOutcome CarryOut(Volume& volume, const CommitJournal& journal, CommitThreads threads = {},
                        std::source_location where = std::source_location::current());
+
+// The old files that a commit without keep_old kept, once CarryOut has
+// marked it finished, removed with its journal and its folder (DONE and the
+// journal last, so that what is left of a run stopped meanwhile is a
+// finished commit's folder, which the next run empties the same way). A file
+// that cannot be removed is left to that run. Given a pool (and a volume
+// shared by threads, which outlives the pool), the removal is handed to up
+// to threads.most of its threads and this returns at once: Wait, or the end
+// of the pool, which lets its tasks end first, waits for it. Else it is
+// done here.
+//
+// Shared with the pool's tasks: what the constructor is given, immutable;
+// the count of tasks under mutex_.
+class OldFilesGoing {
+ public:
+  OldFilesGoing(Volume& volume, std::vector<std::string> old_files, std::string folder,
+                std::size_t tasks);
+  OldFilesGoing(const OldFilesGoing&) = delete;
+  OldFilesGoing& operator=(const OldFilesGoing&) = delete;
+  // Until every task has ended.
+  void Wait();
+  // Task n's share of the old files (n, n + tasks, ...); the last task to
+  // end removes DONE, the journal and the folder.
+  void RemoveShare(std::size_t n);
+
+ private:
+  Volume& volume_;
+  const std::vector<std::string> old_files_;
+  const std::string folder_;
+  const std::size_t tasks_;
+  std::mutex mutex_;
+  std::condition_variable ended_;  // under mutex_
+  std::size_t running_;            // under mutex_: the tasks not yet ended
+};
+std::shared_ptr<OldFilesGoing> LetGoOfOldFiles(Volume& volume, const CommitJournal& journal,
+                                               CommitThreads threads = {});
 
 // The journal in `folder`, if it holds one that is whole: a regular file
 // (never a link) of at most kMostBytes, each line as WriteJournal writes

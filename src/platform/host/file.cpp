@@ -268,9 +268,11 @@ void File::WriteToHost(std::int64_t byte_offset, const std::uint8_t* in, std::si
 
 void File::FlushWrites(Where where) {
   if (pending_.empty()) return;
-  for (const PendingWrites::Region& region : pending_.Take()) {
+  std::vector<PendingWrites::Region> regions = pending_.Take();
+  for (const PendingWrites::Region& region : regions) {
     WriteToHost(region.offset, region.bytes.data(), region.bytes.size(), where);
   }
+  pending_.GiveBack(std::move(regions));
 }
 
 void File::HoldWrites(bool hold, Where where) {

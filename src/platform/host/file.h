@@ -130,6 +130,8 @@ class File {
   // A file this program did not create writes through.
   void HoldWrites(bool hold, Where where = Where::current());
   bool holds_writes() const { return hold_writes_; }
+  // The bytes held back now.
+  std::size_t held_bytes() const { return pending_.held_bytes(); }
   // Writes what is held, one call a region.
   void FlushWrites(Where where = Where::current());
 
@@ -145,7 +147,7 @@ class File {
   // The most bytes held back before they are written; a larger write goes
   // to the host at once, after what is held. A message of a long text then
   // holds little more than its header, whichever thread writes it.
-  static constexpr std::size_t kHeldBytes = std::size_t{16} * 1024;
+  static constexpr std::size_t kHeldBytes = std::size_t{64} * 1024;
 
   Descriptor descriptor_;
   std::size_t record_size_ = 1;

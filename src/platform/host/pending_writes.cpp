@@ -22,7 +22,9 @@ void PendingWrites::Add(std::int64_t offset, std::span<const std::uint8_t> bytes
       std::find_if(first, regions_.end(), [end](const Region& r) { return r.offset > end; });
   if (first == last) {
     held_bytes_ += bytes.size();
-    regions_.insert(first, Region{offset, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    std::vector<std::uint8_t> buffer = std::exchange(spare_, {});
+    buffer.assign(bytes.begin(), bytes.end());
+    regions_.insert(first, Region{offset, std::move(buffer)});
     return;
   }
   Region& into = *first;
@@ -53,6 +55,12 @@ bool PendingWrites::Overlaps(std::int64_t offset, std::size_t bytes) const {
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes);
   return std::any_of(regions_.begin(), regions_.end(),
                      [&](const Region& r) { return r.offset < end && offset < r.end(); });
+}
+
+void PendingWrites::GiveBack(std::vector<Region> regions) {
+  for (Region& region : regions) {
+    if (region.bytes.capacity() > spare_.capacity()) spare_ = std::move(region.bytes);
+  }
 }
 
 std::vector<PendingWrites::Region> PendingWrites::Take() {

@@ -36,10 +36,15 @@ class PendingWrites {
   const std::vector<Region>& regions() const { return regions_; }
   // Hands the regions over (to be written) and holds nothing more.
   std::vector<Region> Take();
+  // The regions taken, once written: the largest one's buffer is kept for
+  // the next region, so that a file flushed again and again does not make
+  // (and fault in) a new buffer each time.
+  void GiveBack(std::vector<Region> regions);
 
  private:
   std::vector<Region> regions_;
   std::size_t held_bytes_ = 0;
+  std::vector<std::uint8_t> spare_;  // a written region's buffer, for the next
 };
 
 }  // namespace korva

@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -13,7 +14,6 @@
 #include <utility>
 
 #include "platform/host/canonical_path.h"
-#include "platform/host/names_by_case.h"
 #include "platform/host/text.h"
 
 namespace korva {
@@ -46,6 +46,36 @@ bool LowerHex(char c) {
 }
 
 constexpr std::size_t kRandomDigits = 16;
+
+// The directory part and the name of a canonical host path (one with a
+// slash), as SplitHostPath gives them, without copying either.
+std::pair<std::string_view, std::string_view> DirectoryAndName(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return {".", path};
+  return {slash == 0 ? std::string_view("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// `a` and `b` compared as upper-cased names.
+int CompareByCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char x = UpperChar(a[i]);
+    const char y = UpperChar(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A directory's entry for a name in it: "/" and the name, or the directory,
+// a slash and the name.
+std::string InDirectory(std::string_view directory, std::string_view name) {
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  if (directory != "/") path += directory;
+  path += '/';
+  path += name;
+  return path;
+}
 
 // How every staged file is made: new, never one already there (another
 // user's planted name or link), and never through a link.
@@ -152,18 +182,43 @@ StagingVolume::~StagingVolume() {
   Discard();
 }
 
+bool StagingVolume::ByCase::operator()(std::string_view a, std::string_view b) const {
+  const int by_case = CompareByCase(a, b);
+  return by_case != 0 ? by_case < 0 : a < b;
+}
+bool StagingVolume::ByCase::operator()(std::string_view a, CaseOnly b) const {
+  return CompareByCase(a, b.name) < 0;
+}
+bool StagingVolume::ByCase::operator()(CaseOnly a, std::string_view b) const {
+  return CompareByCase(a.name, b) < 0;
+}
+
+StagingVolume::Directory* StagingVolume::FindDirectory(std::string_view directory) const {
+  std::shared_lock hold(directories_mutex_);
+  auto found = directories_.find(directory);
+  return found == directories_.end() ? nullptr : found->second.get();
+}
+
+StagingVolume::Directory& StagingVolume::DirectoryFor(std::string_view directory) {
+  if (Directory* found = FindDirectory(directory)) return *found;
+  std::lock_guard hold(directories_mutex_);
+  auto [at, made] = directories_.try_emplace(std::string(directory));
+  if (made) at->second = std::make_unique<Directory>();
+  return *at->second;
+}
+
 std::optional<std::string> StagingVolume::CanonicalDirectory(const std::string& directory) {
   if (auto known = known_directories_.find(directory); known != known_directories_.end()) {
     return known->second;
   }
   {
-    std::lock_guard hold(mutex_);
+    std::lock_guard hold(canonical_mutex_);
     auto found = canonical_directories_.find(directory);
     if (found != canonical_directories_.end()) return found->second;
   }
   auto resolved = CanonicalHostPath(base(), directory);
   if (!resolved) return std::nullopt;
-  std::lock_guard hold(mutex_);
+  std::lock_guard hold(canonical_mutex_);
   canonical_directories_.emplace(directory, *resolved);
   return resolved;
 }
@@ -203,12 +258,18 @@ std::optional<std::string> StagingVolume::Canonical(const std::string& path, See
 }
 
 std::optional<std::string> StagingVolume::StagedFileOf(const std::string& target) const {
-  std::lock_guard hold(mutex_);
-  auto found = targets_.find(target);
-  if (found == targets_.end() || found->second.state == Target::State::kRemembered) {
-    return std::nullopt;
+  const auto [directory_name, name] = DirectoryAndName(target);
+  const Directory* directory = FindDirectory(directory_name);
+  if (directory == nullptr) return std::nullopt;
+  Target::State state;
+  {
+    std::lock_guard hold(directory->mutex);
+    auto found = directory->targets.find(name);
+    if (found == directory->targets.end()) return std::nullopt;
+    state = found->second.state;
   }
-  if (found->second.state == Target::State::kRemoved) return std::string();
+  if (state == Target::State::kRemembered) return std::nullopt;
+  if (state == Target::State::kRemoved) return std::string();
   return StagedName(target);
 }
 
@@ -236,14 +297,35 @@ std::string StagingVolume::StagedName(const std::string& target) const {
   return (directory == "/" ? "" : directory) + "/" + std::string(kStagedPrefix) + tag_ + "-" + name;
 }
 
-std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
-  std::lock_guard hold(mutex_);
-  std::map<std::size_t, Entry> by_order;
-  for (const auto& [target, t] : targets_) {
-    if (t.state == Target::State::kRemembered) continue;
-    by_order[t.order] = {
-        target, t.state == Target::State::kRemoved ? std::string() : StagedName(target), t.before};
+std::size_t StagingVolume::EntryCount() const {
+  std::shared_lock hold_directories(directories_mutex_);
+  std::size_t count = 0;
+  for (const auto& [path, directory] : directories_) {
+    std::lock_guard hold(directory->mutex);
+    for (const auto& [name, t] : directory->targets) {
+      if (t.state != Target::State::kRemembered) ++count;
+    }
   }
+  return count;
+}
+
+std::vector<StagingVolume::Entry> StagingVolume::Entries() const {
+  std::vector<std::pair<std::uint32_t, Entry>> by_order;
+  {
+    std::shared_lock hold_directories(directories_mutex_);
+    for (const auto& [path, directory] : directories_) {
+      std::lock_guard hold(directory->mutex);
+      for (const auto& [name, t] : directory->targets) {
+        if (t.state == Target::State::kRemembered) continue;
+        std::string target = InDirectory(path, name);
+        std::string staged =
+            t.state == Target::State::kRemoved ? std::string() : StagedName(target);
+        by_order.push_back({t.order, {std::move(target), std::move(staged), t.before}});
+      }
+    }
+  }
+  std::sort(by_order.begin(), by_order.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Entry> entries;
   entries.reserve(by_order.size());
   for (auto& [order, entry] : by_order) entries.push_back(std::move(entry));
@@ -257,11 +339,20 @@ void StagingVolume::Remember(const std::string& path) {
   const Fingerprint now = seen.result == 1   ? Fingerprint::Now(base(), *canonical)
                           : seen.result == 0 ? Fingerprint::Of(seen.status)
                                              : Fingerprint{};
-  std::lock_guard hold(mutex_);
-  if (targets_.contains(*canonical)) return;
-  targets_[*canonical].before = now;
-  auto [directory, name] = SplitHostPath(*canonical);
-  AddName(by_directory_[directory], name);
+  const auto [directory_name, name] = DirectoryAndName(*canonical);
+  Directory& directory = DirectoryFor(directory_name);
+  std::lock_guard hold(directory.mutex);
+  auto [at, made] = directory.targets.try_emplace(std::string(name));
+  if (made) at->second.before = now;
+}
+
+void StagingVolume::ForgetUnwritten() {
+  std::shared_lock hold_directories(directories_mutex_);
+  for (const auto& [path, directory] : directories_) {
+    std::lock_guard hold(directory->mutex);
+    std::erase_if(directory->targets,
+                  [](const auto& target) { return target.second.state == Target::State::kRemembered; });
+  }
 }
 
 std::vector<std::string> StagingVolume::Changed() {
@@ -277,47 +368,37 @@ std::vector<std::string> StagingVolume::Changed() {
 }
 
 void StagingVolume::Discard() {
-  std::lock_guard hold(mutex_);
-  for (const auto& [target, t] : targets_) {
-    if (t.state == Target::State::kStaged) base().Remove(StagedName(target));
+  std::lock_guard hold_directories(directories_mutex_);
+  for (const auto& [path, directory] : directories_) {
+    std::lock_guard hold(directory->mutex);
+    for (const auto& [name, t] : directory->targets) {
+      if (t.state == Target::State::kStaged) base().Remove(StagedName(InDirectory(path, name)));
+    }
   }
-  targets_.clear();
-  by_directory_.clear();
+  directories_.clear();
 }
 
 void StagingVolume::Committed() {
-  std::lock_guard hold(mutex_);
-  targets_.clear();
-  by_directory_.clear();
+  std::lock_guard hold(directories_mutex_);
+  directories_.clear();
 }
 
 StagingVolume::Copies StagingVolume::copies() const {
-  std::lock_guard hold(mutex_);
+  std::lock_guard hold(copies_mutex_);
   return copies_;
 }
 
-StagingVolume::Target& StagingVolume::Add(const std::string& target, const Fingerprint& seen) {
-  auto [found, made] = targets_.try_emplace(target);
+StagingVolume::Target& StagingVolume::Add(Directory& directory, std::string_view name,
+                                          const Fingerprint& seen) {
+  auto [found, made] = directory.targets.try_emplace(std::string(name));
   Target& t = found->second;
   if (made) {
     t.before = seen;
-    auto [directory, name] = SplitHostPath(target);
-    AddName(by_directory_[directory], name);
   } else if (t.state != Target::State::kRemembered) {
     return t;
   }
   t.order = next_order_++;  // the fingerprint Remember took holds
   return t;
-}
-
-void StagingVolume::Drop(const std::string& target) {
-  auto found = targets_.find(target);
-  if (found == targets_.end()) return;
-  targets_.erase(found);
-  auto [directory, name] = SplitHostPath(target);
-  if (auto in_directory = by_directory_.find(directory); in_directory != by_directory_.end()) {
-    RemoveName(in_directory->second, name);
-  }
 }
 
 void StagingVolume::TakeOwnership(int fd, const struct stat& target) {
@@ -364,7 +445,7 @@ int StagingVolume::CopyIn(const std::string& target, const std::string& staged) 
     base().Remove(staged);  // half a copy stands in for nothing
     return result;
   }
-  std::lock_guard hold(mutex_);
+  std::lock_guard hold(copies_mutex_);
   ++copies_.files;
   copies_.bytes += offset;
   copies_.seconds +=
@@ -467,8 +548,10 @@ int StagingVolume::StageNew(const std::string& target, Seen seen, int flags, mod
     }
   }
   if (fd < 0) return fd;  // a name already there is never the run's to remove
-  std::lock_guard hold(mutex_);
-  Add(target, before).state = Target::State::kStaged;
+  const auto [directory_name, name] = DirectoryAndName(target);
+  Directory& directory = DirectoryFor(directory_name);
+  std::lock_guard hold(directory.mutex);
+  Add(directory, name, before).state = Target::State::kStaged;
   return fd;
 }
 
@@ -527,12 +610,14 @@ int StagingVolume::Remove(const std::string& path) {
   if (auto staged = StagedFileOf(*canonical)) {
     if (staged->empty()) return -ENOENT;
     base().Remove(*staged);
-    std::lock_guard hold(mutex_);
-    auto found = targets_.find(*canonical);
+    const auto [directory_name, name] = DirectoryAndName(*canonical);
+    Directory& directory = DirectoryFor(directory_name);
+    std::lock_guard hold(directory.mutex);
+    auto found = directory.targets.find(name);
     if (found->second.before.exists) {
       found->second.state = Target::State::kRemoved;
     } else {
-      Drop(*canonical);
+      directory.targets.erase(found);
     }
     return 0;
   }
@@ -541,8 +626,10 @@ int StagingVolume::Remove(const std::string& path) {
     return result;
   }
   if (S_ISDIR(status.st_mode)) return -EISDIR;
-  std::lock_guard hold(mutex_);
-  Add(*canonical, Fingerprint::Of(status)).state = Target::State::kRemoved;
+  const auto [directory_name, name] = DirectoryAndName(*canonical);
+  Directory& directory = DirectoryFor(directory_name);
+  std::lock_guard hold(directory.mutex);
+  Add(directory, name, Fingerprint::Of(status)).state = Target::State::kRemoved;
   return 0;
 }
 
@@ -568,13 +655,11 @@ int StagingVolume::ListDirectory(const std::string& path, std::vector<std::strin
   std::erase_if(names, [](const std::string& name) { return IsStagedName(name); });
   auto canonical = CanonicalDirectory(path);
   if (!canonical) return 0;
-  std::lock_guard hold(mutex_);
-  auto in_directory = by_directory_.find(*canonical);
-  if (in_directory == by_directory_.end()) return 0;
-  const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";
+  const Directory* directory = FindDirectory(*canonical);
+  if (directory == nullptr) return 0;
+  std::lock_guard hold(directory->mutex);
   std::set<std::string> listed(names.begin(), names.end());
-  for (const auto& [upper, name] : in_directory->second) {
-    const Target& t = targets_.at(prefix + name);
+  for (const auto& [name, t] : directory->targets) {
     if (t.state == Target::State::kRemembered) continue;
     if (t.state == Target::State::kRemoved) {
       std::erase(names, name);
@@ -591,20 +676,20 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
   if (on_host && IsStagedName(*on_host)) on_host.reset();
   auto canonical = CanonicalDirectory(directory.empty() ? "." : directory);
   if (!canonical) return on_host;
-  std::lock_guard hold(mutex_);
-  const std::string prefix = *canonical == "/" ? "/" : *canonical + "/";
+  const Directory* in_directory = FindDirectory(*canonical);
+  if (in_directory == nullptr) return on_host;
+  std::lock_guard hold(in_directory->mutex);
+  const auto& targets = in_directory->targets;
   std::optional<std::string> found;
   if (on_host) {
-    auto t = targets_.find(prefix + *on_host);
-    if (t == targets_.end() || t->second.state != Target::State::kRemoved) found = on_host;
+    auto t = targets.find(*on_host);
+    if (t == targets.end() || t->second.state != Target::State::kRemoved) found = on_host;
   }
-  if (auto in_directory = by_directory_.find(*canonical); in_directory != by_directory_.end()) {
-    auto [first, last] = in_directory->second.equal_range(UpperCase(name));
-    for (auto at = first; at != last; ++at) {
-      const std::string& candidate = at->second;
-      if (targets_.at(prefix + candidate).state != Target::State::kStaged) continue;
-      if (!found || candidate < *found) found = candidate;
-    }
+  auto [first, last] = targets.equal_range(CaseOnly{name});
+  for (auto at = first; at != last; ++at) {
+    const std::string& candidate = at->first;
+    if (at->second.state != Target::State::kStaged) continue;
+    if (!found || candidate < *found) found = candidate;
   }
   // A name the run removed may hide a twin of another case on the host.
   if (on_host && !found) {
@@ -613,8 +698,8 @@ std::optional<std::string> StagingVolume::FindIgnoringCase(const std::string& di
       const std::string wanted = UpperCase(name);
       for (const std::string& candidate : names) {
         if (IsStagedName(candidate) || UpperCase(candidate) != wanted) continue;
-        auto t = targets_.find(prefix + candidate);
-        if (t != targets_.end() && t->second.state == Target::State::kRemoved) continue;
+        auto t = targets.find(candidate);
+        if (t != targets.end() && t->second.state == Target::State::kRemoved) continue;
         if (!found || candidate < *found) found = candidate;
       }
     }

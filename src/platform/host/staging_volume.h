@@ -24,12 +24,16 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,9 +107,15 @@ class StagingVolume final : public ForwardingVolume {
   };
   // Every target the run has written or removed, in the order first touched.
   std::vector<Entry> Entries() const;
+  // How many there are, without making them.
+  std::size_t EntryCount() const;
   // Notes how the file at `path` looks now, before the run writes it, so
   // that a change from now on is found. Later calls for it change nothing.
   void Remember(const std::string& path);
+  // Lets go of what Remember noted of the targets the run has neither
+  // written nor removed, once nothing more is written through the volume
+  // (the commit): a file written after it is seen as it is then.
+  void ForgetUnwritten();
   // The targets that another program has changed since the run first saw
   // them (created, removed, replaced, written).
   std::vector<std::string> Changed();
@@ -151,9 +161,31 @@ class StagingVolume final : public ForwardingVolume {
     // kRemembered: only noted (Remember), not yet written or removed;
     // kStaged: its staged file is StagedName(target); kRemoved: the run
     // removed it.
-    enum class State { kRemembered, kStaged, kRemoved } state = State::kRemembered;
-    std::size_t order = 0;  // when first written or removed
+    enum class State : std::uint8_t { kRemembered, kStaged, kRemoved } state = State::kRemembered;
+    std::uint32_t order = 0;  // when first written or removed
     Fingerprint before;
+  };
+  // Names ordered as a DOS name matches them, case ignored, then exactly:
+  // the twins of another case lie side by side, and a CaseOnly key finds
+  // them all.
+  struct CaseOnly {
+    std::string_view name;
+  };
+  struct ByCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+    bool operator()(std::string_view a, CaseOnly b) const;
+    bool operator()(CaseOnly a, std::string_view b) const;
+  };
+  // The targets of one directory, by their names in it (a DOS name is short
+  // enough to be kept inside its string, with no memory of its own).
+  struct Directory {
+    // mutex guards targets: threads staging files in other directories never
+    // wait for it. Held over no call to the host while the stages run but
+    // the rare listing of FindIgnoringCase (a removed name's twin of another
+    // case).
+    mutable std::mutex mutex;
+    std::map<std::string, Target, ByCase> targets;
   };
   // Where a path lies: the canonical form of its directory (from
   // canonical_directories_, resolved once a run: the run makes no directory
@@ -192,11 +224,15 @@ class StagingVolume final : public ForwardingVolume {
   // directory it goes into, where the run may give files away (as root):
   // a run as root in the BBS user's tree makes the BBS user's files.
   void TakeDirectorysOwner(int fd, const std::string& target);
-  // The entry of a target as the run first writes or removes it, made when
-  // there is none (`seen` its fingerprint unless Remember took one), and
-  // its removal; both under mutex_.
-  Target& Add(const std::string& target, const Fingerprint& seen);
-  void Drop(const std::string& target);
+  // The targets of a canonical directory: nothing when the run has none
+  // there; made when there are none (DirectoryFor). A Directory stays until
+  // Discard or Committed.
+  Directory* FindDirectory(std::string_view directory) const;
+  Directory& DirectoryFor(std::string_view directory);
+  // The entry of a target (`name` in `directory`) as the run first writes
+  // or removes it, made when there is none (`seen` its fingerprint unless
+  // Remember took one); under the directory's mutex.
+  Target& Add(Directory& directory, std::string_view name, const Fingerprint& seen);
   // The lock held while a target is first staged, so that two threads never
   // stage one file twice: one of kStagingLocks, by the target's name.
   std::mutex& StagingLockOf(const std::string& target);
@@ -214,23 +250,33 @@ class StagingVolume final : public ForwardingVolume {
   std::unordered_map<std::string, std::string> known_directories_;
   // staging_locks_[k] is held while a target whose name hashes to k is
   // staged (its copy or its new file made): the other threads go on opening
-  // other files meanwhile. Taken before mutex_, never while holding it.
+  // other files meanwhile. Taken before a Directory's mutex, never while
+  // holding one.
   static constexpr std::size_t kStagingLocks = 64;
   std::array<std::mutex, kStagingLocks> staging_locks_;
-  // mutex_ guards every field below: stages on several threads open files
-  // through the volume at once. It is held over the maps; while the stages
-  // run, over no call to the host but the rare listing of FindIgnoringCase
-  // (a removed name's twin of another case).
-  mutable std::mutex mutex_;
-  // By canonical target path. The plan's targets are noted (Remember) on
-  // the thread that makes the volume: the stages' threads then find their
-  // entries made, and leave nothing of their own in their memory pools.
-  std::map<std::string, Target> targets_;
-  // The names of the targets in each directory, by their upper-cased form
-  // (for FindIgnoringCase; twins of another case share it).
-  std::unordered_map<std::string, std::multimap<std::string, std::string>> by_directory_;
+  // directories_mutex_ guards directories_ (which directories there are;
+  // each Directory's own mutex guards its targets): shared to find one,
+  // exclusive to add one. The plan's directories and targets are made
+  // (Remember) on the thread that makes the volume: the stages' threads then
+  // find them made, and leave nothing of their own in their memory pools.
+  // Taken before a Directory's mutex, never while holding one.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  mutable std::shared_mutex directories_mutex_;
+  std::unordered_map<std::string, std::unique_ptr<Directory>, PathHash, std::equal_to<>>
+      directories_;
+  // The order the next target first written or removed takes.
+  std::atomic<std::uint32_t> next_order_ = 0;
+  // canonical_mutex_ guards canonical_directories_: the canonical forms of
+  // directories not given at the start, as they are found.
+  mutable std::mutex canonical_mutex_;
   std::unordered_map<std::string, std::string> canonical_directories_;
-  std::size_t next_order_ = 0;
+  // copies_mutex_ guards copies_.
+  mutable std::mutex copies_mutex_;
   Copies copies_;
 };
 

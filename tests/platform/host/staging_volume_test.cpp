@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/board.h"
@@ -74,6 +76,91 @@ TEST(StagingVolume, ListsAndFindsWhatTheRunWroteAndRemovedOnly) {
 // A tag no one can guess: 64 random bits beside the time and the process;
 // and only names of the exact staged form are staged files, so that a
 // sysop's own ".korva-new-..." file is never taken for one.
+// The targets are kept by directory, each under its own lock: threads
+// staging files in several directories at once, and one file from all of
+// them, leave each target once, in the order first written, listed and
+// found in its own directory only; twins of another case are found as one
+// name, the smallest.
+TEST(StagingVolume, ThreadsStagingInSeveralDirectoriesKeepEachTargetOnce) {
+  TempDir dir;
+  const std::vector<std::string> dirs = {dir.path() + "/A", dir.path() + "/B", dir.path() + "/C"};
+  for (const std::string& d : dirs) fs::create_directory(d);
+  WriteHostFile(dirs[0] + "/SHARED.DAT", "old", 3);
+  StagingVolume staging(RealVolume(), "TEST-1", dirs);
+  staging.Remember(dirs[0] + "/SHARED.DAT");
+  constexpr int kThreads = 8;
+  constexpr int kFiles = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < kFiles; ++n) {
+        const std::string path =
+            dirs[static_cast<std::size_t>(n % 3)] + "/T" + std::to_string(t) + "-" +
+            std::to_string(n) + ".DAT";
+        int fd = staging.Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path;
+        staging.Close(fd);
+        fd = staging.Open(dirs[0] + "/SHARED.DAT", O_RDWR);
+        ASSERT_GE(fd, 0);
+        staging.Close(fd);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  const std::vector<StagingVolume::Entry> entries = staging.Entries();
+  EXPECT_EQ(entries.size(), std::size_t{kThreads * kFiles + 1});
+  EXPECT_EQ(staging.EntryCount(), entries.size());
+  std::set<std::string> targets;
+  for (const StagingVolume::Entry& entry : entries) {
+    EXPECT_TRUE(targets.insert(entry.target).second) << entry.target;
+    EXPECT_EQ(fs::path(entry.staged).parent_path(), fs::path(entry.target).parent_path());
+  }
+  EXPECT_EQ(Text(dirs[0] + "/SHARED.DAT"), "old");  // copied in once, the host's untouched
+  for (const StagingVolume::Entry& entry : entries) {
+    if (entry.target == dirs[0] + "/SHARED.DAT") {
+      EXPECT_EQ(Text(entry.staged), "old");
+    }
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(staging.ListDirectory(dirs[1], names), 0);
+  EXPECT_EQ(names.size(), std::size_t{kThreads * 17});  // n % 3 == 1 for 17 of 0..49
+  EXPECT_EQ(staging.FindIgnoringCase(dirs[2], "t3-2.dat"), "T3-2.DAT");
+  EXPECT_EQ(staging.FindIgnoringCase(dirs[0], "t3-2.dat"), std::nullopt);
+
+  for (const char* twin : {"Twin.Dat", "TWIN.DAT", "twin.dat"}) {
+    int fd = staging.Open(dirs[2] + "/" + twin, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << twin;
+    staging.Close(fd);
+  }
+  EXPECT_EQ(staging.FindIgnoringCase(dirs[2], "twin.DAT"), "TWIN.DAT");
+  ASSERT_EQ(staging.Remove(dirs[2] + "/TWIN.DAT"), 0);  // staged only: its entry goes
+  EXPECT_EQ(staging.FindIgnoringCase(dirs[2], "twin.DAT"), "Twin.Dat");
+  EXPECT_EQ(staging.EntryCount(), std::size_t{kThreads * kFiles + 3});
+
+  // What was only noted goes (a file written after it is seen as it is
+  // then); what the run wrote stays.
+  staging.Remember(dirs[1] + "/NOTED.DAT");
+  WriteHostFile(dirs[1] + "/NOTED.DAT", "another program's", 17);
+  staging.ForgetUnwritten();
+  EXPECT_EQ(staging.EntryCount(), std::size_t{kThreads * kFiles + 3});
+  EXPECT_TRUE(staging.Changed().empty());
+  int fd = staging.Open(dirs[1] + "/NOTED.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  staging.Close(fd);
+  EXPECT_TRUE(staging.Changed().empty());
+  EXPECT_EQ(staging.EntryCount(), std::size_t{kThreads * kFiles + 4});
+
+  staging.Discard();
+  EXPECT_EQ(staging.EntryCount(), 0u);
+  for (const std::string& d : dirs) {  // the host's own files only
+    for (const auto& entry : fs::directory_iterator(d)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "SHARED.DAT" || name == "NOTED.DAT") << name;
+    }
+  }
+}
+
 TEST(StagingVolume, TagsAreRandomAndOnlyTheExactFormIsAStagedName) {
   const std::string a = NewStagingTag("19950509-061320");
   const std::string b = NewStagingTag("19950509-061320");
