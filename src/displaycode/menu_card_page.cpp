@@ -1,5 +1,6 @@
 #include "displaycode/menu_card_page.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -56,7 +57,9 @@ DrawnText DrawText(const CardText& text, const ColourScheme& scheme, bool panes)
   return out;
 }
 
-// Each distinct text is drawn once: menus repeat their commands' texts.
+// Each distinct text is drawn once: menus repeat their commands' texts. The
+// texts are looked up where they stand, in the PreviewTexts drawn, which
+// outlive the drawings.
 class Drawings {
  public:
   Drawings(const ColourScheme& scheme, bool panes) : scheme_(scheme), panes_(panes) {}
@@ -67,12 +70,12 @@ class Drawings {
   }
 
  private:
-  using Texts = std::pair<std::string, std::string>;
+  using Texts = std::pair<std::string_view, std::string_view>;
   struct Hash {
     std::size_t operator()(const Texts& texts) const {
-      const std::size_t a = std::hash<std::string>{}(texts.first);
-      return a ^
-             (std::hash<std::string>{}(texts.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+      const std::size_t a = std::hash<std::string_view>{}(texts.first);
+      return a ^ (std::hash<std::string_view>{}(texts.second) + 0x9e3779b97f4a7c15ULL + (a << 6) +
+                  (a >> 2));
     }
   };
   const ColourScheme& scheme_;

@@ -50,11 +50,11 @@ PreviewCard PreviewStage(Run& run, const RunSettings& settings) {
   PreviewCard card =
       PreviewCardOf(run, settings.dry_run ? settings.keep_directory.has_value() : folder,
                     settings.report_file.has_value() || folder);
-  // The texts are drawn: their memory goes back before the read-back and
-  // the commit.
-  run.preview = PreviewTexts{};
   run.report.stages.back().seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  // The texts are drawn: the memory the stages kept them in goes back
+  // before the read-back and the commit.
+  run.preview = PreviewTexts{};
   return card;
 }
 

@@ -174,6 +174,9 @@ TEST(DisplayScreen, FindsWhereAConvertedTextLooksDifferent) {
       {"Save 50% now", CellPosition{8, 1}},      // a literal % becomes ~
       {"\r\n2^8", std::nullopt},    // both boards take ^8 as a colour: neither shows it
       {"%XY", CellPosition{1, 1}},  // no MCI code, yet ~XY
+      // The conversion takes a Ctrl-Z as a field width's last character:
+      // what followed it shows.
+      {"%AB#1\x1aSAUCE", CellPosition{4, 1}},
   };
   for (const Case& c : cases) {
     const DisplayScreen before = Renegade(c.text);
