@@ -414,14 +414,17 @@ CommitJournal PlanCommit(Volume& volume, const StagingVolume& staging, const std
     return name;
   };
   int number = 0;
-  for (const StagingVolume::Entry& staged : staging.Entries()) {
-    CommitEntry entry{staged.target, staged.staged, ""};
+  // Entries() is a copy made for this: its paths move into the journal.
+  std::vector<StagingVolume::Entry> staged_entries = staging.Entries();
+  journal.entries.reserve(staged_entries.size());
+  for (StagingVolume::Entry& staged : staged_entries) {
+    CommitEntry entry{std::move(staged.target), std::move(staged.staged), ""};
     entry.before = staged.before;
     struct stat status;
     // Without a safety folder the old files are kept only until the commit
     // ends: a commit stopped part way is finished, never undone.
-    if (Lstat(volume, staged.target, status)) {
-      auto [directory, name] = SplitHostPath(staged.target);
+    if (Lstat(volume, entry.target, status)) {
+      auto [directory, name] = SplitHostPath(entry.target);
       auto mount = mounts.find(directory);
       if (mount == mounts.end())
         mount = mounts.emplace(directory, MountOf(volume, directory)).first;
