@@ -171,6 +171,7 @@ std::vector<std::string> DisplayFilesCheckLines(const Run& run) {
   const std::vector<DisplayFileDirectory> found = FindDisplayFileDirectories(run, true);
   if (found.empty()) return {};
   std::vector<std::string> lines;
+  lines.reserve(found.size() + 8);
   for (const DisplayFileDirectory& directory : found) {
     lines.push_back("Display files in " + ShownDosPath(directory.dos_path) + ": " +
                     std::to_string(directory.files) + " (korvamci would give " +
