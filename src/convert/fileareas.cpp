@@ -246,6 +246,9 @@ void ConvertFileAreas(Run& run) {
       const FileAreaRecord target =
           BuildFileAreaRecord(area, run.renegade_config, run.telegard.config(), run.colour_scheme);
       run.telegard.AppendFileAreaRecord(target);
+      run.preview.file_areas.push_back(
+          {"file area " + std::to_string(i + 1) + " (" + area.fileName() + ")", area.areaName(),
+           target.TextAt(tg_area::kAreaName.offset)});
       for (const DirectoryCut& cut : FileAreaDirectoryCuts(run.host, area, run.telegard.config())) {
         run.report.Say("area " + std::to_string(i + 1) + " (" + area.fileName() + "): its " +
                        cut.what + " " + ShownDosPath(cut.whole) + " is cut to " +

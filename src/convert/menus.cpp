@@ -135,13 +135,16 @@ std::uint8_t LetterFlagOf(std::string_view line) {
 // Reads one line into its field. A translated text is stored as read first
 // and then replaced by its translation, cut to the field's width, so bytes of
 // the field behind a shorter translation keep what was read there.
+// `original`, when given, gets a translated text as read, for the menu card.
 template <std::size_t N>
-void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>& record) {
+void TakeLine(const Run& run, MenuReader& menu, const MenuLine& line, Record<N>& record,
+              std::string* original = nullptr) {
   switch (line.take) {
     case Take::kText:
     case Take::kTranslated:
       record.SetTextAt(line.field.offset, line.width(), menu.ReadText(line.width()));
       if (line.take == Take::kTranslated) {
+        if (original != nullptr) *original = record.TextAt(line.field.offset);
         record.SetTextAt(
             line.field.offset, line.width(),
             TranslateDisplayCodes(record.TextAt(line.field.offset), run.colour_scheme));
@@ -181,8 +184,10 @@ void ConvertMenu(Run& run, const std::string& name) {
   File telegard_menu = File::Create(run.host, run.telegard.config().menuPath() + name, 1);
   telegard_menu.HoldWrites(true);  // the new menu goes out in one write
   MenuReader menu(std::move(content), name);
-  ConvertMenuHeader(run, menu, telegard_menu);
-  std::vector<std::string> warnings = ConvertMenuCommands(run, menu, telegard_menu);
+  MenuCard card{name, {}};
+  ConvertMenuHeader(run, menu, telegard_menu, &card);
+  std::vector<std::string> warnings = ConvertMenuCommands(run, menu, telegard_menu, &card);
+  run.preview.menus.push_back(std::move(card));
   renegade_menu.Close();
   telegard_menu.Close();
   for (std::string& warning : warnings) run.report.Warn(name + ": " + std::move(warning));
@@ -211,9 +216,17 @@ void ReadMenu(const Run& run, const std::string& name) {
 // A menu that ends before its fifteenth header line still converts: the
 // missing lines read as empty texts and zero numbers, and the menu gets its
 // header record and no commands.
-void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu) {
+void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu, MenuCard* card) {
   TelegardMenuHeader header;
-  for (const MenuLine& line : kHeaderLines) TakeLine(run, menu, line, header);
+  for (const MenuLine& line : kHeaderLines) {
+    std::string original;
+    TakeLine(run, menu, line, header, &original);
+    if (card == nullptr || line.take != Take::kTranslated) continue;
+    const bool prompt = line.field.offset == header::kHeaderText6.offset;
+    const int title = static_cast<int>(&line - kHeaderLines) + 1;
+    card->texts.push_back({prompt ? "prompt" : "title " + std::to_string(title), original,
+                           header.TextAt(line.field.offset)});
+  }
   telegard_menu.Write(header.data(), header.size());
 }
 
@@ -236,13 +249,26 @@ std::string CommandNamed(int number, const TelegardMenuCommand& command,
 
 }  // namespace
 
-std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu,
-                                             File& telegard_menu) {
+std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu,
+                                             MenuCard* card) {
   std::vector<std::string> warnings;
   for (int number = 1; !menu.AtEnd(); ++number) {
     TelegardMenuCommand command;
-    for (const MenuLine& line : kCommandLines) TakeLine(run, menu, line, command);
+    std::string long_description, short_description;
+    for (const MenuLine& line : kCommandLines) {
+      std::string original;
+      TakeLine(run, menu, line, command, &original);
+      if (line.field.offset == command::kCommandText1.offset) long_description = original;
+      if (line.field.offset == command::kCommandText2.offset) short_description = original;
+    }
     using namespace tg::menu_command;
+    if (card != nullptr) {
+      const std::string keys =
+          "command " + std::to_string(number) + ", key " + command.commandText3() + ": ";
+      card->texts.push_back({keys + "long description", long_description, command.commandText1()});
+      card->texts.push_back(
+          {keys + "short description", short_description, command.commandText2()});
+    }
     if (command.commandText3() == kGlobalTitle) {
       command.SetText(kCommandText3.offset, kCommandText3.capacity(), kTitle);
     }

@@ -21,13 +21,16 @@ namespace korva {
 void ReadMenu(const Run& run, const std::string& name);
 
 // Reads the 15 header lines and writes the header record.
-void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu);
+// `card`, when given, gets the translated texts as read and as written.
+void ConvertMenuHeader(const Run& run, MenuReader& menu, File& telegard_menu,
+                       MenuCard* card = nullptr);
 // Reads groups of seven lines until the end of the menu and writes one
 // command record for each; any line after the last whole command, even an
 // empty one, starts one more. Returns a warning for each command Telegard has
 // no counterpart for (a code written as two blanks, an "OP" option written
 // empty).
-std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu);
+std::vector<std::string> ConvertMenuCommands(const Run& run, MenuReader& menu, File& telegard_menu,
+                                             MenuCard* card = nullptr);
 
 // The menus the stage converts, from the names the directory search found
 // (in its order): Telegard's menu directory is searched ignoring case, so

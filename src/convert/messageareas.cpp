@@ -221,6 +221,9 @@ void ConvertMessageAreas(Run& run) {
     TellFormat(run, area.baseFileName(), key, how);
     ShowMessageArea(console, area, i, count);
     BuildMessageAreaRecord(run, area, record);
+    run.preview.message_areas.push_back(
+        {"message area " + std::to_string(i + 1) + " (" + area.baseFileName() + ")",
+         area.areaName(), record.Text(tg::message_area::kAreaName.offset)});
     record.SetU8(tg::message_area::kBaseFormat.offset, key.base_format);
     if (key.target == TargetFormat::kNone) {
       run.report.Warn(area.baseFileName() + ": not converted, as chosen");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "displaycode/menu_card_page.h"
 #include "displaycode/scheme.h"
 #include "msgbase/jam.h"
 #include "msgbase/squish.h"
@@ -159,6 +160,10 @@ struct Run {
   RenegadeConfig renegade_config;
   ColourScheme colour_scheme;
   std::uint8_t extended_lines_per_file = 4;
+
+  // The converted menus' texts and the area names, as read and as written,
+  // for the menu card page the driver writes (PREVIEW.HTML).
+  PreviewTexts preview;
 
   TelegardStore telegard{telegard_path, host};
   JamBase jam{host};

@@ -286,42 +286,44 @@ bool Unsupported(std::string_view sequence) {
 // The pipe codes of korvamci's writer: "|" with a digit 0-2 and a digit 0-9.
 // 0-15 set the foreground and clear blink, 16-23 the background, 24-29 are
 // taken and do nothing.
-bool PipeCode(std::string_view text, std::size_t at, Terminal& terminal) {
+template <typename Pen>
+bool PipeCode(std::string_view text, std::size_t at, Pen& pen) {
   if (text[at] != '|' || at + 2 >= text.size() || text[at + 1] < '0' || text[at + 1] > '2' ||
       !IsDigit(text[at + 2])) {
     return false;
   }
   const int v = (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
-  const std::uint8_t attribute = terminal.Attribute();
+  const std::uint8_t attribute = pen.Attribute();
   if (v <= 15) {
-    terminal.SetAttribute(static_cast<std::uint8_t>((attribute & 0x70) | v));
+    pen.SetAttribute(static_cast<std::uint8_t>((attribute & 0x70) | v));
   } else if (v <= 23) {
-    terminal.SetAttribute(static_cast<std::uint8_t>((attribute & 0x8f) | ((v - 16) << 4)));
+    pen.SetAttribute(static_cast<std::uint8_t>((attribute & 0x8f) | ((v - 16) << 4)));
   }
   return true;
 }
 
-// The length of the board's own code at `at` (drawn on `terminal`), or 0 for
-// a character that starts none.
+// The length of the board's own code at `at`, drawn with `pen` (the terminal,
+// or the cells themselves), or 0 for a character that starts none.
+template <typename Pen>
 std::size_t BoardCode(std::string_view text, std::size_t at, DisplayBoard board,
-                      const ColourScheme& scheme, Terminal& terminal) {
-  if (PipeCode(text, at, terminal)) return 3;
+                      const ColourScheme& scheme, Pen& pen) {
+  if (PipeCode(text, at, pen)) return 3;
   const char c = text[at];
   if (board == DisplayBoard::kRenegade) {
     if (c == '^' && at + 1 < text.size() && IsDigit(text[at + 1])) {
-      terminal.SetAttribute(scheme.colour(text[at + 1] - '0'));
+      pen.SetAttribute(scheme.colour(text[at + 1] - '0'));
       return 2;
     }
     if (c == '%' && at + 2 < text.size() && IsRenegadeCode(text.substr(at + 1, 2))) {
       // A "#nn" suffix (a field width) belongs to the code; it is not drawn,
       // so that the code takes as many cells as Telegard's "~ELnn~XX" does.
-      terminal.Mci(text.substr(at, 3));
+      pen.Mci(text.substr(at, 3));
       return at + 5 < text.size() && text[at + 3] == '#' ? 6 : 3;
     }
     return 0;
   }
   if (c == '`' && at + 2 < text.size() && IsHex(text[at + 1]) && IsHex(text[at + 2])) {
-    terminal.SetAttribute(
+    pen.SetAttribute(
         static_cast<std::uint8_t>(HexValue(text[at + 1]) * 16 + HexValue(text[at + 2])));
     return 3;
   }
@@ -331,28 +333,61 @@ std::size_t BoardCode(std::string_view text, std::size_t at, DisplayBoard board,
       // A field width, "~EL" and two digits, for the code after it: drawn
       // as that code alone, as Renegade's "%XX#nn" is.
       if (at + 7 < text.size() && text[at + 5] == '~' && IsTelegardCode(text.substr(at + 6, 2))) {
-        terminal.Mci(text.substr(at + 5, 3));
+        pen.Mci(text.substr(at + 5, 3));
         return 8;
       }
-      terminal.Mci(text.substr(at, 3));
+      pen.Mci(text.substr(at, 3));
       return 5;
     }
     if (IsTelegardCode(code)) {
-      terminal.Mci(text.substr(at, 3));
+      pen.Mci(text.substr(at, 3));
       return 3;
     }
   }
   return 0;
 }
 
-}  // namespace
+// The bytes the terminal acts on rather than shows (DrawDisplayText reads
+// Ctrl-Z itself, and the bell shows nothing on either path).
+constexpr std::string_view kTerminalControls = "\x1b\x0c\r\n\b\t";
 
-const DisplayCell& DisplayScreen::At(int column, int row) const {
-  static const DisplayCell kBlank{};
-  if (row < 1 || row > rows_ || column < 1 || column > kColumns) return kBlank;
-  return cells_[static_cast<std::size_t>(row - 1) * kColumns +
-                static_cast<std::size_t>(column - 1)];
-}
+// The pen of a text that needs no terminal: one line of characters and the
+// boards' own codes, no control byte, drawn straight into the cells as the
+// terminal draws them (from the top left, wrapping at column 80, in light
+// grey on black until a code says otherwise). A text that runs past the
+// screen's last cell, which the terminal would scroll, overflows.
+class CellPen {
+ public:
+  std::uint8_t Attribute() const { return attribute_; }
+  void SetAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+  void Mci(std::string_view code) {
+    mci_ = true;
+    for (char c : code) Character(static_cast<std::uint8_t>(c));
+    mci_ = false;
+  }
+  void Character(std::uint8_t b) {
+    if (b == 0x07) return;  // the bell rings; nothing is shown
+    if (next_ >= kCells) {
+      overflowed_ = true;
+      return;
+    }
+    screen_.Mutable(next_ % DisplayScreen::kColumns + 1, next_ / DisplayScreen::kColumns + 1) =
+        DisplayCell{Cell{b, attribute_}, mci_};
+    ++next_;
+  }
+  bool overflowed() const { return overflowed_; }
+  DisplayScreen Finish() { return std::move(screen_); }
+
+ private:
+  static constexpr int kCells = DisplayScreen::kColumns * DisplayScreen::kRows;
+  DisplayScreen screen_;
+  std::uint8_t attribute_ = 0x07;
+  bool mci_ = false;
+  int next_ = 0;
+  bool overflowed_ = false;
+};
+
+}  // namespace
 
 std::string DisplayScreen::RowText(int row) const {
   std::string text;
@@ -361,14 +396,40 @@ std::string DisplayScreen::RowText(int row) const {
   return text;
 }
 
+std::optional<DisplayScreen> DrawPlainText(std::string_view text, DisplayBoard board,
+                                           const ColourScheme& scheme) {
+  text = text.substr(0, text.find(kEndOfFile));
+  if (text.find_first_of(kTerminalControls) != std::string_view::npos) return std::nullopt;
+  CellPen pen;
+  for (std::size_t at = 0; at < text.size() && !pen.overflowed();) {
+    if (const std::size_t length = BoardCode(text, at, board, scheme, pen); length > 0) {
+      at += length;
+    } else {
+      pen.Character(static_cast<std::uint8_t>(text[at++]));
+    }
+  }
+  if (pen.overflowed()) return std::nullopt;
+  return pen.Finish();
+}
+
 DisplayScreen DrawDisplayText(std::string_view text, DisplayBoard board,
                               const ColourScheme& scheme) {
+  if (std::optional<DisplayScreen> plain = DrawPlainText(text, board, scheme)) {
+    return std::move(*plain);
+  }
+  return DrawThroughTerminal(text, board, scheme);
+}
+
+DisplayScreen DrawThroughTerminal(std::string_view text, DisplayBoard board,
+                                  const ColourScheme& scheme) {
+  // The text ends at a Ctrl-Z, which no code takes as one of its
+  // characters (a "#nn" suffix would).
+  text = text.substr(0, text.find(kEndOfFile));
   Terminal terminal;
   VTermPos saved{0, 0};
   std::size_t at = 0;
   while (at < text.size()) {
     const char c = text[at];
-    if (c == kEndOfFile) break;
     if (c == kEscape) {
       const Escape escape = EscapeAt(text, at);
       const std::string_view sequence = text.substr(at, escape.length);
@@ -412,6 +473,7 @@ bool CellsDiffer(const DisplayScreen& before, const DisplayScreen& after, int co
 
 std::optional<CellPosition> FirstDifference(const DisplayScreen& before,
                                             const DisplayScreen& after) {
+  if (before == after) return std::nullopt;
   const int rows = std::max(before.rows(), after.rows());
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= DisplayScreen::kColumns; ++column) {

@@ -45,7 +45,11 @@ class DisplayScreen {
   // 25 rows or more: the rows that scrolled off the top come first.
   int rows() const { return rows_; }
   // 1-based; a cell beyond the last row is a blank one.
-  const DisplayCell& At(int column, int row) const;
+  const DisplayCell& At(int column, int row) const {
+    if (row < 1 || row > rows_ || column < 1 || column > kColumns) return kBlank;
+    return cells_[static_cast<std::size_t>(row - 1) * kColumns +
+                  static_cast<std::size_t>(column - 1)];
+  }
   DisplayCell& Mutable(int column, int row) {
     return cells_[static_cast<std::size_t>(row - 1) * kColumns +
                   static_cast<std::size_t>(column - 1)];
@@ -53,7 +57,10 @@ class DisplayScreen {
   // The characters of a row, as PC character bytes.
   std::string RowText(int row) const;
 
+  bool operator==(const DisplayScreen&) const = default;
+
  private:
+  static constexpr DisplayCell kBlank{};
   int rows_;
   std::vector<DisplayCell> cells_;
 };
@@ -65,6 +72,15 @@ class DisplayScreen {
 inline constexpr int kMostDisplayRows = 1000;
 DisplayScreen DrawDisplayText(std::string_view text, DisplayBoard board,
                               const ColourScheme& scheme);
+// The two ways DrawDisplayText draws, which give the same cells: a text
+// without a byte the terminal acts on (ESC, form feed, CR, LF, backspace,
+// tab) that fits the screen is drawn straight into the cells, most menu
+// texts and area names among them (nullopt for any other text); every text
+// can be drawn through libvterm.
+std::optional<DisplayScreen> DrawPlainText(std::string_view text, DisplayBoard board,
+                                           const ColourScheme& scheme);
+DisplayScreen DrawThroughTerminal(std::string_view text, DisplayBoard board,
+                                  const ColourScheme& scheme);
 
 // Where two drawn screens first show different cells, apart from cells that
 // are MCI codes on both sides: 1-based column and row.

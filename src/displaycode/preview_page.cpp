@@ -58,18 +58,34 @@ void OpenRun(std::string& out, const Look& look) {
   out += "\">";
 }
 
-// One pane: rows of runs of cells that look alike.
+bool ShownBlank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 0xff;
+}
+
+// One pane: rows of runs of cells that look alike. The blank cells on black
+// that end a row, unmarked, are left to the screen's own black.
 std::string Pane(const DisplayScreen& screen, const DisplayScreen& other, bool before, int rows) {
   std::string out = "<div class=\"screen\">";
+  const auto differs = [&](int column, int row) {
+    return before ? CellsDiffer(screen, other, column, row)
+                  : CellsDiffer(other, screen, column, row);
+  };
   for (int row = 1; row <= rows; ++row) {
     out += "<div class=\"row\">";
+    int last = DisplayScreen::kColumns;
+    while (last > 0) {
+      const DisplayCell& cell = screen.At(last, row);
+      if (!ShownBlank(cell.cell.ch) || Background(cell.cell.attr) != 0 || cell.mci ||
+          differs(last, row)) {
+        break;
+      }
+      --last;
+    }
     bool open = false;
     Look current{};
-    for (int column = 1; column <= DisplayScreen::kColumns; ++column) {
+    for (int column = 1; column <= last; ++column) {
       const DisplayCell& cell = screen.At(column, row);
-      const bool differs = before ? CellsDiffer(screen, other, column, row)
-                                  : CellsDiffer(other, screen, column, row);
-      const Look look{cell.cell.attr, cell.mci, differs};
+      const Look look{cell.cell.attr, cell.mci, differs(column, row)};
       if (!open || !(look == current)) {
         if (open) out += "</span>";
         OpenRun(out, look);
@@ -77,7 +93,7 @@ std::string Pane(const DisplayScreen& screen, const DisplayScreen& other, bool b
         current = look;
       }
       const std::uint8_t ch = cell.cell.ch;
-      if (ch == 0 || ch == 0xff) {
+      if (ShownBlank(ch)) {
         out += ' ';
       } else {
         const std::string_view glyph = Cp437ToUtf8(ch);
@@ -92,6 +108,15 @@ std::string Pane(const DisplayScreen& screen, const DisplayScreen& other, bool b
 }
 
 }  // namespace
+
+std::string PreviewStyle() {
+  return std::string(kStyle) + ColourRules();
+}
+
+std::string ScreenPaneHtml(const DisplayScreen& screen, const DisplayScreen& other, bool before,
+                           int rows) {
+  return Pane(screen, other, before, rows);
+}
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;

@@ -37,6 +37,14 @@ class PreviewPage {
   int different_ = 0;
 };
 
+// The page's style sheet: the 16 VGA colours and the marks.
+std::string PreviewStyle();
+// The first `rows` rows of `screen` as one pane of the page, its cells
+// outlined where they differ from `other`; `before` when `screen` is
+// Renegade's drawing.
+std::string ScreenPaneHtml(const DisplayScreen& screen, const DisplayScreen& other, bool before,
+                           int rows);
+
 // The text escaped for HTML.
 std::string EscapeHtml(std::string_view text);
 

@@ -5,6 +5,7 @@
 
 #include "console/pipe.h"
 #include "driver/check_parts.h"
+#include "driver/display_files.h"
 #include "driver/setup.h"
 #include "platform/host/dirsearch.h"
 #include "platform/host/dospath.h"
@@ -86,6 +87,7 @@ CheckResult Check(Run& run) {
     if (telegard_loaded) run.telegard.SetTelegardConfig(config);
     if (renegade_loaded && telegard_loaded) {
       CheckPlan(run, PlanRun(run), table, unmapped, false);
+      for (const std::string& line : DisplayFilesCheckLines(run)) table.Line(line);
     } else {
       if (renegade_loaded) CheckFile(table, {scheme, "Renegade colour scheme"}, unmapped);
       table.Line("The files of the run are checked once both configurations can be read.");

@@ -17,9 +17,11 @@
 #include "driver/banner.h"
 #include "driver/changed_since.h"
 #include "driver/check.h"
+#include "driver/display_files.h"
 #include "driver/leftovers.h"
 #include "driver/options.h"
 #include "driver/phases.h"
+#include "driver/preview_card.h"
 #include "driver/safety.h"
 #include "driver/setup.h"
 #include "driver/staging.h"
@@ -217,6 +219,7 @@ struct Conversion {
   std::vector<LeftOverFile> removed;
   std::string folder;  // the safety folder's DOS path, when the commit made one
   int code = 0;        // the exit code the run ends with
+  PreviewCard card;    // the menu card, for the safety folder or --keep's directory
 };
 
 // The banner and the confirmation. The exit code when the sysop says N.
@@ -377,6 +380,7 @@ void Stages(Conversion& c) {
   }
   WritePipe(run.console, "|10*DONE*|07\r\n\r\n");
   ClearWindow(run.console);
+  c.card = PreviewStage(run, c.settings);  // every converted text drawn both ways
 }
 
 // The read-back of the staged files (unless it is turned off): a mismatch
@@ -460,6 +464,7 @@ void CommitOrDiscard(Conversion& c) {
     if (auto host_folder = ResolveDosPath(run.host, c.folder)) {
       progress.safety_folder = *host_folder;
       if (progress.safety_folder.back() != '/') progress.safety_folder += '/';
+      LeavePreviewCard(run, progress.safety_folder, c.folder, c.card);
     }
   }
   run.report.stages.back().seconds = clock.Seconds();
@@ -520,6 +525,12 @@ void SayRehearsed(Conversion& c, RunEnding& ending) {
   if (c.settings.keep_directory) {
     unchanged += "The converted files are kept in " + c.staged->scratch_directory() +
                  ", each under its drive letter and DOS path.\n";
+    std::string kept = c.staged->scratch_directory();
+    if (kept.back() != '/') kept += '/';
+    // The page is none of the staged files: it is written once the run's
+    // own volume is back, which the end of the staged run gives it.
+    c.staged.reset();
+    LeavePreviewCard(c.run, kept, kept, c.card);
   }
   ending.after += unchanged;
   c.body += (c.body.empty() ? "" : "\n") + list + unchanged;
@@ -543,6 +554,8 @@ int Ending(Conversion& c) {
     ending.after += "Nothing of either installation was changed.\n";
   }
   if (c.rehearsal) SayRehearsed(c, ending);
+  ending.spare_warning = c.card.warning;  // the last screen may leave it to the report
+  TellOfDisplayFiles(c.run, ending, c.body);
   const LeftOverLines lines = LeftOverEnding(c.left, c.removed, !settings.no_backup,
                                              c.rehearsal.has_value(), ending.report_place);
   ending.before += lines.above;

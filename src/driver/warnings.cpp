@@ -90,14 +90,26 @@ std::string WarningKind(const std::string& warning) {
   return kind;
 }
 
-std::string EndingText(const RunReport& report, const RunEnding& ending) {
+namespace {
+
+// The ending with `extra` at the end of its `after`, and the spare warning
+// left out of the list when `spare_left` is set.
+std::string ComposedEnding(const RunReport& report, const RunEnding& ending,
+                           const std::string& extra, bool spare_left) {
   const std::vector<std::string>& warnings = report.warnings;
-  if (warnings.empty()) return ending.before + ending.after;
+  if (warnings.empty()) return ending.before + ending.after + extra;
   std::string text = ending.before;
   const bool grouped = warnings.size() > kLongestListShown && !ending.report_place.empty();
+  std::size_t left = 0;
   if (!grouped) {
     text += "Warnings: what was not converted as it stood\n";
-    for (const std::string& warning : warnings) text += Listed(warning);
+    for (const std::string& warning : warnings) {
+      if (spare_left && left == 0 && warning == ending.spare_warning) {
+        ++left;
+        continue;
+      }
+      text += Listed(warning);
+    }
   } else {
     // Each kind once, in the order it first arose, with its count; a kind
     // of one warning is shown as that warning.
@@ -122,16 +134,41 @@ std::string EndingText(const RunReport& report, const RunEnding& ending) {
     }
   }
   text += ending.after;
+  text += extra;
   std::string count = std::string(ending.dry_run ? "The dry run" : "The run") + " finished with " +
                       Counted(warnings.size());
   if (grouped) {
     count += " (grouped above; each is listed in " + ending.report_place + ").";
+  } else if (left > 0) {
+    count += " (" + std::to_string(warnings.size() - left) + " listed above" +
+             (ending.report_place.empty() ? "; --report lists all)." : ", all in the report).");
   } else if (ending.report_place.empty()) {
     count += " (listed above).";
   } else {
     count += " (listed above and in the report).";
   }
   return text + EndingLine(count);
+}
+
+std::size_t RowsOf(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+std::string EndingText(const RunReport& report, const RunEnding& ending) {
+  // The fullest ending that fits the last screen: with each of the lines
+  // for which there may be room, then with none; then, when that makes it
+  // fit, with the spare warning left to the report (or to --report).
+  std::string text;
+  for (const std::string& extra : ending.if_room) {
+    text = ComposedEnding(report, ending, extra, false);
+    if (RowsOf(text) <= kEndingRows) return text;
+  }
+  text = ComposedEnding(report, ending, "", false);
+  if (RowsOf(text) <= kEndingRows || ending.spare_warning.empty()) return text;
+  std::string without = ComposedEnding(report, ending, "", true);
+  return RowsOf(without) <= kEndingRows ? without : text;
 }
 
 void WriteWarnings(std::ostream& out, const RunReport& report) {

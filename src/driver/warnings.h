@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/run.h"
 
@@ -17,6 +18,11 @@ namespace korva {
 // of files is left to the report.
 inline constexpr std::size_t kLongestListShown = 10;
 
+// The rows the last screen has for the ending: rows 8 to 24, under the
+// banner, the emptied window's first row and the line korva leaves before
+// the ending, with the cursor on row 25 after it.
+inline constexpr std::size_t kEndingRows = 17;
+
 // What the run says after its last screen, around its warnings.
 struct RunEnding {
   std::string before;  // lines above the warnings (a dry run's short list)
@@ -25,6 +31,13 @@ struct RunEnding {
   // Where the report is kept ("the report FILE"); empty when there is none,
   // and then every list is shown whole.
   std::string report_place;
+  // Lines that go at the end of `after` only while the ending fits the last
+  // screen (kEndingRows): the first of them that fits, else none; the report
+  // has them all.
+  std::vector<std::string> if_room;
+  // A warning that the list on the last screen leaves to the report (or,
+  // without one, to --report) when that makes the ending fit.
+  std::string spare_warning;
 };
 
 // The run's closing text (for the last screen and the log): `before`, the

@@ -447,3 +447,42 @@ TEST_F(MenuStage, AMissingTelegardMenuDirectoryIsARuntimeError) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// The menu card keeps each translated text as read (cut to its field) and as
+// written: a colour code that the field's width cuts in two is what the card
+// shows and warns about.
+TEST_F(MenuStage, KeepsEachTranslatedTextForTheMenuCard) {
+  board.run.colour_scheme.SetU8(ColourScheme::kColoursOffset + 1, 0x0E);
+  const std::string long_title = std::string(98, 'x') + "^1y";  // ^1 ends at the 100th byte
+  WriteMenu(
+      "MAIN.MNU",
+      Lines(Join({long_title, "", "", "", "", "^1Cmd: ", "", "", "", "0", "0", "0", "0", "0", ""},
+                 CommandLines("(^1F)iles", "F", "FS"))));
+  ConvertMenus(board.run);
+  ASSERT_EQ(board.run.preview.menus.size(), 1u);
+  const MenuCard& card = board.run.preview.menus[0];
+  EXPECT_EQ(card.name, "MAIN.MNU");
+  struct Want {
+    std::string label, renegade, telegard;
+  };
+  const std::vector<Want> want = {
+      {"title 1", std::string(98, 'x') + "^1", std::string(98, 'x') + "`0"},
+      {"title 2", "", ""},
+      {"title 3", "", ""},
+      {"prompt", "^1Cmd: ", "`0ECmd: "},
+      {"command 1, key F: long description", "(^1F)iles", "(`0EF)iles"},
+      {"command 1, key F: short description", "", ""},
+  };
+  ASSERT_EQ(card.texts.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(card.texts[i].label, want[i].label);
+    EXPECT_EQ(card.texts[i].renegade, want[i].renegade) << want[i].label;
+    EXPECT_EQ(card.texts[i].telegard, want[i].telegard) << want[i].label;
+  }
+}
+
+}  // namespace
+}  // namespace korva

@@ -77,6 +77,50 @@ TEST(DisplayScreen, DrawsAnsiScreensAsAnAnsiBbsTerminal) {
   }
 }
 
+// Texts without a control byte are drawn straight into the cells; they must
+// give the cells libvterm gives, on both boards.
+TEST(DisplayScreen, DrawsPlainTextsStraightIntoTheCellsAsTheTerminalDoes) {
+  using namespace std::string_literals;
+  const std::string plain[] = {
+      "",
+      "Main menu",
+      "PC characters \x01\xdb\xb0\x7f\xff and a NUL \0 between"s,
+      "|12|17Red on blue|07|16 |00black |15white |24|29taken |30 no code |1",
+      "^1Yellow on blue ^2red ^0 ^9 ^ ^A trailing ^",
+      "`1EYellow on blue `9Cblink `GZ no code `1",
+      "%BN, %AB#05 %TG %ab %XY 50% off %",
+      "~SA ~EL05~TG ~EL20 ~XY ~",
+      "a bell \x07 shows nothing",
+      "|01" + std::string(80, 'x') + "|14wrapped",
+      std::string(80, '-'),
+      std::string(2000, '#'),  // the screen's last cell
+      "A\x1a"
+      "after Ctrl-Z",
+      "%AB#L\x1a"
+      "a field width cut by Ctrl-Z",
+  };
+  for (const std::string& text : plain) {
+    for (DisplayBoard board : {DisplayBoard::kRenegade, DisplayBoard::kTelegard}) {
+      SCOPED_TRACE(text);
+      const std::optional<DisplayScreen> direct = DrawPlainText(text, board, Scheme());
+      ASSERT_TRUE(direct.has_value());
+      EXPECT_TRUE(*direct == DrawThroughTerminal(text, board, Scheme()));
+    }
+  }
+  // What the terminal must draw: controls, escapes, and a text that scrolls.
+  const std::string terminal[] = {"one\r\ntwo",
+                                  "\x1b[31mred",
+                                  "tab\there",
+                                  "back\bspace",
+                                  "\x0c"
+                                  "cleared",
+                                  std::string(2001, '#')};
+  for (const std::string& text : terminal) {
+    EXPECT_EQ(DrawPlainText(text, DisplayBoard::kRenegade, Scheme()), std::nullopt) << text;
+    EXPECT_TRUE(Renegade(text) == DrawThroughTerminal(text, DisplayBoard::kRenegade, Scheme()));
+  }
+}
+
 TEST(DisplayScreen, KeepsTheRowsThatScrollOffAndMarksNothingOnAPlainScreen) {
   std::string text;
   for (int n = 1; n <= 30; ++n) text += "line " + std::to_string(n) + "\r\n";
@@ -130,6 +174,9 @@ TEST(DisplayScreen, FindsWhereAConvertedTextLooksDifferent) {
       {"Save 50% now", CellPosition{8, 1}},      // a literal % becomes ~
       {"\r\n2^8", std::nullopt},    // both boards take ^8 as a colour: neither shows it
       {"%XY", CellPosition{1, 1}},  // no MCI code, yet ~XY
+      // The conversion takes a Ctrl-Z as a field width's last character:
+      // what followed it shows.
+      {"%AB#1\x1aSAUCE", CellPosition{4, 1}},
   };
   for (const Case& c : cases) {
     const DisplayScreen before = Renegade(c.text);

@@ -64,8 +64,9 @@ TEST(Warnings, MoreThanTenAreGroupedByKindWhenTheReportListsThem) {
   warnings.push_back(
       "MAIN.MNU: command 7 (key N, \"New user letter\", OP 21) has no Telegard "
       "counterpart: its option was left empty; set it in Telegard's menu editor");
-  RunEnding ending{"above\n", "The Telegard files as they were are in C:\\TG\\KORVA-1\\.\n", false,
-                   "the report /tmp/r.txt"};
+  RunEnding ending{"above\n", "The Telegard files as they were are in C:\\TG\\KORVA-1\\.\n",
+                   false,     "the report /tmp/r.txt",
+                   {},        {}};
   const std::string ten = EndingText(WithWarnings(warnings), ending);
   EXPECT_NE(ten.find("Warnings: what was not converted as it stood\n  AREA1: not converted"),
             std::string::npos)
@@ -94,6 +95,49 @@ TEST(Warnings, MoreThanTenAreGroupedByKindWhenTheReportListsThem) {
   EXPECT_NE(whole.find("  AREA10: not converted, as chosen\n"), std::string::npos) << whole;
   EXPECT_TRUE(whole.ends_with("The run finished with 13 warnings (listed above).\n")) << whole;
   for (const std::string& line : LinesOf(grouped + whole)) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The last screen has kEndingRows for the ending: lines that need room come
+// only while it fits, the fullest that fits first, and the spare warning is
+// left to the report (or to --report) when that makes the ending fit.
+TEST(Warnings, TheEndingKeepsToTheRowsOfTheLastScreen) {
+  const std::string spare = "2 texts look different as Telegard draws them (PREVIEW.HTML)";
+  auto ending_of = [&](std::size_t rows_after, std::string report_place) {
+    RunEnding ending;
+    for (std::size_t i = 0; i < rows_after; ++i) ending.after += "line " + std::to_string(i) + "\n";
+    ending.report_place = std::move(report_place);
+    ending.if_room = {"note 1\nnote 2\nnote 3\n", "one line\n"};
+    ending.spare_warning = spare;
+    return ending;
+  };
+  const RunReport report = WithWarnings({"EMAIL: not converted, as chosen", spare});
+  struct Case {
+    std::size_t rows_after;  // besides the header, two warnings and the count
+    std::string report_place;
+    std::string extra;  // the if_room lines shown, "" for none
+    bool spare_shown;
+    std::string count;
+  } cases[] = {
+      {10, "the report r.txt", "note 3", true, "(listed above and in the report)."},
+      {12, "the report r.txt", "one line", true, "(listed above and in the report)."},
+      {13, "the report r.txt", "", true, "(listed above and in the report)."},
+      {14, "the report r.txt", "", false, "(1 listed above, all in the report)."},
+      {14, "", "", false, "(1 listed above; --report lists all)."},
+      {15, "the report r.txt", "", true, "(listed above and in the report)."},  // full anyway
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows_after);
+    const std::string text = EndingText(report, ending_of(c.rows_after, c.report_place));
+    const std::vector<std::string> lines = LinesOf(text);
+    EXPECT_EQ(lines.size() <= kEndingRows, c.rows_after < 15);
+    EXPECT_EQ(text.find(spare) != std::string::npos, c.spare_shown);
+    EXPECT_EQ(text.find("note 1") != std::string::npos, c.extra == "note 3");
+    if (!c.extra.empty()) {
+      EXPECT_EQ(lines[lines.size() - 2], c.extra);
+    }
+    EXPECT_EQ(text.find("one line") != std::string::npos, c.extra == "one line");
+    EXPECT_EQ(lines.back(), "The run finished with 2 warnings " + c.count);
+  }
 }
 
 }  // namespace

@@ -105,5 +105,21 @@ def test_a_goal_is_met_by_its_median_and_printed_so():
         assert row.split(" | ")[1] == cell and row.endswith("| %s |" % verdict), row
 
 
+
+def test_the_menu_cards_cost_is_read_from_the_run_that_writes_it():
+    """The preview measurement runs korva with its safety folder (where the
+    card is written), reads the preview stage from the report and times
+    korvamci --html over its display files."""
+    work = tempfile.mkdtemp(prefix="korva-bench-test-")
+    try:
+        ctx = BENCH.Context(program("korva"), None, work, 1, False, [])
+        lines, goals = BENCH.measure_preview(ctx)
+        assert [len(goal.values) for goal in goals] == [1, 1], lines
+        share, page = goals[0].values[0], goals[1].values[0]
+        assert 0 < share < 100 and page > 0, lines
+        assert any("it adds %.1f%% to the rest of the run" % share in line for line in lines), lines
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -349,8 +349,10 @@ def test_warnings_are_counted_listed_and_end_with_exit_0():
                             "", report)
             out, err = process.communicate(timeout=120)
             text = open(report).read() if os.path.exists(report) else ""
-            count = re.search(r"The run finished with (\d+) warnings? \(listed above and in the "
-                              r"report\)\.\n$", out)
+            # A full last screen leaves the warning about the texts that
+            # look different to the report.
+            count = re.search(r"The run finished with (\d+) warnings? \((listed above and|\d+ "
+                              r"listed above, all) in the report\)\.\n$", out)
             listed = re.search(r"Warnings: what was not converted as it stood\n((  .*\n)+)", out)
             if process.returncode != 0:
                 failures.append("%s: exit code %d (%s)" % (what, process.returncode, err))

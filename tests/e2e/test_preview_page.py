@@ -1,10 +1,12 @@
 """korvamci --html in a real terminal, and the page it writes opened in
 headless Chromium: a known cell's colour in both panes, a screen that
 converts faithfully drawing the same pixels in both, and a "50% off" file
-marked as different. Without chromium the test is skipped (exit code 77),
+marked as different. Then the menu card (PREVIEW.HTML) that a korva run over
+the sample board leaves in its safety folder, opened the same way. Without chromium the test is skipped (exit code 77),
 saying why; under CI (the CI variable set) it fails instead."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -12,9 +14,12 @@ import sys
 import tempfile
 import zlib
 
-from harness import SOURCE, Terminal, make_board, program, run_tests
+import glob
+
+from harness import SOURCE, Terminal, answer_setup, board_sums, finish_pass, make_board, program, run_tests
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from sampleboard import menus  # noqa: E402
 from sampleboard.layouts import Scheme  # noqa: E402
 
 SKIPPED = 77
@@ -210,6 +215,93 @@ def test_a_page_that_cannot_be_written_is_refused_before_anything_is_written():
             assert sorted(os.listdir(path)) == before, args
     finally:
         shutil.rmtree(path, ignore_errors=True)
+
+
+# A menu whose first title is white on blue (the sample scheme's ^2) for 7
+# cells, then yellow (^1): it converts faithfully. Its prompt has "50% off".
+CARD_MENU = menus.menu_text({
+    "header": menus.header("^2 KORVA ^1done", "^1Save 50% off: ", fallback="MAIN"),
+    "commands": [menus.command(menus.item("Q", "uit"), "Quit", "Q", "G")],
+})
+
+
+def test_korvas_menu_card_in_the_safety_folder_and_the_display_files_command():
+    board = make_board()
+    with open(os.path.join(board.out, "C", "RG", "MENUS", "CARD.MNU"), "wb") as f:
+        f.write(CARD_MENU)
+    with Terminal("korva", env=board.env) as term:
+        answer_setup(term, "1")
+        code = finish_pass(term, "1")
+        screen = term.text()
+    assert code == 0, screen
+    # One warning counts the texts that look different; the report names
+    # each with the menu, the text and the first differing cell.
+    assert "3 texts look different as Telegard draws them (PREVIEW.HTML, the report)" in screen, \
+        screen
+    report = glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*", "REPORT.TXT"))[0]
+    with open(report, encoding="cp437") as f:
+        text = f.read()
+    assert "  3 texts look different as Telegard draws them (PREVIEW.HTML, the report)\n" in text
+    assert "Looks different: CARD.MNU, prompt, first at row 1, column 8" in text
+    # The display files are left to korvamci, whose command the report gives
+    # as shell lines within 80 columns.
+    lines = text.split("\n")
+    first = next(i for i, line in enumerate(lines) if "korvamci --into" in line)
+    last = next(i for i in range(first, len(lines)) if not lines[i].endswith("\\"))
+    assert all(len(line) <= 80 for line in lines[first:last + 1]), lines[first:last + 1]
+    command = "\n".join(lines[first:last + 1])
+    text = os.path.join(board.out, "C", "RG", "TEXT")
+    before = {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)}
+    into = os.path.join(board.out, "display")
+    os.mkdir(into)
+    done = subprocess.run(command.replace("korvamci", program("korvamci"), 1)
+                          .replace("TELEGARD-DISPLAY-DIR", into), shell=True,
+                          capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    assert done.returncode == 0, (command, done.stdout, done.stderr)
+    assert sorted(os.listdir(into)) == sorted(before), os.listdir(into)
+    assert {n: open(os.path.join(text, n), "rb").read() for n in os.listdir(text)} == before
+    pages = glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*", "PREVIEW.HTML"))
+    assert len(pages) == 1, pages
+    with open(pages[0], encoding="utf-8") as f:
+        html = f.read()
+    assert "not Telegard's menu screen" in html
+    for name, _, _ in menus.MENUS + [("CARD.MNU", None, None)]:
+        assert "Menu " + name in html, name
+    assert "File area names" in html and "Message area names" in html
+    assert "command 1, key Q: long description" in html
+    assert "http" not in html and "src=" not in html  # nothing from outside
+    width, height, rows = screenshot(pages[0], board.out, height=12000)
+    # The only blue cells of the page: CARD.MNU's first title, 7 cells in both panes.
+    top = next(y for y in range(height) if len(runs(rows[y], BLUE, 40)) == 2)
+    (left_a, run_a), (left_b, run_b) = runs(rows[top + 1], BLUE, 40)  # above the glyphs
+    assert run_a == run_b and left_b > left_a + run_a, (left_a, run_a, left_b, run_b)
+    cell = run_a / 7
+    for dy in range(ROW_HEIGHT):
+        a = rows[top + dy][left_a:left_a + int(80 * cell)]
+        b = rows[top + dy][left_b:left_b + int(80 * cell)]
+        assert a == b, "the panes differ in pixel row %d" % dy
+        assert DIFFERS not in a, "a cell is marked as different in pixel row %d" % dy
+
+
+def test_a_dry_run_with_keep_writes_the_card_and_check_counts_the_display_files():
+    board = make_board()
+    before = board_sums(board)
+    keep = os.path.join(board.out, "kept")
+    with Terminal("korva", ["--dry-run", "--keep", keep], env=board.env) as term:
+        answer_setup(term, "1")
+        code = finish_pass(term, "1")
+        screen = term.text()
+    assert code == 0, screen
+    assert os.path.isfile(os.path.join(keep, "PREVIEW.HTML")), os.listdir(keep)
+    assert not glob.glob(os.path.join(board.out, "C", "TG", "KORVA-*")), "a safety folder"
+    check = subprocess.run([program("korva"), "--check"], env=dict(os.environ, **board.env),
+                           capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    assert "Display files in C:\\RG\\TEXT\\: 4 (korvamci would give 2 warnings)" \
+        in check.stdout, check.stdout[-1500:]
+    assert re.search(r"korvamci --into \\?\s*TELEGARD-DISPLAY-DIR ", check.stdout), \
+        check.stdout[-1500:]
+    after = board_sums(board)
+    assert {k: v for k, v in after.items() if not k.startswith("kept")} == before
 
 
 if __name__ == "__main__":

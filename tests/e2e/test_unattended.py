@@ -239,7 +239,8 @@ def test_dry_run_keeps_its_files_under_their_drive_and_dos_path():
     assert said("kept in %s, each under its drive letter and DOS path." % keep, screen), screen
     assert tree_sums(board.drive) == before
     # DIR/C/TG/...: the drive letter, then the path on the drive.
-    assert os.listdir(keep) == ["C"], os.listdir(keep)
+    # and the menu card beside it.
+    assert sorted(os.listdir(keep)) == ["C", "PREVIEW.HTML"], os.listdir(keep)
     assert os.path.isfile(os.path.join(keep, "C", "TG", "MENUS", "SYSOP.MNU"))
     kept = tree_sums(keep)
     # The same DIR again holds files: a usage error before anything is read.

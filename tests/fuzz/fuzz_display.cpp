@@ -39,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a text without codes is drawn alike by both boards");
   }
 
+  // A text drawn straight into the cells gives the cells libvterm gives.
+  for (DisplayBoard board : {DisplayBoard::kRenegade, DisplayBoard::kTelegard}) {
+    if (const auto plain = DrawPlainText(text, board, scheme)) {
+      Check(*plain == DrawThroughTerminal(text, board, scheme),
+            "a plain text drawn straight into the cells as the terminal draws it");
+    }
+  }
+
   PreviewPage page("fuzz", "a page of one screen");
   page.Add(text, before, after);
   const std::string html = page.Html();
