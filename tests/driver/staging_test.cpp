@@ -380,6 +380,28 @@ TEST_F(SafetyCopy, TheSweepTakesOnlyStagedFilesOfRunsNotRunning) {
   EXPECT_TRUE(fs::exists(own));
 }
 
+// --check's list of what other runs staged, made from one listing of each
+// written directory, holds what the two lists apart would: the running
+// run's file with the live ones, the killed run's with the stale ones, and
+// a sysop's own ".korva-new-" file in neither.
+TEST_F(SafetyCopy, OneListingGivesTheLiveAndTheStaleStagedFiles) {
+  const std::string data = board.Host("C:\\TG\\DATA\\");
+  const std::string dead = data + ".korva-new-19960322-120000-999999999-USERS.DAT";
+  const std::string live = data + ".korva-new-19960322-120000-" + std::to_string(::getpid()) +
+                           "-0123456789abcdef-USERS.DAT";
+  const std::string own = data + ".korva-new-mynotes";
+  for (const std::string* path : {&dead, &live, &own}) {
+    korva::testing::WriteHostFile(*path, "x", 1);
+  }
+  const StagedFilesOfRuns found = StagedFilesOfOtherRuns(board.run, plan);
+  EXPECT_EQ(found.live, LiveStagedFiles(board.run, plan));
+  EXPECT_EQ(found.stale, StaleStagedFiles(board.run, plan));
+  ASSERT_EQ(found.live.size(), 1u);
+  EXPECT_EQ(fs::path(found.live[0]), fs::path(live));
+  ASSERT_EQ(found.stale.size(), 1u);
+  EXPECT_EQ(fs::path(found.stale[0]), fs::path(dead));
+}
+
 // Each staged run keeps the old files in a folder of its own, never reused
 // (a second run in the same second gets -2); each folder's RESTORE.SH gives
 // its own state back.
