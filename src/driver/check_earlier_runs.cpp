@@ -49,7 +49,7 @@ void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
       table.text += Wrapped(std::string(kIndent, ' '), said, kIndent);
     }
   }
-  const std::vector<std::string> live = LiveStagedFiles(run, plan);
+  const auto [live, stale] = StagedFilesOfOtherRuns(run, plan);
   if (!live.empty()) {
     table.text += "\n";
     table.Line(
@@ -59,7 +59,6 @@ void CheckEarlierRuns(const Run& run, const RunPlan& plan, Table& table) {
       table.text += Wrapped("  " + Table::PadTo("BUSY", 9) + " ", path, kIndent);
     }
   }
-  const std::vector<std::string> stale = StaleStagedFiles(run, plan);
   if (!stale.empty()) {
     table.text += "\n";
     table.Line(

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/mapped_memory.h"
+
 namespace korva {
 
 namespace {
@@ -35,6 +37,8 @@ PhaseClock::PhaseClock(const Console& console, Clock::time_point started)
 }
 
 void PhaseClock::Begin(Phase phase) noexcept {
+  // What the last phase let go goes back to the host before the next grows.
+  ReturnFreeMemory();
   const Clock::time_point now = Clock::now();
   const double waited = console_.waited_seconds();
   const double elapsed = std::chrono::duration<double>(now - current_began_).count();

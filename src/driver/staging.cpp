@@ -59,7 +59,8 @@ std::set<std::string> WrittenDirectories(const Run& run, const RunPlan& plan) {
       const std::string directory = SplitHostPath(*host).first;
       auto known = canonical_directories.find(directory);
       if (known == canonical_directories.end()) {
-        known = canonical_directories.emplace(directory, CanonicalHostPath(volume, directory)).first;
+        known =
+            canonical_directories.emplace(directory, CanonicalHostPath(volume, directory)).first;
       }
       if (known->second) directories.insert(*known->second);
       continue;
@@ -75,6 +76,11 @@ std::set<std::string> WrittenDirectories(const Run& run, const RunPlan& plan) {
 bool IsStale(const std::string& name) {
   auto parsed = ParseStagedName(name);
   return parsed && !ProcessAlive(parsed->pid);
+}
+
+// A staged file of any run.
+bool IsStaged(const std::string& name) {
+  return ParseStagedName(name).has_value();
 }
 
 // A staged file of a run that is running now.
@@ -177,9 +183,12 @@ std::vector<std::string> FinishStoppedCommits(Run& run, const RunPlan& plan,
   std::vector<std::string> lines;
   Volume& volume = run.host.volume();
   const std::string main = TelegardMain(run.host, run.telegard_path);
-  const CommitDirectories directories = PlannedDirectories(run, plan, main);
+  // Found only where there is a commit folder to judge: an installation
+  // without one (most runs) needs no look-up of the plan's files.
+  std::optional<CommitDirectories> directories;
   for (const std::string& folder : CommitFoldersIn(volume, main)) {
-    CommitFolderState state = StateOf(volume, folder, directories);
+    if (!directories) directories = PlannedDirectories(run, plan, main);
+    CommitFolderState state = StateOf(volume, folder, *directories);
     if (FinishedWithoutSafetyFolder(folder, state)) {
       // Stopped while its old files went: the rest of them go now.
       LetGoOfOldFiles(volume, *state.journal);
@@ -282,14 +291,24 @@ std::vector<std::string> LiveStagedFiles(const Run& run, const RunPlan& plan) {
   return StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan), IsLive);
 }
 
+StagedFilesOfRuns StagedFilesOfOtherRuns(const Run& run, const RunPlan& plan) {
+  StagedFilesOfRuns found;
+  for (std::string& path :
+       StagedFilesIn(run.host.volume(), WrittenDirectories(run, plan), IsStaged)) {
+    (IsLive(SplitHostPath(path).second) ? found.live : found.stale).push_back(std::move(path));
+  }
+  return found;
+}
+
 std::vector<SafetyFolder> SafetyFolders(const Run& run, const RunPlan& plan) {
   std::vector<SafetyFolder> folders;
   auto main = ResolveDosPath(run.host, run.telegard_path);
   if (!main) return folders;
   Volume& volume = run.host.volume();
-  const CommitDirectories directories = PlannedDirectories(run, plan, *main);
+  std::optional<CommitDirectories> directories;  // found at the first folder
   for (const std::string& folder : CommitFoldersIn(volume, WithSlash(*main))) {
-    CommitFolderState state = StateOf(volume, folder, directories);
+    if (!directories) directories = PlannedDirectories(run, plan, *main);
+    CommitFolderState state = StateOf(volume, folder, *directories);
     // A run without a safety folder keeps its hidden one only while its
     // commit is under way.
     const bool hidden = SplitHostPath(folder).second.starts_with(kHiddenCommitPrefix);

@@ -40,6 +40,12 @@ std::vector<std::string> StaleStagedFiles(const Run& run, const RunPlan& plan);
 // The staged files in those directories of a korva run that is running
 // now: its own until its commit, and never removed by another.
 std::vector<std::string> LiveStagedFiles(const Run& run, const RunPlan& plan);
+// Both at once, from one listing of each directory the plan writes.
+struct StagedFilesOfRuns {
+  std::vector<std::string> live;   // as LiveStagedFiles
+  std::vector<std::string> stale;  // as StaleStagedFiles
+};
+StagedFilesOfRuns StagedFilesOfOtherRuns(const Run& run, const RunPlan& plan);
 
 // The commit folders in the Telegard main directory (the safety folders
 // KORVA-..., and a hidden one of a run without one that is not gone) with

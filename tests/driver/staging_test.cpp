@@ -362,22 +362,46 @@ TEST_F(SafetyCopy, TooLittleRoomStopsTheCommitBeforeItBegins) {
   }
 }
 
+// Files of the staged form in host directory `data`: a killed run's, this
+// (running) process's, and a sysop's own ".korva-new-" file.
+struct StagedNames {
+  std::string dead, live, own;
+};
+StagedNames StagedNamesOfRuns(const std::string& data) {
+  StagedNames names{data + ".korva-new-19960322-120000-999999999-USERS.DAT",
+                    data + ".korva-new-19960322-120000-" + std::to_string(::getpid()) +
+                        "-0123456789abcdef-USERS.DAT",
+                    data + ".korva-new-mynotes"};
+  for (const std::string* path : {&names.dead, &names.live, &names.own}) {
+    korva::testing::WriteHostFile(*path, "x", 1);
+  }
+  return names;
+}
+
 // The sweep of what killed runs staged takes only names of the exact staged
 // form whose run is not running: a sysop's own ".korva-new-" file and a
 // running run's staged file stay.
 TEST_F(SafetyCopy, TheSweepTakesOnlyStagedFilesOfRunsNotRunning) {
-  const std::string data = board.Host("C:\\TG\\DATA\\");
-  const std::string dead = data + ".korva-new-19960322-120000-999999999-USERS.DAT";
-  const std::string live = data + ".korva-new-19960322-120000-" + std::to_string(::getpid()) +
-                           "-0123456789abcdef-USERS.DAT";
-  const std::string own = data + ".korva-new-mynotes";
-  for (const std::string* path : {&dead, &live, &own}) {
-    korva::testing::WriteHostFile(*path, "x", 1);
-  }
+  const auto [dead, live, own] = StagedNamesOfRuns(board.Host("C:\\TG\\DATA\\"));
   { StagedRun staged(board.run, plan); }
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(fs::exists(live));
   EXPECT_TRUE(fs::exists(own));
+}
+
+// --check's list of what other runs staged, made from one listing of each
+// written directory, holds what the two lists apart would: the running
+// run's file with the live ones, the killed run's with the stale ones, and
+// a sysop's own ".korva-new-" file in neither.
+TEST_F(SafetyCopy, OneListingGivesTheLiveAndTheStaleStagedFiles) {
+  const auto [dead, live, own] = StagedNamesOfRuns(board.Host("C:\\TG\\DATA\\"));
+  const StagedFilesOfRuns found = StagedFilesOfOtherRuns(board.run, plan);
+  EXPECT_EQ(found.live, LiveStagedFiles(board.run, plan));
+  EXPECT_EQ(found.stale, StaleStagedFiles(board.run, plan));
+  ASSERT_EQ(found.live.size(), 1u);
+  EXPECT_EQ(fs::path(found.live[0]), fs::path(live));
+  ASSERT_EQ(found.stale.size(), 1u);
+  EXPECT_EQ(fs::path(found.stale[0]), fs::path(dead));
 }
 
 // Each staged run keeps the old files in a folder of its own, never reused

@@ -1,5 +1,6 @@
 #include "platform/host/mapped_memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,6 +28,12 @@ void* MappedMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
 
 void MappedMemory::do_deallocate(void* block, std::size_t bytes, std::size_t) {
   munmap(block, WholePages(bytes == 0 ? 1 : bytes));
+}
+
+void ReturnFreeMemory() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace korva

@@ -19,4 +19,10 @@ class MappedMemory final : public std::pmr::memory_resource {
   }
 };
 
+// Gives the host back the pages the program's heap holds free: what a
+// phase of the run let go (a board of many areas frees tens of megabytes
+// between phases) would otherwise stay with the process, and the next
+// phase's peak would stand on top of it.
+void ReturnFreeMemory() noexcept;
+
 }  // namespace korva
