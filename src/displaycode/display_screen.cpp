@@ -1,5 +1,7 @@
 #include "displaycode/display_screen.h"
 
+#include <algorithm>
+
 #include <vterm.h>
 
 #include <array>
@@ -275,11 +277,18 @@ Escape EscapeAt(std::string_view text, std::size_t at) {
 // which libvterm 0.1.4 repeats without end when no character came before it,
 // nor an ESC with intermediate bytes (character set designations): libvterm
 // reads ESC & [ as the start of a control sequence, so the text after it
-// could make a REP of it.
+// could make a REP of it. Nor a control sequence of more arguments than
+// libvterm 0.1.4 keeps room for (16; its parser writes past them, and
+// crashes), counting both separators, ";" and the sub-parameters' ":".
+constexpr std::size_t kMostArguments = 16;
+
 bool Unsupported(std::string_view sequence) {
   if (sequence.size() == 2)
     return std::string_view("P]^_X").find(sequence[1]) != std::string_view::npos;
   if (sequence[1] != '[') return true;
+  const auto separators = static_cast<std::size_t>(
+      std::count_if(sequence.begin(), sequence.end(), [](char c) { return c == ';' || c == ':'; }));
+  if (separators >= kMostArguments) return true;
   return sequence.back() == 'b';
 }
 

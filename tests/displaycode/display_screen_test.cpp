@@ -68,6 +68,10 @@ TEST(DisplayScreen, DrawsAnsiScreensAsAnAnsiBbsTerminal) {
       {"REP with nothing before it", "\x1b[20bR", 1, 1, 'R', 0x07},
       {"an ESC with an intermediate, then what reads as REP", "\x1b&[20bR", 4, 1, 'R', 0x07},
       {"an OSC string", "\x1b]0;title\x07T", 8, 1, 'T', 0x07},
+      // libvterm keeps 16 arguments: more would write past them.
+      {"16 arguments are kept", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;31mR", 1, 1, 'R', 0x0c},
+      {"17 arguments are dropped", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31mR", 1, 1, 'R', 0x07},
+      {"17 sub-parameters are dropped", "\x1b[45::::::::::::::::mR", 1, 1, 'R', 0x07},
   };
   for (const AnsiCase& c : cases) {
     const DisplayScreen screen = Renegade(c.text);
