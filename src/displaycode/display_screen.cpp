@@ -1,9 +1,8 @@
 #include "displaycode/display_screen.h"
 
-#include <algorithm>
-
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <memory>
