@@ -23,9 +23,7 @@ void Plant(const std::string& path, std::size_t bytes) {
 
 TEST(LeftOvers, TheMessageDirectoryIsReadAsDosReadsIt) {
   korva::testing::TempDir dir;
-  const std::string command =
-      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + dir.path() + " > /dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  if (!korva::testing::WriteSampleBoard(dir.path())) GTEST_SKIP() << "the sample board generator did not run";
   const std::string msgs = dir.path() + "/C/TG/MSGS/";
   // A Squish file, in lower case, of a base the run writes in JAM; files
   // of a base it does not write, in mixed case, and a directory named like
@@ -41,10 +39,7 @@ TEST(LeftOvers, TheMessageDirectoryIsReadAsDosReadsIt) {
   HostSettings settings;
   settings.MapDrive('C', dir.path() + "/C");
   korva::Run run(console, settings);
-  run.answers.proceed = run.answers.take_defaults = true;
-  run.answers.renegade_path = "C:\\RG";
-  run.answers.telegard_path = "C:\\TG";
-  run.answers.all_areas_format = '1';
+  korva::testing::AnswerEverything(run);
   RunSettings run_settings;
   run_settings.no_backup = true;
   run_settings.report_file = dir.path() + "/report.txt";

@@ -84,9 +84,7 @@ PhaseTimes PhasesOf(const std::string& report) {
 
 TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
   korva::testing::TempDir dir;
-  const std::string command =
-      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + dir.path() + " > /dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  if (!korva::testing::WriteSampleBoard(dir.path())) GTEST_SKIP() << "the sample board generator did not run";
   // Y at the confirmation, 10-31 at the version, JAM for every area at the
   // e-mail area: three keys, each after a wait.
   SlowKeyboard keys("Y21");
@@ -183,19 +181,14 @@ TEST(Report, SaysWhatTheRunWasToldAndIsKeptInTheSafetyFolder) {
 // report only where --report says.
 TEST(Report, ARunStoppedBeforeItsCommitLeavesNoFolder) {
   korva::testing::TempDir dir;
-  const std::string command =
-      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + dir.path() + " > /dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  if (!korva::testing::WriteSampleBoard(dir.path())) GTEST_SKIP() << "the sample board generator did not run";
   fs::remove(dir.path() + "/C/RG/DATA/HISTORY.DAT");
   ScriptedKeyboard keys;
   Console console(keys);
   HostSettings settings;
   settings.MapDrive('C', dir.path() + "/C");
   korva::Run run(console, settings);
-  run.answers.proceed = run.answers.take_defaults = true;
-  run.answers.renegade_path = "C:\\RG";
-  run.answers.telegard_path = "C:\\TG";
-  run.answers.all_areas_format = '1';
+  korva::testing::AnswerEverything(run);
   RunSettings run_settings;
   run_settings.report_file = dir.path() + "/report.txt";
   EXPECT_THROW(RunConversion(run, run_settings), RuntimeError);

@@ -1122,12 +1122,8 @@ int ConvertSampleBoard(const std::string& board, const std::string& temporary,
   settings.threads = 4;
   settings.temporary_directory = temporary;
   korva::Run run(console, settings, volume != nullptr ? *volume : RealVolume());
-  run.answers.proceed = true;
-  run.answers.take_defaults = true;
-  run.answers.renegade_path = "C:\\RG";
-  run.answers.telegard_path = "C:\\TG";
+  korva::testing::AnswerEverything(run);
   run.answers.extended_lines = 9;
-  run.answers.all_areas_format = '1';
   RunSettings run_settings;
   run_settings.dry_run = dry_run;
   run_settings.no_backup = no_backup;
@@ -1143,9 +1139,7 @@ int ConvertSampleBoard(const std::string& board, const std::string& temporary,
 TEST(DryRun, KeepsWhatTheRunThenCommitsAndChangesNothing) {
   korva::testing::TempDir dir;
   const std::string board = dir.path() + "/board";
-  const std::string command =
-      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + board + " > /dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  if (!korva::testing::WriteSampleBoard(board)) GTEST_SKIP() << "the sample board generator did not run";
   const std::string stale = board + "/C/TG/DATA/.korva-new-19960320-115900-999999999-USERS.DAT";
   korva::testing::WriteHostFile(stale, "killed", 6);
   const std::string temporary = dir.path() + "/tmp";
@@ -1198,9 +1192,7 @@ TEST(DryRun, KeepsWhatTheRunThenCommitsAndChangesNothing) {
 TEST(RunEnding, AfterTheCommitNoEndingSaysNothingChanged) {
   korva::testing::TempDir dir;
   const std::string board = dir.path() + "/board";
-  const std::string command =
-      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + board + " > /dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the sample board generator did not run";
+  if (!korva::testing::WriteSampleBoard(board)) GTEST_SKIP() << "the sample board generator did not run";
   const std::string temporary = dir.path() + "/tmp";
   fs::create_directories(temporary);
   for (int sig : {0, SIGTERM}) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +56,25 @@ inline void WriteHostFile(const std::string& host_path, const void* data, std::s
   std::filesystem::create_directories(std::filesystem::path(host_path).parent_path());
   std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+#ifdef KORVA_SOURCE_DIR
+// Writes the bundled sample board (tools/sampleboard/generate.py) into
+// `directory`: false when the generator did not run.
+inline bool WriteSampleBoard(const std::string& directory) {
+  const std::string command =
+      "python3 " KORVA_SOURCE_DIR "/tools/sampleboard/generate.py " + directory + " > /dev/null";
+  return std::system(command.c_str()) == 0;
+}
+#endif
+
+// The answers of a run that asks nothing: it goes ahead with the offered
+// defaults, converting C:\RG over C:\TG with every message area in JAM.
+inline void AnswerEverything(Run& run) {
+  run.answers.proceed = run.answers.take_defaults = true;
+  run.answers.renegade_path = "C:\\RG";
+  run.answers.telegard_path = "C:\\TG";
+  run.answers.all_areas_format = '1';
 }
 
 class TestBoard {
